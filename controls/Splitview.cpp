@@ -1,0 +1,469 @@
+#include "controls/Splitview.h"
+
+#include "core/Pictures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+Splitview::Splitview(QWidget* parent) : QWidget(parent) {
+    // The cursor follows the bars without a button held.
+    setMouseTracking(true);
+}
+
+Splitview::~Splitview() {
+    // Children die after this destructor; their destroyed() must not reach us.
+    for (QWidget* view : std::as_const(mSubviews)) {
+        disconnect(view, nullptr, this, nullptr);
+        view->removeEventFilter(this);
+    }
+}
+
+QList<QWidget*>& Splitview::Subviews() { return mSubviews; }
+
+void Splitview::AddSubview(QWidget* subview) {
+    if (!subview || mSubviews.contains(subview))
+        return;
+    // Positions are local to the control, so a subview must be our child.
+    if (subview->parentWidget() != this) {
+        const bool shown = !subview->isHidden();
+        subview->setParent(this);
+        if (shown)
+            subview->show();
+    }
+    mSubviews.append(subview);
+    connect(subview, &QObject::destroyed, this, &Splitview::Forget);
+    subview->installEventFilter(this);
+}
+
+void Splitview::RemoveSubview(QWidget* subview) {
+    const qsizetype index = Subviews().indexOf(subview);
+    if (index < 0)
+        return;
+    mSubviews.removeAt(index);
+    mCollapsed.remove(subview);
+    disconnect(subview, nullptr, this, nullptr);
+    subview->removeEventFilter(this);
+}
+
+// A deleted subview must not stay behind as a dangling pointer.
+void Splitview::Forget(QObject* view) {
+    mSubviews.removeAll(static_cast<QWidget*>(view));
+    mCollapsed.remove(static_cast<QWidget*>(view));
+}
+
+bool Splitview::Vertical() const { return mVertical; }
+
+void Splitview::setVertical(bool value) {
+    mVertical = value;
+    AdjustSubviews();
+}
+
+bool Splitview::IsSubviewCollapsed(QWidget* subview) const { return mCollapsed.contains(subview); }
+
+bool Splitview::IsOpen() const { return mOpened; }
+
+void Splitview::Event_Open() {
+    if (mOpened)
+        return;
+    mOpened = true;
+    mCollapsed.clear();
+    setVertical(true);
+    CreateDividerImage();
+    const QObjectList kids = children();
+    for (QObject* kid : kids) {
+        auto* view = qobject_cast<QWidget*>(kid);
+        if (view && !view->isWindow())
+            AddSubview(view);
+    }
+    emit Open();
+}
+
+void Splitview::Event_Close() { emit Close(); }
+
+void Splitview::showEvent(QShowEvent* event) {
+    Event_Open();
+    QWidget::showEvent(event);
+}
+
+// ---- geometry by orientation -------------------------------------------
+
+int Splitview::SizeOf(const QWidget* view) const { return mVertical ? view->width() : view->height(); }
+
+int Splitview::PositionOf(const QWidget* view) const { return mVertical ? view->x() : view->y(); }
+
+void Splitview::SetSize(QWidget* view, int size) {
+    size = std::max(0, size);
+    if (mVertical)
+        view->resize(size, view->height());
+    else
+        view->resize(view->width(), size);
+}
+
+void Splitview::SetPosition(QWidget* view, int position) {
+    if (mVertical)
+        view->move(position, view->y());
+    else
+        view->move(view->x(), position);
+}
+
+int Splitview::OwnSize() const { return mVertical ? width() : height(); }
+
+int Splitview::NeighbourIndex(int index) const {
+    return index < mSubviews.size() - 1 ? index + 1 : index - 1;
+}
+
+// ---- owner hooks -------------------------------------------------------
+
+int Splitview::GetDividerThickness() {
+    mDividerThickness = DividerThickness ? DividerThickness() : 0;
+    if (mDividerThickness == 0)
+        mDividerThickness = 8;
+    return mDividerThickness;
+}
+
+bool Splitview::RaiseCanCollapse(QWidget* view) { return CanCollapseSubview && CanCollapseSubview(view); }
+
+bool Splitview::RaiseMinSize(QWidget* view, int& size) { return MinSizeOfSubview && MinSizeOfSubview(view, size); }
+
+bool Splitview::RaiseMaxSize(QWidget* view, int& size) { return MaxSizeOfSubview && MaxSizeOfSubview(view, size); }
+
+int Splitview::RaiseExpandingView(QWidget* view) { return ExpandingView ? ExpandingView(view) : 0; }
+
+// ---- layout ------------------------------------------------------------
+
+void Splitview::AdjustSubviews() {
+    const int n = int(mSubviews.size()) - 1;
+    if (n < 0)
+        return;
+    const int avail = OwnSize() - n * GetDividerThickness();
+    QList<int> sizes(n + 1);
+    int total = 0;
+    for (int k = 0; k <= n; ++k) {
+        sizes[k] = SizeOf(mSubviews[k]);
+        total += sizes[k];
+    }
+    // Take a shrink from the last open pane first; a growth goes wholly to it.
+    if (total != avail) {
+        int excess = total - avail;
+        for (int k = n; k >= 0; --k) {
+            if (IsSubviewCollapsed(mSubviews[k]))
+                continue;
+            total -= std::min(sizes[k], excess);
+            sizes[k] -= excess;
+            excess = -sizes[k];
+            if (sizes[k] < 0)
+                sizes[k] = 0;
+            if (total <= avail)
+                break;
+        }
+    }
+    int offset = 0;
+    for (int k = 0; k <= n; ++k) {
+        if (mVertical)
+            mSubviews[k]->setGeometry(offset, 0, sizes[k], height());
+        else
+            mSubviews[k]->setGeometry(0, offset, width(), sizes[k]);
+        offset += sizes[k] + GetDividerThickness();
+    }
+}
+
+void Splitview::LayOutIfResized() {
+    if (width() != LastWidth || height() != LastHeight)
+        AdjustSubviews();
+    LastWidth = width();
+    LastHeight = height();
+}
+
+void Splitview::resizeEvent(QResizeEvent* event) {
+    // Lay out at once on a live resize; before opening the first paint does it.
+    if (mOpened)
+        LayOutIfResized();
+    QWidget::resizeEvent(event);
+}
+
+// ---- painting ----------------------------------------------------------
+
+QImage Splitview::GripFromStrip(const QPixmap& strip) {
+    const int h = strip.height();
+    if (strip.isNull() || h <= 0 || strip.width() < 2 * h)
+        return {};
+    const QImage source = strip.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage grip(h, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < h; ++x) {
+            const QRgb pixel = source.pixel(x, y);
+            const QRgb mask = source.pixel(x + h, y);
+            // A mask pixel is seen over white: white is transparent, black opaque.
+            const int maskGrey = (qGray(mask) * qAlpha(mask) + 255 * (255 - qAlpha(mask))) / 255;
+            const int alpha = (255 - maskGrey) * qAlpha(pixel) / 255;
+            grip.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha));
+        }
+    }
+    return grip;
+}
+
+void Splitview::CreateDividerImage() { mDotPicture = GripFromStrip(PicSeparatorDot()); }
+
+void Splitview::DrawDivider(QPainter& g, int x, int y, int w, int h) {
+    if (mDotPicture.isNull())
+        return;
+    const int p = mDotPicture.height();
+    const int left = static_cast<int>(x + w / 2.0 - p / 2.0);
+    const int top = static_cast<int>(y + h / 2.0 - p / 2.0);
+    g.drawImage(left, top, mDotPicture);
+}
+
+void Splitview::DrawDividers(QPainter& g) {
+    int s = 0;
+    for (int k = 1; k < mSubviews.size(); ++k) {
+        const int z = SizeOf(mSubviews[k - 1]);
+        const int t = GetDividerThickness();
+        if (mVertical)
+            DrawDivider(g, s + z, 0, t, height());
+        else
+            DrawDivider(g, 0, s + z, width(), t);
+        s += z + t;
+    }
+}
+
+void Splitview::paintEvent(QPaintEvent*) {
+    LayOutIfResized();
+    QPainter g(this);
+    DrawDividers(g);
+}
+
+// ---- mouse -------------------------------------------------------------
+
+int Splitview::MouseInDivider(int x, int y) {
+    int s = 0;
+    for (int k = 1; k < mSubviews.size(); ++k) {
+        s += SizeOf(mSubviews[k - 1]);
+        const int t = GetDividerThickness();
+        const int along = mVertical ? x : y;
+        if (s <= along && along <= s + t)
+            return k;
+        s += t;
+    }
+    return -1;
+}
+
+void Splitview::Event_MouseMove(int x, int y) {
+    if (MouseInDivider(x, y) != -1)
+        setCursor(mVertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+    else
+        unsetCursor();
+}
+
+void Splitview::Event_MouseExit() { unsetCursor(); }
+
+bool Splitview::Event_MouseDown(int x, int y) {
+    mCurrentDivider = MouseInDivider(x, y);
+    if (mCurrentDivider == -1)
+        return false;
+    const QWidget* left = mSubviews[mCurrentDivider - 1];
+    if (mVertical)
+        OffsetX = x - (left->x() + left->width());
+    else
+        OffsetY = y - (left->y() + left->height());
+    return true;
+}
+
+void Splitview::Event_MouseDrag(int x, int y) {
+    if (x == mLastX && y == mLastY)
+        return;
+    mLastX = x;
+    mLastY = y;
+    const int d = mCurrentDivider;
+    if (d < 1 || d >= mSubviews.size())
+        return;
+    const QWidget* left = mSubviews[d - 1];
+    const QWidget* right = mSubviews[d];
+    const int t = GetDividerThickness();
+    // Inner bars stop where one of their two panes reaches 0.
+    const int lo = d == 1 ? 0 : PositionOf(left);
+    const int hi = d == mSubviews.size() - 1 ? OwnSize() - t
+                                             : PositionOf(left) + SizeOf(left) + SizeOf(right);
+    int p = mVertical ? x - OffsetX : y - OffsetY;
+    if (p < lo)
+        p = lo;
+    if (hi < p)
+        p = hi;
+    if (mVertical)
+        AdjustSubviewsAroundDivider(p, y);
+    else
+        AdjustSubviewsAroundDivider(x, p);
+    update();
+}
+
+void Splitview::AdjustSubviewsAroundDivider(int x, int y) {
+    const int d = mCurrentDivider;
+    if (d < 1 || d >= mSubviews.size())
+        return;
+    QWidget* left = mSubviews[d - 1];
+    QWidget* right = mSubviews[d];
+    const int t = GetDividerThickness();
+    const int pos = mVertical ? x : y;
+    const int span = SizeOf(left) + SizeOf(right) + t;
+    int newL = pos - PositionOf(left);
+    int newR = span - newL - t;
+
+    int minSize = 0;
+    int maxSize = 0;
+    if (RaiseMinSize(left, minSize) && newL < minSize) {
+        if (RaiseCanCollapse(left)) {
+            mCollapsed.insert(left);
+            newL = 0;
+        } else {
+            newL = minSize;
+        }
+        newR = span - newL - t;
+    }
+    if (RaiseMaxSize(left, maxSize) && maxSize < newL) {
+        newL = maxSize;
+        newR = span - newL - t;
+    }
+    if (RaiseMinSize(right, minSize) && newR < minSize) {
+        if (RaiseCanCollapse(right)) {
+            mCollapsed.insert(right);
+            newR = 0;
+        } else {
+            newR = minSize;
+        }
+        newL = span - newR - t;
+    }
+    if (RaiseMaxSize(right, maxSize) && maxSize < newR) {
+        newR = maxSize;
+        newL = span - newR - t;
+    }
+    // Limits that cannot all be met must still leave both panes at 0 or more.
+    newL = std::clamp(newL, 0, std::max(0, span - t));
+    newR = span - newL - t;
+
+    SetSize(left, newL);
+    SetPosition(right, PositionOf(left) + newL + t);
+    SetSize(right, newR);
+    left->setVisible(newL > 0);
+    right->setVisible(newR > 0);
+    // A pane that a drag opened again is no longer collapsed.
+    if (newL > 0)
+        mCollapsed.remove(left);
+    if (newR > 0)
+        mCollapsed.remove(right);
+}
+
+void Splitview::Event_MouseUp(int, int) {
+    if (!IsDoubleClick())
+        return;
+    const int d = mCurrentDivider;
+    if (d < 1 || d >= mSubviews.size())
+        return;
+    QWidget* pane = nullptr;
+    if (RaiseCanCollapse(mSubviews[d - 1]))
+        pane = mSubviews[d - 1];
+    else if (RaiseCanCollapse(mSubviews[d]))
+        pane = mSubviews[d];
+    if (!pane)
+        return;
+    if (IsSubviewCollapsed(pane))
+        ExpandView(pane);
+    else
+        CollapseView(pane);
+}
+
+qint64 Splitview::Ticks() {
+    // Counted from the monotonic clock's origin (boot), like a system tick count.
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference() * 60 / 1000;
+}
+
+qint64 Splitview::DoubleClickTicks() { return qint64(QApplication::doubleClickInterval()) * 60 / 1000; }
+
+bool Splitview::IsDoubleClick() {
+    const qint64 now = Ticks();
+    if (now - mClickTime <= DoubleClickTicks())
+        return true;
+    mClickTime = now;
+    return false;
+}
+
+void Splitview::CollapseView(QWidget* subview) {
+    const int i = int(mSubviews.indexOf(subview));
+    if (i < 0 || mSubviews.size() < 2)
+        return;
+    QWidget* neighbour = mSubviews[NeighbourIndex(i)];
+    mCollapsed.insert(subview);
+    subview->setVisible(false);
+    const int a = SizeOf(subview);
+    const int b = SizeOf(neighbour);
+    SetSize(subview, 0);
+    SetSize(neighbour, a + b);
+    if (NeighbourIndex(i) > i)
+        SetPosition(neighbour, PositionOf(subview) + GetDividerThickness());
+}
+
+void Splitview::ExpandView(QWidget* subview) {
+    const int i = int(mSubviews.indexOf(subview));
+    if (i < 0 || mSubviews.size() < 2)
+        return;
+    QWidget* neighbour = mSubviews[NeighbourIndex(i)];
+    mCollapsed.remove(subview);
+    subview->setVisible(true);
+    const int total = SizeOf(subview) + SizeOf(neighbour);
+    int l = RaiseExpandingView(subview);
+    if (l == 0)
+        l = static_cast<int>(total / 2.0);
+    // An answer beyond the shared space would leave a negative pane.
+    l = std::clamp(l, 0, std::max(0, total));
+    SetSize(subview, l);
+    SetSize(neighbour, total - l);
+    if (NeighbourIndex(i) < i)
+        SetPosition(subview, PositionOf(neighbour) + SizeOf(neighbour) + GetDividerThickness());
+    else
+        SetPosition(neighbour, PositionOf(subview) + SizeOf(subview) + GetDividerThickness());
+}
+
+// ---- Qt mouse events ---------------------------------------------------
+
+void Splitview::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    mTrackingPress = event->button() == Qt::LeftButton && Event_MouseDown(at.x(), at.y());
+    if (!mTrackingPress)
+        event->ignore();
+}
+
+void Splitview::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (mTrackingPress && (event->buttons() & Qt::LeftButton))
+        Event_MouseDrag(at.x(), at.y());
+    else
+        Event_MouseMove(at.x(), at.y());
+}
+
+void Splitview::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !mTrackingPress) {
+        event->ignore();
+        return;
+    }
+    mTrackingPress = false;
+    const QPoint at = event->position().toPoint();
+    Event_MouseUp(at.x(), at.y());
+}
+
+// The panes inherit our cursor; moving from a bar onto a pane leaves the
+// control as far as the cursor is concerned.
+bool Splitview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter && mSubviews.contains(static_cast<QWidget*>(watched)))
+        Event_MouseExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Splitview::leaveEvent(QEvent* event) {
+    Event_MouseExit();
+    QWidget::leaveEvent(event);
+}

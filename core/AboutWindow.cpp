@@ -1,0 +1,150 @@
+#include "core/AboutWindow.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+
+#include "core/Pictures.h"
+#include "platform/Desktop.h"
+
+namespace {
+QPointer<AboutWindow> liveWindow;
+}
+
+AboutWindow* AboutWindow::Instance(QWidget* parent) {
+    if (!liveWindow)
+        liveWindow = new AboutWindow(parent ? parent : QApplication::activeWindow());
+    return liveWindow;
+}
+
+QString AboutWindow::FormatVersion(const QString& dottedVersion) {
+    const QStringList parts = dottedVersion.split(QLatin1Char('.'));
+    const int major = parts.value(0).toInt();
+    const int minor = parts.value(1).toInt();
+    return QString::number(major) + QLatin1Char('.') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+QString AboutWindow::VersionText() { return FormatVersion(QStringLiteral(BRINDLECOVE_VERSION)); }
+
+QString AboutWindow::SupportEmail() { return QStringLiteral("support@brindlecove.example"); }
+
+QString AboutWindow::WebsiteAddress() { return QStringLiteral("www.brindlecove.example"); }
+
+// A bare host name is no URL to the Linux desktop: without a scheme nothing
+// would open, so the browser gets the https form of the shown address.
+QString AboutWindow::WebsiteURL() { return QStringLiteral("https://") + WebsiteAddress(); }
+
+AboutWindow::AboutWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("AboutWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(401, 228);
+    BuildControls();
+    Event_Open();
+}
+
+QLabel* AboutWindow::AddLabel(const QString& name, int pointSize, bool bold) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+void AboutWindow::MakeLink(QLabel* label, const QString& helpTag) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(palette);
+    label->setToolTip(helpTag);
+    label->setCursor(Qt::PointingHandCursor);  // back to the arrow once the pointer leaves
+    label->installEventFilter(this);
+}
+
+void AboutWindow::BuildControls() {
+    stProgramName = AddLabel(QStringLiteral("stProgramName"), 14, true);
+    stVersion = AddLabel(QStringLiteral("stVersion"), 12);
+    stCopyright = AddLabel(QStringLiteral("stCopyright"), 12);
+    stEmail = AddLabel(QStringLiteral("stEmail"), 12);
+    stURL = AddLabel(QStringLiteral("stURL"), 12);
+    MakeLink(stEmail, QStringLiteral("Open default email application to compose an email"));
+    MakeLink(stURL, QStringLiteral("Open default web browser and go to applications' website"));
+
+    Canvas1 = new QLabel(this);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setFixedSize(48, 48);
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setAutoDefault(false);
+    btnOk->setDefault(false);
+    btnOk->setMinimumWidth(80);
+    connect(btnOk, &QPushButton::clicked, this, &AboutWindow::btnOk_Action);
+
+    // The icon sits beside the first two lines; the longer lines below it
+    // get the full width.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(20, 18, 20, 16);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(stProgramName, 0, 0);
+    grid->addWidget(stVersion, 1, 0);
+    grid->addWidget(Canvas1, 0, 1, 2, 1, Qt::AlignTop | Qt::AlignRight);
+    grid->addWidget(stCopyright, 2, 0, 1, 2);
+    grid->addWidget(stEmail, 3, 0, 1, 2);
+    grid->addWidget(stURL, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    grid->addWidget(btnOk, 6, 0, 1, 2, Qt::AlignHCenter);
+    grid->setColumnStretch(0, 1);
+}
+
+void AboutWindow::Event_Open() {
+    stProgramName->setText(QStringLiteral("Brindlecove Passwords"));
+    stVersion->setText(QStringLiteral("Version ") + VersionText());
+    stCopyright->setText(QStringLiteral("Copyright \u00A9 2026 Brindlecove Software"));
+    stEmail->setText(SupportEmail());
+    stURL->setText(WebsiteAddress());
+    Canvas1->setPixmap(App48());
+}
+
+bool AboutWindow::stEmail_MouseDown() {
+    Desktop::ShowURL(QStringLiteral("mailto:") + stEmail->text());
+    return false;
+}
+
+bool AboutWindow::stURL_MouseDown() {
+    Desktop::ShowURL(WebsiteURL());
+    return false;
+}
+
+void AboutWindow::btnOk_Action() { close(); }
+
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == stEmail)
+            return stEmail_MouseDown();
+        if (watched == stURL)
+            return stURL_MouseDown();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// No key closes the window: Return has no default button to push, and
+// Escape must not cancel.
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

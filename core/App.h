@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The application object: one per run, reached through App::Instance(). It
+// owns the open database and the flags through which windows hand work to
+// each other.
+class App : public QObject {
+    Q_OBJECT
+
+public:
+    App();
+    ~App() override;
+    static App* Instance();
+
+    std::unique_ptr<Database> DB;  // the open password database
+    bool WasSaved = false;         // result of the last edit dialog
+    bool InputNew = true;          // the edit dialog creates a new record
+    qint32 InputRecNo = -1;        // record handed to an edit dialog, -1 for new
+    qint32 cidx = 0;               // category row to select when the lists fill
+    qint32 pidx = -1;              // entry row to select when the lists fill
+    QString MasterPassword;        // answer of the master-password prompt
+    bool WasClosed = false;        // the main window was closed, i.e. hidden
+    bool LoggingIn = false;        // a master-password prompt loop runs
+    bool AutoComplete = false;     // the auto-complete window is open
+    bool FirstTime = true;
+
+    // Events
+    void Event_Open();
+    void Event_Close();
+    void Event_Activate();
+    // A reopen request is class "aevt", ID "rapp"; true when handled.
+    bool Event_HandleAppleEvent(const QString& eventClass, const QString& eventID);
+
+    // Database file and schema
+    QString LocationFolder();
+    void CreateDatabaseFile();
+    void CreateDeletedTable();
+    void DisplayDatabaseError(bool rollback);
+    void UpdateDatabase();
+    static QString DatabaseFileName();  // "Brindlecove Passwords.db"
+
+    void LogIn(bool startup);
+    // Positions, shows and refills the main window; ends every successful log-in.
+    void ShowAndFillMainWindow();
+    void ShowLogIn(bool startup);
+    void ShowEditMenu();
+
+    // The one way out: saves the main window, closes the database, empties
+    // the clipboard when asked, ends every modal loop and the event loop.
+    void Quit();
+    bool IsQuitting() const { return quitting_; }
+    // Tests keep the process alive: the quit is only recorded.
+    void SetExitOnQuit(bool exit) { exitOnQuit_ = exit; }
+
+private:
+    void WriteFirstRunPreferences();
+
+    bool quitting_ = false;
+    bool exitOnQuit_ = true;
+};

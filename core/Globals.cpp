@@ -1,0 +1,118 @@
+#include "core/Globals.h"
+
+#include "core/App.h"
+#include "core/NotifyBoxWindow.h"
+#include "core/NotifyWindow.h"
+#include "core/Pictures.h"
+#include "core/YesNoWindow.h"
+#include "platform/ListBox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QStringList>
+
+namespace Globals {
+
+bool Yes = false;
+bool AbortParsing = false;
+bool LaunchWindowClosePushed = false;
+
+namespace {
+
+// Once the program is quitting no new modal loop may start: it would never end.
+bool Quitting() { return App::Instance() && App::Instance()->IsQuitting(); }
+
+template <typename Window>
+void ShowIn(const QPixmap& icon, const QString& text) {
+    if (Quitting())
+        return;
+    Window window;
+    window.ShowMessage(icon, text);
+}
+
+}  // namespace
+
+void ErrorMsg(const QString& text) { ShowIn<NotifyWindow>(close_48(), text); }
+void InfoMsg(const QString& text) { ShowIn<NotifyWindow>(info_48(), text); }
+void ErrorBox(const QString& text) { ShowIn<NotifyBoxWindow>(close_48(), text); }
+void InfoBox(const QString& text) { ShowIn<NotifyBoxWindow>(info_48(), text); }
+
+bool AskUser(const QString& question) {
+    if (Quitting())
+        return false;
+    YesNoWindow window;
+    window.stMsg->setText(question);
+    window.adjustSize();
+    window.exec();
+    return Yes;
+}
+
+QString Mask(const QString& text, bool hide) {
+    if (!hide)
+        return text;
+    // One star per character as the user sees it, not per UTF-16 unit.
+    const qsizetype characters = text.toUcs4().size();
+    return QString(characters, QLatin1Char('*'));
+}
+
+int PackedCount(const QString& packed) {
+    if (packed.isEmpty())
+        return 0;
+    return static_cast<int>(packed.count(EndOfLine)) + 1;
+}
+
+QString PackedItem(const QString& packed, int index) {
+    if (index < 0)
+        return QString();
+    const QStringList items = packed.split(EndOfLine);
+    return index < items.size() ? items.at(index) : QString();
+}
+
+QString SingleLine(const QString& text) {
+    QString line = text;
+    line.remove(QLatin1Char('\r'));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+void FieldsToListBox(const QString& names, const QString& values, const QString& masks, ListBox* list) {
+    list->DeleteAllRows();
+    const QStringList nameItems = names.isEmpty() ? QStringList() : names.split(EndOfLine);
+    const QStringList valueItems = values.split(EndOfLine);
+    const QStringList maskItems = masks.split(EndOfLine);
+    for (int i = 0; i < nameItems.size(); ++i) {
+        const QString value = i < valueItems.size() ? valueItems.at(i) : QString();
+        const QString mask = i < maskItems.size() ? maskItems.at(i) : QString();
+        const bool hide = mask.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        list->AddRow({nameItems.at(i), Mask(value, hide), mask, value});
+    }
+}
+
+QString ListBoxColToFieldStr(const ListBox* list, int column) {
+    QStringList items;
+    for (int row = 0; row < list->ListCount(); ++row)
+        items << SingleLine(list->Cell(row, column));
+    return items.join(EndOfLine);
+}
+
+QColor GetThemeColor(int brush) {
+    const QPalette palette = QApplication::palette();
+    switch (brush) {
+    case 56:
+        return palette.color(QPalette::Base);
+    case 57:
+        return palette.color(QPalette::AlternateBase);
+    default:
+        return palette.color(QPalette::Window);
+    }
+}
+
+QString GetVersionStr() {
+    const QStringList parts = QStringLiteral(BRINDLECOVE_VERSION).split(QLatin1Char('.'));
+    const int major = parts.value(0).toInt();
+    const int minor = parts.value(1).toInt();
+    return QString::number(major) + QLatin1Char('.') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace Globals

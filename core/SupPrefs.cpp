@@ -1,0 +1,152 @@
+#include "core/SupPrefs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTextStream>
+
+#include <utility>
+#include <vector>
+
+namespace SupPrefs {
+namespace {
+
+QString overrideFolder;
+QString overrideFileName;
+
+using PrefLine = std::pair<QString, QString>;  // key, value; a line without "=" keeps its text as key
+
+QString ExecutableBaseName() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("brindlecove-passwords");
+    name.remove(QStringLiteral(".EXE"));
+    name.remove(QStringLiteral(".exe"));
+    name.remove(QStringLiteral(".Debug"));
+    return name;
+}
+
+QString PrefFilePath() {
+    const QString folder = PrefsFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QString name = overrideFileName.isEmpty() ? ExecutableBaseName() : overrideFileName;
+    return folder + name + QStringLiteral(".prefs");
+}
+
+bool ReadLines(const QString& path, QStringList& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd())
+        lines << in.readLine();
+    return true;
+}
+
+// The key is the text before the first "=", the value all that follows it,
+// so a value may itself hold "=" (a folder name can).
+PrefLine SplitLine(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return {line, QString()};
+    return {line.left(eq), line.mid(eq + 1)};
+}
+
+bool WriteLines(const QString& path, const QStringList& lines) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    for (const QString& line : lines)
+        out << line << '\n';
+    out.flush();
+    if (!file.commit())
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+}  // namespace
+
+void SetLocationOverride(const QString& folder, const QString& fileName) {
+    overrideFolder = folder;
+    if (!overrideFolder.isEmpty() && !overrideFolder.endsWith(QLatin1Char('/')))
+        overrideFolder += QLatin1Char('/');
+    overrideFileName = fileName;
+}
+
+QString PrefsFolder() {
+    QString folder = overrideFolder;
+    if (folder.isEmpty()) {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (config.isEmpty())
+            return QString();
+        folder = config + QStringLiteral("/Brindlecove/");
+    }
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder))
+            return QString();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder;
+}
+
+QString GetPref(const QString& key) {
+    const QString path = PrefFilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    QStringList lines;
+    if (!ReadLines(path, lines))
+        return QString();
+    for (const QString& line : std::as_const(lines)) {
+        const PrefLine pref = SplitLine(line);
+        if (pref.first.compare(key, Qt::CaseInsensitive) == 0)
+            return pref.second;
+    }
+    return QString();
+}
+
+void PutPref(const QString& key, const QString& givenValue) {
+    // One line per key: a line end inside the value would split it in two.
+    QString value = givenValue;
+    value.remove(QLatin1Char('\r'));
+    value.remove(QLatin1Char('\n'));
+    const QString path = PrefFilePath();
+    if (path.isEmpty())
+        return;
+    QStringList lines;
+    if (QFileInfo::exists(path) && !ReadLines(path, lines))
+        return;
+    bool replaced = false;
+    for (QString& line : lines) {
+        const PrefLine pref = SplitLine(line);
+        // A line without "=" is kept as it stands and never taken for the key.
+        if (!line.contains(QLatin1Char('=')))
+            continue;
+        if (pref.first.compare(key, Qt::CaseInsensitive) == 0) {
+            line = pref.first + QLatin1Char('=') + value;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        lines << key + QLatin1Char('=') + value;
+    WriteLines(path, lines);
+}
+
+QString PrefFileName() {
+    const QString path = PrefFilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    return QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace SupPrefs

@@ -1,0 +1,35 @@
+#include "core/App.h"
+#include "core/FileTypes1.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/InstanceChannel.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("brindlecove-passwords"));
+    // Closing the main window only hides it; the program ends through Quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start shows the running copy instead.
+    InstanceChannel channel(InstanceChannel::DefaultName());
+    if (channel.SendReopen())
+        return 0;
+
+    FileTypes1::Register();
+    App app;
+    MainWindow::Instance();
+    if (channel.Listen())
+        QObject::connect(&channel, &InstanceChannel::ReopenRequested, &app,
+                         [&app] { app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app] { app.Quit(); });
+
+    QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
+    const int result = QApplication::exec();
+    if (!app.IsQuitting())
+        app.Quit();
+    return result;
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ListBox;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class RecordSet;
+class Splitview;
+class Toolbar1;
+
+// The program's main window: categories on the left, the selected
+// category's entries on the right, under the toolbar and the shared menu
+// bar. It lives until quit; closing only hides it. Every menu command of
+// the program is handled here.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The one instance, built and opened on first use.
+    static MainWindow* Instance();
+    static bool Exists();
+    ~MainWindow() override;
+
+    // Controls
+    Splitview* Splitview1;
+    ListBox* CategoryListBox;
+    ListBox* PasswordListBox;
+    Toolbar1* Toolbar11;
+
+    // Lists and enabling
+    void UpdateCategoryList(int selectIndex);
+    void UpdatePasswordList(int selectIndex);
+    static QString EscapeSQLData(const QString& text);
+    // Also refreshes the menu items, so that shortcuts follow the same rules.
+    void ToolbarStatus();
+    void HandleMenuStatus();
+
+    // Geometry, hiding and quitting
+    void SetWindowPos();
+    void SavePositions();
+    void CloseApp();
+    void DoTitle();
+
+    // Commands
+    bool EditCategory(bool isNew);
+    bool EditPassword(bool isNew);
+    void DeleteCategory();
+    void DeletePassword();
+    void DuplicatePassword();
+    void ShowPrefs();
+    void ChangeMaster();
+    void FindPassword();
+    void AutoComplete(bool launch);
+    void SetSecureCode();
+    void RemoveSecureCode();
+    // "Notes" and "File" (case ignored) copy those columns, any other name
+    // the value of the last field of that name.
+    void CopyFieldToClipboard(const QString& name);
+    void DoHelp();
+
+    // Menu handlers, bound by item name; true when the command was handled.
+    void AddMenuHandlers();
+    bool RunMenuHandler(const QString& itemName);
+    bool _miAbout_Action();
+    bool _FileQuit_Action();
+    bool _miUsersGuide_Action();
+    bool _miWebsite_Action();
+    bool _CategoryNew_Action();
+    bool _CategoryEdit_Action();
+    bool _CategoryDelete_Action();
+    bool _miPrefs_Action();
+    bool _PasswordNew_Action();
+    bool _PasswordEdit_Action();
+    bool _PasswordDelete_Action();
+    bool _PasswordDuplicate_Action();
+    bool _miSetMaster_Action();
+    bool _PasswordLaunch_Action();
+    bool _PasswordMove_Action();
+    bool _PasswordFind_Action();
+    bool _PasswordAutocomplete_Action();
+    bool _PasswordOpenURL_Action();
+    bool _miRemoveMaster_Action();
+    bool _PasswordSetsecurecodeforselecteditems_Action();
+    bool _PasswordRemovesecurecode_Action();
+    bool _miExport_Action();
+    bool _miImport_Action();
+
+    void Toolbar11_Action(QAction* item);
+
+    // Menu items and menus of the shared bar, by name.
+    QMenu* miHelp() const;
+    QAction* miWebsite() const;
+    QAction* miUsersGuide() const;
+    QAction* miAbout() const;
+    QAction* miPrefs() const;
+    QMenu* EditMenu() const;
+    QAction* EditSelectAll() const;
+    QAction* UntitledMenu0() const;
+    QAction* EditClear() const;
+    QAction* EditPaste() const;
+    QAction* EditCopy() const;
+    QAction* EditCut() const;
+    QAction* UntitledMenu1() const;
+    QAction* EditUndo() const;
+    QMenu* PasswordMenu() const;
+    QAction* PasswordRemovesecurecode() const;
+    QAction* PasswordSetsecurecodeforselecteditems() const;
+    QAction* UntitledSeparator3() const;
+    QAction* PasswordAutocomplete() const;
+    QAction* PasswordLaunch() const;
+    QAction* PasswordOpenURL() const;
+    QAction* PasswordFind() const;
+    QAction* PasswordMove() const;
+    QAction* PasswordDuplicate() const;
+    QAction* PasswordDelete() const;
+    QAction* PasswordEdit() const;
+    QAction* PasswordNew() const;
+    QMenu* FileMenu() const;
+    QAction* miRemoveMaster() const;
+    QAction* miSetMaster() const;
+    QAction* UntitledSeparator1() const;
+    QAction* CategoryDelete() const;
+    QAction* CategoryEdit() const;
+    QAction* CategoryNew() const;
+
+    // Split view answers
+    void Splitview1_Open();
+    bool Splitview1_CanCollapseSubview(QWidget* subview);
+    bool Splitview1_MinSizeOfSubview(QWidget* subview, int& size);
+
+    // Window events
+    void Event_Open();
+    void Event_Activate();
+    void Event_EnableMenuItems();
+    void Event_Minimize();
+    bool Event_CancelClose(bool quitting);
+    void Event_Close();
+    bool Event_KeyDown(QKeyEvent* event);
+
+    // List events
+    void CategoryListBox_Change();
+    void CategoryListBox_DoubleClick();
+    bool CategoryListBox_KeyDown(QKeyEvent* event);
+    bool CategoryListBox_MouseDown(bool contextual);
+    void PasswordListBox_Change();
+    void PasswordListBox_DoubleClick();
+    bool PasswordListBox_KeyDown(QKeyEvent* event);
+    bool PasswordListBox_MouseDown(bool contextual);
+    QColor PasswordListBox_RowBackground(int row) const;
+
+    // The entry context menu for the current entry; the caller owns it.
+    // Its items carry their role in data(): see EntryMenuRole.
+    QMenu* BuildEntryContextMenu();
+    // Runs the item chosen in the entry context menu (nullptr: nothing chosen).
+    void EntryContextMenuAction(QAction* chosen);
+
+    // Roles of the entry context menu's items; a field item's role is its
+    // field position (0 and up).
+    enum EntryMenuRole { MenuCommandsItem = -1, CaptionItem = -2, NotesItem = -3, LaunchFileItem = -4 };
+
+    // Where DoHelp looks for the guide, in order.
+    static QStringList HelpFileCandidates();
+    // Tests point the guide elsewhere; "" restores the installed locations.
+    static void SetHelpFileOverride(const QString& path);
+
+    // Tests see which command ran, e.g. "EditPassword(False)"; null stops it.
+    static void SetCommandTrace(QStringList* trace);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    MainWindow();
+    void BuildControls();
+    void ConnectEvents();
+    void SelectRow(ListBox* list, int selectIndex);
+    void FillPasswordList(int selectIndex);
+    bool ListKeyDown(ListBox* list, QKeyEvent* event);
+    void PopUpAtMouse(QMenu* menu);
+    void RestoreCategoryWidth();
+    QAction* Item(const char* name) const;
+    QMenu* Menu(const char* name) const;
+
+    // Reads the current entry; null (after beeping or reporting) when it cannot be copied from.
+    std::unique_ptr<RecordSet> CurrentEntryForCopy();
+    void CopyValueToClipboard(const std::function<QString(RecordSet&)>& pick);
+    void CopyFieldAtToClipboard(int fieldIndex);
+
+    QHash<QString, std::function<bool()>> menuHandlers_;
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+#include "platform/DatabaseRecord.h"
+#include "platform/RecordSet.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One database file, optionally encrypted as a whole (SQLCipher), with the
+// transaction model the program is written against: a write opens a
+// transaction when none is open, Commit ends it, Rollback undoes it, and
+// Close rolls back whatever was not committed.
+//
+// Every call sets the error state (cleared on success). Error code 26 means
+// the key is wrong or missing; a file that is plainly not an encrypted
+// database reports 11 instead, so that nobody is asked for a password that
+// cannot help.
+class Database {
+public:
+    static constexpr int WrongKeyError = 26;    // SQLITE_NOTADB
+    static constexpr int NotADatabaseError = 11; // SQLITE_CORRUPT
+    static constexpr int CannotOpenError = 14;  // SQLITE_CANTOPEN
+    static constexpr int MisuseError = 21;      // SQLITE_MISUSE
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString DatabaseFile() const;
+    void SetDatabaseFile(const QString& path);  // used by the next Connect / CreateDatabaseFile
+    QString EncryptionKey() const;
+    void SetEncryptionKey(const QString& key);  // "" = not encrypted; used by the next Connect
+
+    bool Connect();             // opens an existing file, never creates one
+    bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
+    bool IsConnected() const;
+    void Close();
+
+    std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
+    bool SQLExecute(const QString& sql, const QVariantList& params = {});
+    bool InsertRecord(const QString& table, const DatabaseRecord& record);
+    bool Commit();    // no transaction open: nothing to do
+    bool Rollback();
+
+    // One row per column of the table: ColumnName, FieldType, IsPrimary, NotNull.
+    std::unique_ptr<RecordSet> FieldSchema(const QString& table);
+
+    // Rewrite the whole file with a new key ("" for none). The file is
+    // exported next to itself, checked, and renamed over the old one; the key
+    // in force changes only when all of that worked. On failure the old file
+    // and key stay in use and EncryptionKey() reads the key in force again.
+    // An open transaction is refused, not committed.
+    bool Encrypt(const QString& newKey);
+    bool Decrypt();
+
+    bool Error() const;
+    int ErrorCode() const;
+    QString ErrorMessage() const;
+    qint64 LastRowID() const;
+
+    static bool LooksLikePlainSQLite(const QString& path);
+
+private:
+    friend class RecordSet;
+
+    bool openConnection(const QString& path, const QString& key);
+    void closeConnection();
+    bool requireConnection();
+
+    bool run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns,
+             QList<QVariant>* cells);
+    bool runUncached(const QString& sql, const QVariantList& params);
+    sqlite3_stmt* cachedStatement(const QString& sql);
+    void releaseStatement(const QString& sql, sqlite3_stmt* statement);
+    void clearStatementCache();
+    bool beginIfNeeded(sqlite3_stmt* statement);
+    bool step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, QList<QVariant>* cells);
+
+    bool updateRow(const QString& schema, const QString& table, const QString& keyColumn,
+                   const QVariant& keyValue, const QStringList& columns, const QVariantList& values);
+
+    bool changeKey(const QString& newKey);
+    bool exportTo(const QString& path, const QString& newKey);
+    bool verifyExport(const QString& path, const QString& newKey);
+
+    void clearError();
+    void setError(int code, const QString& message);
+    void setEngineError(int code);
+
+    sqlite3* db_ = nullptr;
+    QString file_;
+    QString key_;
+    // What the open connection really uses, whatever was set since.
+    QString connectedFile_;
+    QString connectedKey_;
+    int errorCode_ = 0;
+    QString errorMessage_;
+    QHash<QString, sqlite3_stmt*> statements_;
+    std::shared_ptr<Database*> self_;  // record sets hold it weakly
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPixmap>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <functional>
+
+// A flat multi-column list with the calls the windows use: rows addressed by
+// 0-based index, hidden trailing columns (record IDs, real values), row
+// pictures, a current row, sorting and type-to-select.
+class ListBox : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit ListBox(int columnCount = 1, QWidget* parent = nullptr);
+
+    // Rows
+    void DeleteAllRows();
+    void AddRow(const QStringList& cells, const QPixmap& picture = QPixmap());
+    // Adds many rows at once; much faster than AddRow in a loop.
+    void AddRows(const QList<QStringList>& rows, const QPixmap& picture = QPixmap());
+    void RemoveRow(int row);
+    int ListCount() const;
+    int LastIndex() const;  // the row added last, -1 when none
+    QString Cell(int row, int column) const;
+    void SetCell(int row, int column, const QString& text);
+    void SetRowPicture(int row, const QPixmap& picture);
+    QPixmap RowPicture(int row) const;
+
+    // Selection: ListIndex is the current (first selected) row, -1 for none.
+    int ListIndex() const;
+    void SetListIndex(int row);
+    int SelCount() const;
+    bool Selected(int row) const;
+    void SetSelected(int row, bool selected);
+    void ScrollToRow(int row);
+
+    // Columns: "40%,60%" gives the first columns those shares of the width;
+    // columns without a share stay hidden.
+    void SetColumnWidths(const QString& widths);
+    void SetHeading(int column, const QString& text);
+    QString Heading(int column) const;
+    void SetSortedColumn(int column);
+    int SortedColumn() const;
+    void Sort();  // ascending on the sorted column, case ignored
+
+    // Type-to-select: selects the first row whose column 0 starts with the
+    // key's character when it is a letter or a digit. True when the key took
+    // part (whether or not a row matched).
+    bool TypeSelect(const QString& key);
+
+    // A key press reaches this first; true consumes it.
+    std::function<bool(QKeyEvent*)> KeyDownHandler;
+    // A mouse press reaches this first (local coordinates, whether it is a
+    // context click); true consumes it.
+    std::function<bool(const QPoint&, bool contextual)> MouseDownHandler;
+    // Background of a row; an invalid colour keeps the default painting.
+    std::function<QColor(int row)> RowBackground;
+
+signals:
+    void Change();       // the selection changed
+    void DoubleClick();  // double-click on a row
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void ApplyColumnWidths();
+    QTreeWidgetItem* MakeItem(const QStringList& cells, const QPixmap& picture) const;
+
+    QList<double> columnShares_;
+    int sortedColumn_ = 0;
+    int lastIndex_ = -1;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on a fresh Debian machine.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config \
+  qt6-base-dev qt6-base-dev-tools libgl-dev \
+  libsqlcipher-dev libx11-dev libxtst-dev \
+  xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core

@@ -1,0 +1,208 @@
+#include "security/ChangeMasterWindow.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "security/SecurityUi.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<ChangeMasterWindow> theDialog;
+
+// The help icon opens the user guide through the main window.
+void OpenUserGuide() {
+    // TODO(lead): call MainWindow::Instance()->DoHelp() once the main window has it.
+}
+}  // namespace
+
+ChangeMasterWindow* ChangeMasterWindow::Instance() {
+    if (!theDialog)
+        theDialog = new ChangeMasterWindow;
+    return theDialog;
+}
+
+bool ChangeMasterWindow::Exists() { return !theDialog.isNull(); }
+
+ChangeMasterWindow::ChangeMasterWindow() {
+    setObjectName(QStringLiteral("ChangeMasterWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Untitled"));
+
+    btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
+    edCurrent = SecurityUi::NewSecretField(QStringLiteral("edCurrent"), this);
+    StaticText1 = SecurityUi::NewLabel(QStringLiteral("Change master password."), QStringLiteral("StaticText1"), this);
+    Canvas1 = SecurityUi::NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    edNew = SecurityUi::NewSecretField(QStringLiteral("edNew"), this);
+    StaticText3 = SecurityUi::NewLabel(QStringLiteral("New password:"), QStringLiteral("StaticText3"), this);
+    cbShow = new QCheckBox(QStringLiteral("Reveal the passwords"), this);
+    cbShow->setObjectName(QStringLiteral("cbShow"));
+    SecurityUi::UseSmallText(cbShow);
+    Canvas2 = SecurityUi::NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2->setToolTip(QStringLiteral("Click to open help"));
+    Canvas2->setCursor(Qt::PointingHandCursor);
+    StaticText4 = SecurityUi::NewLabel(QStringLiteral("Current password (leave blank if none):"),
+                                       QStringLiteral("StaticText4"), this);
+    edRepeat = SecurityUi::NewSecretField(QStringLiteral("edRepeat"), this);
+    StaticText5 = SecurityUi::NewLabel(QStringLiteral("Repeat new password:"), QStringLiteral("StaticText5"), this);
+
+    auto* fields = new QVBoxLayout;
+    fields->setSpacing(4);
+    fields->addWidget(StaticText4);
+    fields->addWidget(edCurrent);
+    fields->addSpacing(4);
+    fields->addWidget(StaticText3);
+    fields->addWidget(edNew);
+    fields->addSpacing(4);
+    fields->addWidget(StaticText5);
+    fields->addWidget(edRepeat);
+    fields->addWidget(cbShow);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Canvas2, 0, Qt::AlignVCenter);
+    bottom->addStretch(1);
+    bottom->addWidget(btnOk);
+    bottom->addWidget(btnCancel);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->addWidget(StaticText1, 0, 0, Qt::AlignTop);
+    layout->addWidget(Canvas1, 0, 1, 2, 1, Qt::AlignTop | Qt::AlignRight);
+    layout->addLayout(fields, 1, 0);
+    layout->addLayout(bottom, 2, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(1, 1);
+    SecurityUi::FixSize(this, 371, 287);
+
+    setTabOrder(edCurrent, edNew);
+    setTabOrder(edNew, edRepeat);
+
+    connect(btnCancel, &QPushButton::clicked, this, &ChangeMasterWindow::btnCancel_Action);
+    connect(btnOk, &QPushButton::clicked, this, &ChangeMasterWindow::btnOk_Action);
+    connect(cbShow, &QCheckBox::toggled, this, &ChangeMasterWindow::cbShow_Action);
+    connect(edCurrent, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edCurrent_MouseDown);
+    connect(edNew, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edNew_MouseDown);
+    connect(edRepeat, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edRepeat_MouseDown);
+    edRepeat->installEventFilter(this);
+    Canvas2->installEventFilter(this);
+    Event_Open();
+}
+
+ChangeMasterWindow::~ChangeMasterWindow() = default;
+
+void ChangeMasterWindow::ShowModal() {
+    edCurrent->setFocus();
+    exec();  // deletes the dialog when it closes
+}
+
+void ChangeMasterWindow::Event_Open() {
+    Canvas2->setPixmap(help_16());
+    Canvas1->setPixmap(padlock_48());
+    cbShow->setChecked(false);
+}
+
+void ChangeMasterWindow::Event_KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        btnCancel->click();
+}
+
+bool ChangeMasterWindow::edRepeat_KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        btnOk->click();
+    return false;
+}
+
+void ChangeMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu(); }
+void ChangeMasterWindow::edNew_MouseDown() { App::Instance()->ShowEditMenu(); }
+void ChangeMasterWindow::edRepeat_MouseDown() { App::Instance()->ShowEditMenu(); }
+
+void ChangeMasterWindow::Canvas2_MouseDown() { OpenUserGuide(); }
+
+void ChangeMasterWindow::cbShow_Action() {
+    const bool plainly = cbShow->isChecked();
+    SecurityUi::Reveal(edCurrent, plainly);
+    SecurityUi::Reveal(edNew, plainly);
+    SecurityUi::Reveal(edRepeat, plainly);
+}
+
+void ChangeMasterWindow::btnCancel_Action() { QDialog::reject(); }
+
+void ChangeMasterWindow::Refuse(const QString& message, QLineEdit* field) {
+    Globals::ErrorMsg(message);
+    field->setFocus();
+}
+
+void ChangeMasterWindow::btnOk_Action() {
+    const QString key = App::Instance()->DB->EncryptionKey();
+    const QString current = edCurrent->text();
+    const QString newKey = edNew->text().trimmed();
+    const QString repeat = edRepeat->text().trimmed();
+
+    if (current != key)
+        return Refuse(QStringLiteral("You did not provide the correct current master password."), edCurrent);
+    if (newKey.isEmpty())
+        return Refuse(QStringLiteral("Please supply a new master password."), edNew);
+    if (repeat.isEmpty())
+        return Refuse(QStringLiteral("You need to repeat the new master password."), edRepeat);
+    if (newKey != repeat)
+        return Refuse(QStringLiteral("The new/repeat passwords do not match."), edNew);
+    if (current.trimmed() == newKey)
+        return;  // nothing to change
+    ChangeKey(newKey);
+}
+
+void ChangeMasterWindow::ChangeKey(const QString& newKey) {
+    App* app = App::Instance();
+    Database* db = app->DB.get();
+    const QString oldKey = db->EncryptionKey();
+    // Export, check and rename: the file on disk is always one whole
+    // database, and the key in force changes only when all of it worked.
+    if (!db->Encrypt(newKey)) {
+        QString outcome;
+        if (db->EncryptionKey() != oldKey)
+            outcome = QStringLiteral("The database file was written with the new master password, "
+                                     "but it could not be opened again.");
+        else if (oldKey.isEmpty())
+            outcome = QStringLiteral("The master password could not be set. "
+                                     "The database still opens without a master password.");
+        else
+            outcome = QStringLiteral("The master password could not be changed. "
+                                     "The database still opens with the current master password.");
+        Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
+    }
+    if (app->IsQuitting())
+        return;
+    accept();
+}
+
+bool ChangeMasterWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edRepeat && event->type() == QEvent::KeyPress)
+        return edRepeat_KeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
+        Canvas2_MouseDown();
+        return false;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ChangeMasterWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Event_KeyDown(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The close box changes nothing, like Cancel.
+void ChangeMasterWindow::reject() { btnCancel_Action(); }

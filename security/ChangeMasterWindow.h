@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Sets a first master password or replaces the current one. The database
+// file is rewritten with the new key as a whole; the old file and key stay
+// in force when that fails.
+class ChangeMasterWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // The open dialog, or a new one; the dialog is destroyed when it closes.
+    static ChangeMasterWindow* Instance();
+    static bool Exists();
+    void ShowModal();
+
+    QPushButton* btnCancel;
+    QPushButton* btnOk;
+    QLineEdit* edCurrent;
+    QLabel* StaticText1;
+    QLabel* Canvas1;
+    QLineEdit* edNew;
+    QLabel* StaticText3;
+    QCheckBox* cbShow;
+    QLabel* Canvas2;
+    QLabel* StaticText4;
+    QLineEdit* edRepeat;
+    QLabel* StaticText5;
+
+    void Event_Open();
+    void Event_KeyDown(QKeyEvent* event);
+    bool edRepeat_KeyDown(QKeyEvent* event);
+    void edCurrent_MouseDown();
+    void edNew_MouseDown();
+    void edRepeat_MouseDown();
+    void Canvas2_MouseDown();
+    void cbShow_Action();
+    void btnCancel_Action();
+    void btnOk_Action();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    ChangeMasterWindow();
+    ~ChangeMasterWindow() override;
+    void Refuse(const QString& message, QLineEdit* field);
+    void ChangeKey(const QString& newKey);
+};

@@ -1,0 +1,150 @@
+#include "security/RemoveMasterWindow.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "security/SecurityUi.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPointer<RemoveMasterWindow> theDialog;
+}
+
+RemoveMasterWindow* RemoveMasterWindow::Instance() {
+    if (!theDialog)
+        theDialog = new RemoveMasterWindow;
+    return theDialog;
+}
+
+bool RemoveMasterWindow::Exists() { return !theDialog.isNull(); }
+
+RemoveMasterWindow::RemoveMasterWindow() {
+    setObjectName(QStringLiteral("RemoveMasterWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Untitled"));
+
+    btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
+    edCurrent = SecurityUi::NewSecretField(QStringLiteral("edCurrent"), this);
+    edCurrent->setFixedWidth(251);
+    StaticText1 = SecurityUi::NewLabel(QStringLiteral("Remove master password."), QStringLiteral("StaticText1"), this);
+    QFont bold = StaticText1->font();
+    bold.setBold(true);
+    StaticText1->setFont(bold);
+    Canvas1 = SecurityUi::NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    StaticText2 = SecurityUi::NewLabel(QStringLiteral("Current password:"), QStringLiteral("StaticText2"), this);
+    cbShow = new QCheckBox(QStringLiteral("Reveal password"), this);
+    cbShow->setObjectName(QStringLiteral("cbShow"));
+    SecurityUi::UseSmallText(cbShow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(StaticText1, 0, 0);
+    layout->addWidget(StaticText2, 1, 0);
+    layout->addWidget(edCurrent, 2, 0, Qt::AlignLeft);
+    layout->addWidget(cbShow, 3, 0);
+    layout->addWidget(Canvas1, 0, 1, 3, 1, Qt::AlignTop | Qt::AlignRight);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(3, 1);
+    SecurityUi::FixSize(this, 351, 145);
+
+    connect(btnCancel, &QPushButton::clicked, this, &RemoveMasterWindow::btnCancel_Action);
+    connect(btnOk, &QPushButton::clicked, this, &RemoveMasterWindow::btnOk_Action);
+    connect(cbShow, &QCheckBox::toggled, this, &RemoveMasterWindow::cbShow_Action);
+    connect(edCurrent, &QLineEdit::customContextMenuRequested, this, &RemoveMasterWindow::edCurrent_MouseDown);
+    edCurrent->installEventFilter(this);
+    Event_Open();
+}
+
+RemoveMasterWindow::~RemoveMasterWindow() = default;
+
+void RemoveMasterWindow::ShowModal() {
+    edCurrent->setFocus();
+    exec();  // deletes the dialog when it closes
+}
+
+void RemoveMasterWindow::Event_Open() {
+    Canvas1->setPixmap(unlock_48());
+    cbShow->setChecked(false);
+}
+
+void RemoveMasterWindow::Event_KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        btnCancel->click();
+}
+
+bool RemoveMasterWindow::edCurrent_KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        btnOk->click();
+    return false;
+}
+
+void RemoveMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu(); }
+
+void RemoveMasterWindow::cbShow_Action() { SecurityUi::Reveal(edCurrent, cbShow->isChecked()); }
+
+void RemoveMasterWindow::btnCancel_Action() { QDialog::reject(); }
+
+void RemoveMasterWindow::btnOk_Action() {
+    App* app = App::Instance();
+    Database* db = app->DB.get();
+    const QString current = edCurrent->text();
+    if (current != db->EncryptionKey()) {
+        Globals::ErrorMsg(QStringLiteral("You did not provide the correct current master password."));
+        edCurrent->setFocus();
+        return;
+    }
+    if (current.trimmed().isEmpty()) {
+        Globals::ErrorMsg(QStringLiteral("Please supply the current master password."));
+        edCurrent->setFocus();
+        return;
+    }
+    // Export, check and rename: the key in force is dropped only when the
+    // plain copy has replaced the encrypted file.
+    if (!db->Decrypt()) {
+        const QString outcome =
+            db->EncryptionKey() == current
+                ? QStringLiteral("The master password could not be removed. "
+                                 "The database still opens with the current master password.")
+                : QStringLiteral("The database file was written without a master password, "
+                                 "but it could not be opened again.");
+        Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
+    }
+    if (app->IsQuitting())
+        return;
+    accept();
+}
+
+bool RemoveMasterWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edCurrent && event->type() == QEvent::KeyPress)
+        return edCurrent_KeyDown(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void RemoveMasterWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Event_KeyDown(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The close box changes nothing, like Cancel.
+void RemoveMasterWindow::reject() { btnCancel_Action(); }

@@ -1,0 +1,24 @@
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/SupMisc.h"
+#include "security/SecureCodeWindow.h"
+
+#include <QLineEdit>
+#include <QLabel>
+
+namespace Globals {
+
+bool GetSecureCode(const QString& description, const QString& secureCode) {
+    if (App::Instance() && App::Instance()->IsQuitting())
+        return false;
+    SecureCodeWindow prompt;
+    prompt.stDescription->setText(SupMisc::QStr(description));
+    prompt.SecureCode = secureCode;
+    prompt.edSecureCode->clear();
+    prompt.ShowModal();
+    if (App::Instance() && App::Instance()->IsQuitting())
+        return false;
+    return prompt.ButtonPushed == 0;
+}
+
+}  // namespace Globals

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Asks for an entry's secure code, or for a new one when SecureCode is
+// empty. Each prompt is a fresh object; OK and Cancel only hide it, so the
+// caller can read ButtonPushed and the typed code after ShowModal returns.
+class SecureCodeWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SecureCodeWindow(QWidget* parent = nullptr);
+    ~SecureCodeWindow() override;
+    void ShowModal();
+
+    int ButtonPushed = -1;  // -1 open, 0 accepted, 1 cancelled
+    QString SecureCode;     // the code OK must receive; "" accepts any non-empty code
+
+    QPushButton* btnOK;
+    QLabel* stDescription;
+    QLabel* Canvas1;
+    QPushButton* btnCancel;
+    QLineEdit* edSecureCode;
+    QLabel* stMsg1;
+    QCheckBox* cbShow;
+
+    void Event_Open();
+    void Event_KeyDown(QKeyEvent* event);
+    bool edSecureCode_KeyDown(QKeyEvent* event);
+    void cbShow_Action();
+    void btnOK_Action();
+    void btnCancel_Action();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+};

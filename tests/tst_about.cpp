@@ -1,0 +1,156 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/AboutWindow.h"
+#include "core/Pictures.h"
+#include "platform/Desktop.h"
+
+class TestAbout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void versionFormat_data();
+    void versionFormat();
+    void windowShowsItsTexts();
+    void linksHandTheAddressToTheDesktop();
+    void linksLookLikeLinks();
+    void returnAndEscapeDoNotClose_data();
+    void returnAndEscapeDoNotClose();
+    void okClosesAndTheNextUseBuildsAnew();
+    void closeBoxCloses();
+
+private:
+    AboutWindow* ShowWindow();
+    Desktop::Recorder recorder;
+};
+
+void TestAbout::init() {
+    recorder = {};
+    Desktop::SetRecorder(&recorder);
+}
+
+void TestAbout::cleanup() {
+    Desktop::SetRecorder(nullptr);
+    QPointer<AboutWindow> window = AboutWindow::Instance();
+    delete window;
+}
+
+AboutWindow* TestAbout::ShowWindow() {
+    AboutWindow* window = AboutWindow::Instance();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return window;
+}
+
+void TestAbout::versionFormat_data() {
+    QTest::addColumn<QString>("dotted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("build version") << QStringLiteral(BRINDLECOVE_VERSION) << QStringLiteral("1.00");
+    QTest::newRow("one-digit minor") << QStringLiteral("2.5.0") << QStringLiteral("2.05");
+    QTest::newRow("two-digit minor") << QStringLiteral("2.12.3") << QStringLiteral("2.12");
+    QTest::newRow("three-digit minor") << QStringLiteral("3.123") << QStringLiteral("3.123");
+    QTest::newRow("major only") << QStringLiteral("4") << QStringLiteral("4.00");
+}
+
+void TestAbout::versionFormat() {
+    QFETCH(QString, dotted);
+    QFETCH(QString, shown);
+    QCOMPARE(AboutWindow::FormatVersion(dotted), shown);
+}
+
+void TestAbout::windowShowsItsTexts() {
+    AboutWindow* window = AboutWindow::Instance();
+    QCOMPARE(AboutWindow::Instance(), window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(window->size(), QSize(401, 228));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+
+    QCOMPARE(window->stProgramName->text(), QStringLiteral("Brindlecove Passwords"));
+    QVERIFY(window->stProgramName->font().bold());
+    QCOMPARE(window->stProgramName->font().pointSize(), 14);
+    QCOMPARE(window->stVersion->text(), QStringLiteral("Version 1.00"));
+    QCOMPARE(window->stCopyright->text(), QStringLiteral("Copyright \u00A9 2026 Brindlecove Software"));
+    QCOMPARE(window->stEmail->text(), QStringLiteral("support@brindlecove.example"));
+    QCOMPARE(window->stURL->text(), QStringLiteral("www.brindlecove.example"));
+    for (QLabel* label : {window->stVersion, window->stCopyright, window->stEmail, window->stURL})
+        QCOMPARE(label->font().pointSize(), 12);
+
+    QCOMPARE(window->Canvas1->size(), QSize(48, 48));
+    QCOMPARE(window->Canvas1->pixmap().cacheKey(), App48().cacheKey());
+
+    QCOMPARE(window->btnOk->text(), QStringLiteral("OK"));
+    QVERIFY(!window->btnOk->isDefault());
+    QVERIFY(!window->btnOk->autoDefault());
+}
+
+void TestAbout::linksHandTheAddressToTheDesktop() {
+    AboutWindow* window = ShowWindow();
+    QVERIFY(window);
+    QTest::mouseClick(window->stEmail, Qt::LeftButton);
+    QTest::mouseClick(window->stURL, Qt::LeftButton);
+    QTest::mouseClick(window->stCopyright, Qt::LeftButton);  // not a link
+    QCOMPARE(recorder.urls, QStringList({"mailto:support@brindlecove.example", "https://www.brindlecove.example"}));
+    QVERIFY(window->isVisible());
+}
+
+void TestAbout::linksLookLikeLinks() {
+    AboutWindow* window = AboutWindow::Instance();
+    QCOMPARE(window->stEmail->toolTip(), QStringLiteral("Open default email application to compose an email"));
+    QCOMPARE(window->stURL->toolTip(), QStringLiteral("Open default web browser and go to applications' website"));
+    for (QLabel* link : {window->stEmail, window->stURL}) {
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    }
+    QCOMPARE(window->stCopyright->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestAbout::returnAndEscapeDoNotClose_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestAbout::returnAndEscapeDoNotClose() {
+    QFETCH(int, key);
+    QPointer<AboutWindow> window = ShowWindow();
+    QVERIFY(window);
+    // Once with the focus on the dialog, once on the OK button.
+    QTest::keyClick(window, Qt::Key(key));
+    window->btnOk->setFocus();
+    QTest::keyClick(window->btnOk, Qt::Key(key));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+}
+
+void TestAbout::okClosesAndTheNextUseBuildsAnew() {
+    QPointer<AboutWindow> window = ShowWindow();
+    QVERIFY(window);
+    QTest::mouseClick(window->btnOk, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(!window);  // destroyed on close
+
+    AboutWindow* again = AboutWindow::Instance();
+    QVERIFY(again);
+    QCOMPARE(again->stVersion->text(), QStringLiteral("Version 1.00"));
+}
+
+void TestAbout::closeBoxCloses() {
+    QPointer<AboutWindow> window = ShowWindow();
+    QVERIFY(window);
+    QVERIFY(window->close());
+    QTRY_VERIFY(!window);
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"

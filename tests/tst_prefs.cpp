@@ -1,0 +1,116 @@
+#include "core/SupPrefs.h"
+#include "support/FileMode.h"
+#include "support/TestHome.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    QTextStream in(&file);
+    while (!in.atEnd())
+        lines << in.readLine();
+    return lines;
+}
+
+void WriteLines(const QString& path, const QStringList& lines) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    for (const QString& line : lines)
+        file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+}  // namespace
+
+class TestPrefs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void missingFileReadsEmptyAndFirstPutCreatesIt() {
+        TestHome home;
+        QCOMPARE(SupPrefs::PrefFileName(), QString());
+        QCOMPARE(SupPrefs::GetPref("Master"), QString());
+        SupPrefs::PutPref("Master", "True");
+        QCOMPARE(SupPrefs::PrefFileName(), home.PrefsFile());
+        QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"Master=True"});
+        QCOMPARE(FileMode(home.PrefsFolder()), 0700u);
+    }
+
+    void keysIgnoreCaseAndKeepTheirPlaceAndSpelling() {
+        TestHome home;
+        SupPrefs::PutPref("First", "1");
+        WriteLines(home.PrefsFile(), {"First=1", "master=True", "Last=9"});
+        QCOMPARE(SupPrefs::GetPref("Master"), QString("True"));
+        SupPrefs::PutPref("MASTER", "False");
+        SupPrefs::PutPref("Master", "False");
+        QCOMPARE(ReadLines(home.PrefsFile()), (QStringList{"First=1", "master=False", "Last=9"}));
+        SupPrefs::PutPref("NewKey", "x");
+        QCOMPARE(ReadLines(home.PrefsFile()).last(), QString("NewKey=x"));
+    }
+
+    void duplicateLinesAnswerAndChangeTheFirstOnly() {
+        TestHome home;
+        SupPrefs::PutPref("A", "1");
+        WriteLines(home.PrefsFile(), {"A=1", "B=2", "a=3"});
+        QCOMPARE(SupPrefs::GetPref("A"), QString("1"));
+        SupPrefs::PutPref("A", "7");
+        QCOMPARE(ReadLines(home.PrefsFile()), (QStringList{"A=7", "B=2", "a=3"}));
+    }
+
+    void oddLines_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("value ends at =") << QStringList{"Upper="} << "Upper" << "";
+        QTest::newRow("value holds =") << QStringList{"Location=/data/a=b/"} << "Location" << "/data/a=b/";
+        QTest::newRow("line without =") << QStringList{"junk", "Case=True"} << "Case" << "True";
+        QTest::newRow("bare key line") << QStringList{"Case", "Case=True"} << "Case" << "";
+        QTest::newRow("missing key") << QStringList{"Case=True"} << "Whole" << "";
+    }
+
+    void oddLines() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TestHome home;
+        SupPrefs::PutPref("x", "y");
+        WriteLines(home.PrefsFile(), lines);
+        QCOMPARE(SupPrefs::GetPref(key), expected);
+    }
+
+    void lineWithoutEqualsDoesNotStopLaterSaves() {
+        TestHome home;
+        SupPrefs::PutPref("x", "y");
+        WriteLines(home.PrefsFile(), {"hand written note", "Whole=False"});
+        SupPrefs::PutPref("Whole", "True");
+        SupPrefs::PutPref("Location", "/a=b/");
+        QCOMPARE(ReadLines(home.PrefsFile()),
+                 (QStringList{"hand written note", "Whole=True", "Location=/a=b/"}));
+        QCOMPARE(SupPrefs::GetPref("Location"), QString("/a=b/"));
+    }
+
+    void valuesStayOnOneLine() {
+        TestHome home;
+        SupPrefs::PutPref("Length", "1\n2");
+        QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"Length=12"});
+    }
+
+    void deletedFolderIsMadeAgain() {
+        TestHome home;
+        SupPrefs::PutPref("A", "1");
+        QVERIFY(QDir(home.PrefsFolder()).removeRecursively());
+        QCOMPARE(SupPrefs::GetPref("A"), QString());
+        QVERIFY(QDir(home.PrefsFolder()).exists());
+        SupPrefs::PutPref("B", "2");
+        QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"B=2"});
+    }
+};
+
+QTEST_MAIN(TestPrefs)
+#include "tst_prefs.moc"
