@@ -30,9 +30,10 @@ void Splitview::AddSubview(QWidget* subview) {
         return;
     // Positions are local to the control, so a subview must be our child.
     if (subview->parentWidget() != this) {
-        const bool shown = !subview->isHidden();
+        const bool hiddenByOwner = subview->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                                   && subview->testAttribute(Qt::WA_WState_Hidden);
         subview->setParent(this);
-        if (shown)
+        if (!hiddenByOwner)
             subview->show();
     }
     mSubviews.append(subview);

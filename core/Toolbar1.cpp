@@ -1,6 +1,7 @@
 #include "core/Toolbar1.h"
 
 #include <QAction>
+#include <QFont>
 #include <QIcon>
 
 #include "core/Pictures.h"
@@ -10,7 +11,10 @@ Toolbar1::Toolbar1(QWidget* parent) : QToolBar(parent) {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setIconSize(QSize(32, 32));
+    setIconSize(QSize(24, 24));
+    // All ten buttons must fit the default 480-pixel window without the
+    // overflow arrow hiding the last ones.
+    setStyleSheet(QStringLiteral("QToolButton { font-size: 8pt; padding: 0px 1px; }"));
 
     btnCategory = AddButton(QStringLiteral("btnCategory"), QStringLiteral("Category"),
                             QStringLiteral("Create a new category"), Untitled());
