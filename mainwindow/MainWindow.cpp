@@ -13,6 +13,8 @@
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
 #include "platform/RecordSet.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -497,7 +499,7 @@ void MainWindow::ShowPrefs() {
 
 void MainWindow::ChangeMaster() {
     Trace(QStringLiteral("ChangeMaster"));
-    // TODO(security): show ChangeMasterWindow modally once it exists.
+    ChangeMasterWindow::Instance()->ShowModal();
     ToolbarStatus();
 }
 
@@ -780,7 +782,7 @@ bool MainWindow::_PasswordOpenURL_Action() {
 
 bool MainWindow::_miRemoveMaster_Action() {
     Trace(QStringLiteral("_miRemoveMaster_Action"));
-    // TODO(security): show RemoveMasterWindow modally once it exists.
+    RemoveMasterWindow::Instance()->ShowModal();
     return true;
 }
 

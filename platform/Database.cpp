@@ -431,7 +431,20 @@ bool Database::openConnection(const QString& path, const QString& key)
     db_ = handle;
     connectedFile_ = path;
     connectedKey_ = key;
+    struct stat identity {};
+    if (::stat(QFile::encodeName(path).constData(), &identity) == 0) {
+        connectedDevice_ = identity.st_dev;
+        connectedInode_ = identity.st_ino;
+    }
     return true;
+}
+
+bool Database::stillTheConnectedFile(const QString& path) const
+{
+    struct stat identity {};
+    if (::stat(QFile::encodeName(path).constData(), &identity) != 0)
+        return false;
+    return identity.st_dev == connectedDevice_ && identity.st_ino == connectedInode_;
 }
 
 void Database::closeConnection()
@@ -673,6 +686,12 @@ bool Database::changeKey(const QString& newKey)
         return false;
     };
 
+    // Writing our copy over a file that someone put in its place would lose that file.
+    const QString replacedMessage = QStringLiteral(
+        "The database file %1 was replaced or removed while it was open; nothing was changed.").arg(file);
+    if (!stillTheConnectedFile(target))
+        return fail(false, CannotOpenError, replacedMessage);
+
     QString problem;
     struct stat existing {};
     const QByteArray nativeTemp = QFile::encodeName(temp);
@@ -689,6 +708,8 @@ bool Database::changeKey(const QString& newKey)
     if (::chmod(nativeTemp.constData(), 0600) != 0 || !syncPath(temp, false, &problem))
         return fail(true, SQLITE_IOERR, QStringLiteral("Cannot write the work file %1: %2").arg(temp, problem));
 
+    if (!stillTheConnectedFile(target))
+        return fail(true, CannotOpenError, replacedMessage);
     closeConnection();
     if (::rename(nativeTemp.constData(), QFile::encodeName(target).constData()) != 0) {
         problem = systemError();

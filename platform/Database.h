@@ -100,6 +100,10 @@ private:
     // What the open connection really uses, whatever was set since.
     QString connectedFile_;
     QString connectedKey_;
+    // Which file the connection opened, to notice one put in its place since.
+    quint64 connectedDevice_ = 0;
+    quint64 connectedInode_ = 0;
+    bool stillTheConnectedFile(const QString& path) const;
     int errorCode_ = 0;
     QString errorMessage_;
     QHash<QString, sqlite3_stmt*> statements_;

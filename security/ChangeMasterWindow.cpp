@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "mainwindow/MainWindow.h"
 #include "security/SecurityUi.h"
 
 #include <QCheckBox>
@@ -17,12 +18,7 @@
 
 namespace {
 QPointer<ChangeMasterWindow> theDialog;
-
-// The help icon opens the user guide through the main window.
-void OpenUserGuide() {
-    // TODO(lead): call MainWindow::Instance()->DoHelp() once the main window has it.
 }
-}  // namespace
 
 ChangeMasterWindow* ChangeMasterWindow::Instance() {
     if (!theDialog)
@@ -102,6 +98,7 @@ ChangeMasterWindow::ChangeMasterWindow() {
 ChangeMasterWindow::~ChangeMasterWindow() = default;
 
 void ChangeMasterWindow::ShowModal() {
+    SecurityUi::PlaceOverFrontWindow(this);
     edCurrent->setFocus();
     exec();  // deletes the dialog when it closes
 }
@@ -127,7 +124,7 @@ void ChangeMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu()
 void ChangeMasterWindow::edNew_MouseDown() { App::Instance()->ShowEditMenu(); }
 void ChangeMasterWindow::edRepeat_MouseDown() { App::Instance()->ShowEditMenu(); }
 
-void ChangeMasterWindow::Canvas2_MouseDown() { OpenUserGuide(); }
+void ChangeMasterWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
 
 void ChangeMasterWindow::cbShow_Action() {
     const bool plainly = cbShow->isChecked();

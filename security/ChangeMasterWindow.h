@@ -18,6 +18,7 @@ public:
     // The open dialog, or a new one; the dialog is destroyed when it closes.
     static ChangeMasterWindow* Instance();
     static bool Exists();
+    ~ChangeMasterWindow() override;
     void ShowModal();
 
     QPushButton* btnCancel;
@@ -51,7 +52,6 @@ protected:
 
 private:
     ChangeMasterWindow();
-    ~ChangeMasterWindow() override;
     void Refuse(const QString& message, QLineEdit* field);
     void ChangeKey(const QString& newKey);
 };

@@ -19,6 +19,7 @@ public:
     // The open prompt, or a new one; a prompt is destroyed when it closes.
     static LogInWindow* Instance();
     static bool Exists();
+    ~LogInWindow() override;
     void ShowModal();
 
     QPushButton* btnOk;
@@ -42,5 +43,4 @@ protected:
 
 private:
     LogInWindow();
-    ~LogInWindow() override;
 };

@@ -76,6 +76,7 @@ RemoveMasterWindow::RemoveMasterWindow() {
 RemoveMasterWindow::~RemoveMasterWindow() = default;
 
 void RemoveMasterWindow::ShowModal() {
+    SecurityUi::PlaceOverFrontWindow(this);
     edCurrent->setFocus();
     exec();  // deletes the dialog when it closes
 }

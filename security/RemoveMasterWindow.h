@@ -18,6 +18,7 @@ public:
     // The open dialog, or a new one; the dialog is destroyed when it closes.
     static RemoveMasterWindow* Instance();
     static bool Exists();
+    ~RemoveMasterWindow() override;
     void ShowModal();
 
     QPushButton* btnCancel;
@@ -43,5 +44,4 @@ protected:
 
 private:
     RemoveMasterWindow();
-    ~RemoveMasterWindow() override;
 };

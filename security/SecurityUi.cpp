@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,12 @@ void Reveal(QLineEdit* field, bool plainly) {
 void FixSize(QDialog* dialog, int width, int height) {
     const QSize needed = dialog->sizeHint();
     dialog->setFixedSize(qMax(width, needed.width()), qMax(height, needed.height()));
+}
+
+void PlaceOverFrontWindow(QDialog* dialog) {
+    QWidget* front = QApplication::activeWindow();
+    if (front && front != dialog && !dialog->parentWidget())
+        dialog->setParent(front, dialog->windowFlags());
 }
 
 QString ErrorDetails(const Database* db) {

@@ -27,6 +27,8 @@ void UseSmallText(QWidget* widget);
 void Reveal(QLineEdit* field, bool plainly);
 // The designed size, or larger when the fonts need more room; never resizable.
 void FixSize(QDialog* dialog, int width, int height);
+// Makes the front window the dialog's parent, so that it shows over it.
+void PlaceOverFrontWindow(QDialog* dialog);
 // The database's last error for a message: two line ends, "Database error: ",
 // the code, a line end and the engine's message.
 QString ErrorDetails(const Database* db);

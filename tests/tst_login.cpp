@@ -1,0 +1,317 @@
+// Unlocking an encrypted database at start and on reopen.
+#include "core/App.h"
+#include "core/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/ListBox.h"
+#include "security/LogInWindow.h"
+#include "support/ModalDriver.h"
+#include "support/TestHome.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kKey = QStringLiteral("Brass Lantern 7");
+const QString kUnlockLine = QStringLiteral("Enter master password to unlock the database:");
+const QString kNewDatabaseLine = QStringLiteral("Enter a master password for the new database, do not forget it!");
+const QString kIncorrect = QStringLiteral("You entered an incorrect password.");
+const QString kInvalid = QStringLiteral("You entered an invalid password, try again.");
+
+// Two categories; the first one ("Alpha" once sorted) holds two entries.
+void MakeDatabase(const QString& path, const QString& key) {
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    QVERIFY(db.CreateDatabaseFile());
+    QVERIFY(db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
+    QVERIFY(db.SQLExecute(QStringLiteral(
+        "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+        "CategoryID integer)")));
+    QVERIFY(db.SQLExecute(QStringLiteral(
+        "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+        "CategoryID integer)")));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Beta", 1}));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Alpha", 2}));
+    for (const QString& description : {QStringLiteral("Bank"), QStringLiteral("Mail")})
+        QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 2)"),
+                              {description}));
+    QVERIFY(db.Commit());
+    db.Close();
+}
+
+// What one prompt looked like when it came up.
+struct PromptSeen {
+    QString title;
+    QString label;
+    QString field;
+    bool masked = false;
+    bool revealTicked = true;
+};
+
+enum class Answer { Ok, Return, Quit };
+
+LogInWindow* AsPrompt(QWidget* modal, QList<PromptSeen>& seen) {
+    auto* prompt = qobject_cast<LogInWindow*>(modal);
+    if (!prompt) {
+        seen << PromptSeen{QStringLiteral("not the prompt: ") + modal->metaObject()->className(), {}, {}, false, false};
+        modal->close();
+        return nullptr;
+    }
+    seen << PromptSeen{prompt->windowTitle(), prompt->StaticText1->text(), prompt->edPassword->text(),
+                       prompt->edPassword->echoMode() == QLineEdit::Password, prompt->cbReveal->isChecked()};
+    return prompt;
+}
+
+void QueuePrompt(ModalDriver& driver, QList<PromptSeen>& seen, const QString& typed, Answer answer = Answer::Ok) {
+    driver.QueueHandler([&seen, typed, answer](QWidget* modal) {
+        LogInWindow* prompt = AsPrompt(modal, seen);
+        if (!prompt)
+            return;
+        prompt->edPassword->setText(typed);
+        if (answer == Answer::Quit)
+            prompt->btnCancel->click();
+        else if (answer == Answer::Return)
+            QTest::keyClick(prompt->edPassword, Qt::Key_Return);
+        else
+            prompt->btnOk->click();
+    });
+}
+
+}  // namespace
+
+class TestLogIn : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHome> home;
+    App* app = nullptr;
+
+    // Starts the program on the database made for the test.
+    void Start() { app->Event_Open(); }
+    // Closes the main window (which hides it) and asks for it again.
+    void HideAndReopen() {
+        MainWindow::Instance()->close();
+        QVERIFY(app->WasClosed);
+        QVERIFY(!MainWindow::Instance()->isVisible());
+        QVERIFY(app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
+    }
+
+private slots:
+    void init() {
+        home = std::make_unique<TestHome>();
+        app = home->MakeApp();
+        QCOMPARE(SupPrefs::PrefsFolder(), home->PrefsFolder());  // the data folder, made on demand
+    }
+
+    void cleanup() {
+        if (MainWindow::Exists())
+            delete MainWindow::Instance();
+        app = nullptr;
+        home.reset();
+    }
+
+    void wrongPasswordsThenTheRightOne() {
+        MakeDatabase(home->DatabasePath(), kKey);
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        bool blankKeptOpen = false;
+        QueuePrompt(driver, seen, QStringLiteral("Brass Lantern"));
+        QueuePrompt(driver, seen, kKey.toLower(), Answer::Return);  // letter case counts
+        driver.QueueHandler([&](QWidget* modal) {
+            LogInWindow* prompt = AsPrompt(modal, seen);
+            if (!prompt)
+                return;
+            prompt->edPassword->setText(QStringLiteral("   "));
+            prompt->btnOk->click();
+            QTest::keyClick(prompt->edPassword, Qt::Key_Return);
+            blankKeptOpen = prompt->isVisible() && app->MasterPassword.isEmpty();
+            prompt->edPassword->setText(QStringLiteral("  ") + kKey + QStringLiteral(" "));
+            QTest::keyClick(prompt->edPassword, Qt::Key_Return);
+        });
+
+        Start();
+
+        QCOMPARE(driver.messages, QStringList({kIncorrect, kIncorrect}));
+        QCOMPARE(driver.messageKinds, QStringList({"NotifyBoxWindow", "NotifyBoxWindow"}));
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(blankKeptOpen);
+        QCOMPARE(seen.size(), 3);
+        for (const PromptSeen& prompt : seen) {
+            QCOMPARE(prompt.title, QStringLiteral("Brindlecove Passwords"));
+            QCOMPARE(prompt.label, kUnlockLine);
+            QCOMPARE(prompt.field, QString());
+            QVERIFY(prompt.masked);
+            QVERIFY(!prompt.revealTicked);
+        }
+        QVERIFY(!app->IsQuitting());
+        QCOMPARE(app->DB->EncryptionKey(), kKey);
+        QVERIFY(app->MasterPassword.isEmpty());
+        QVERIFY(!app->LoggingIn);
+        QVERIFY(!app->WasClosed);
+        QVERIFY(!LogInWindow::Exists());
+        MainWindow* window = MainWindow::Instance();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->CategoryListBox->ListCount(), 2);
+        QCOMPARE(window->CategoryListBox->ListIndex(), 0);
+        QCOMPARE(window->PasswordListBox->ListCount(), 2);
+    }
+
+    void quitAtThePromptAndEscapeDoesNothing() {
+        MakeDatabase(home->DatabasePath(), kKey);
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        bool openAfterEscape = false;
+        driver.QueueHandler([&](QWidget* modal) {
+            LogInWindow* prompt = AsPrompt(modal, seen);
+            if (!prompt)
+                return;
+            prompt->edPassword->setText(kKey);
+            QTest::keyClick(prompt->edPassword, Qt::Key_Escape);
+            QTest::keyClick(prompt, Qt::Key_Escape);
+            prompt->close();  // the window manager's close request
+            openAfterEscape = prompt->isVisible();
+            prompt->btnCancel->click();
+        });
+
+        Start();
+
+        QVERIFY(openAfterEscape);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(app->IsQuitting());
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+        QVERIFY(app->MasterPassword.isEmpty());
+    }
+
+    // A failure that no password can mend ends the program after one message.
+    void otherDatabaseErrorAtThePromptQuits() {
+        MakeDatabase(home->DatabasePath(), kKey);
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        driver.QueueHandler([&](QWidget* modal) {
+            LogInWindow* prompt = AsPrompt(modal, seen);
+            if (!prompt)
+                return;
+            QFile file(home->DatabasePath());
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(QByteArray("SQLite format 3", 16) + QByteArray(4080, 'x'));
+                file.close();
+            }
+            prompt->edPassword->setText(kKey);
+            prompt->btnOk->click();
+        });
+
+        Start();
+
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(QStringLiteral("Database error: ")),
+                 qPrintable(driver.messages.first()));
+        QVERIFY(app->IsQuitting());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+    }
+
+    // With no file to open, the typed password becomes the new database's key.
+    void missingFileMakesAnEncryptedDatabase() {
+        app->DB = std::make_unique<Database>();
+        app->DB->SetDatabaseFile(home->DatabasePath());
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QueuePrompt(driver, seen, QStringLiteral(" Fresh Key "));
+
+        app->ShowLogIn(true);
+
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().label, kNewDatabaseLine);
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(MainWindow::Instance()->isVisible());
+        QCOMPARE(app->DB->EncryptionKey(), QStringLiteral("Fresh Key"));
+        QVERIFY(!Database::LooksLikePlainSQLite(home->DatabasePath()));
+        Database other;
+        other.SetDatabaseFile(home->DatabasePath());
+        QVERIFY(!other.Connect());
+        QCOMPARE(other.ErrorCode(), Database::WrongKeyError);
+        other.SetEncryptionKey(QStringLiteral("Fresh Key"));
+        QVERIFY(other.Connect());
+        QVERIFY(other.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords")));
+    }
+
+    void reopenAfterHiding_data() {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("Master on, key set") << "True" << true << true;
+        QTest::newRow("Master off, key set") << "False" << true << false;
+        QTest::newRow("Master missing, key set") << "" << true << false;
+        QTest::newRow("Master on, no key") << "True" << false << false;
+    }
+
+    void reopenAfterHiding() {
+        QFETCH(QString, master);
+        QFETCH(bool, encrypted);
+        QFETCH(bool, asks);
+        MakeDatabase(home->DatabasePath(), encrypted ? kKey : QString());
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        if (encrypted)
+            QueuePrompt(driver, seen, kKey);
+        Start();
+        QVERIFY(MainWindow::Instance()->isVisible());
+        SupPrefs::PutPref(QStringLiteral("Master"), master);
+        seen.clear();
+        if (asks) {
+            QueuePrompt(driver, seen, kKey.toLower());
+            QueuePrompt(driver, seen, QStringLiteral(" ") + kKey, Answer::Return);
+        }
+
+        HideAndReopen();
+
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!driver.HandlersLeft());
+        QVERIFY(MainWindow::Instance()->isVisible());
+        QCOMPARE(MainWindow::Instance()->CategoryListBox->ListCount(), 2);
+        if (asks) {
+            QCOMPARE(seen.size(), 2);
+            QCOMPARE(seen.first().label, kUnlockLine);
+            QCOMPARE(driver.messages, QStringList({kInvalid}));
+            QCOMPARE(driver.messageKinds, QStringList({"NotifyBoxWindow"}));
+            QVERIFY(!app->WasClosed);
+            QVERIFY(!app->LoggingIn);
+            QVERIFY(app->MasterPassword.isEmpty());
+            QCOMPARE(app->DB->EncryptionKey(), kKey);
+        } else {
+            QVERIFY(seen.isEmpty());
+            QVERIFY(driver.messages.isEmpty());
+            QVERIFY(app->WasClosed);
+        }
+    }
+
+    void quitAtTheReopenPrompt() {
+        MakeDatabase(home->DatabasePath(), kKey);
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QueuePrompt(driver, seen, kKey);
+        Start();
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        QueuePrompt(driver, seen, kKey, Answer::Quit);
+
+        HideAndReopen();
+
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(app->IsQuitting());
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLogIn)
+#include "tst_login.moc"

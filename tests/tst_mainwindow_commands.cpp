@@ -1,0 +1,437 @@
+// Menu and toolbar: which items are enabled, how menu items, shortcuts and
+// toolbar buttons reach their commands, the commands' precondition messages,
+// and the commands built here (help, About, website, quit, master password).
+
+#include "tst_mainwindow_fixture.h"
+
+#include "core/AboutWindow.h"
+#include "core/MenuBar1.h"
+#include "core/Toolbar1.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+
+namespace {
+
+QAction* MenuItem(const char* name) { return MenuBar1::Instance()->FindItem(QString::fromLatin1(name)); }
+
+// "Name" for enabled, "-Name" for disabled.
+QStringList EnabledStates(const QStringList& names, const std::function<bool(const QString&)>& enabled) {
+    QStringList states;
+    for (const QString& name : names)
+        states << (enabled(name) ? name : QLatin1Char('-') + name);
+    return states;
+}
+
+}  // namespace
+
+class TestMainWindowCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void enabling_data();
+    void enabling();
+    void removeMasterFollowsTheKey();
+    void menusAreEnabledWhenTheyOpen();
+    void menuItemsReachTheirCommands_data();
+    void menuItemsReachTheirCommands();
+    void shortcutsReachTheirCommands_data();
+    void shortcutsReachTheirCommands();
+    void disabledShortcutsDoNothing();
+    void toolbarButtonsReachTheirCommands_data();
+    void toolbarButtonsReachTheirCommands();
+    void toolbarNamesIgnoreCase();
+    void handlersWithoutItems();
+    void preconditionMessages_data();
+    void preconditionMessages();
+    void helpOpensTheGuide();
+    void helpReportsAMissingGuide();
+    void helpLooksBesideTheProgramFirst();
+    void aboutAndWebsite();
+    void changeMasterShowsItsDialog();
+    void removeMasterShowsItsDialog();
+
+private:
+    // Two categories (Banking with two entries, Work empty); Banking selected.
+    void Populate();
+
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+};
+
+void TestMainWindowCommands::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+}
+
+void TestMainWindowCommands::cleanup() { h.reset(); }
+
+void TestMainWindowCommands::Populate() {
+    const qint64 banking = h->AddCategory(QStringLiteral("Banking"));
+    h->AddCategory(QStringLiteral("Work"));
+    h->AddEntry(banking, QStringLiteral("Current"));
+    h->AddEntry(banking, QStringLiteral("Savings"));
+    w->UpdateCategoryList(0);
+}
+
+void TestMainWindowCommands::enabling_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("toolbar");
+    QTest::addColumn<QStringList>("menu");
+    QTest::newRow("nothing selected")
+        << "none"
+        << QStringList{"btnCategory", "-btnDelCat", "-btnPassword", "-btnEdit", "-btnDelete", "-btnLaunch",
+                       "-btnAuto", "btnPrefs"}
+        << QStringList{"CategoryNew", "-CategoryEdit", "-CategoryDelete", "miSetMaster", "-miRemoveMaster",
+                       "-PasswordSetsecurecodeforselecteditems", "-PasswordRemovesecurecode", "PasswordNew",
+                       "-PasswordEdit", "-PasswordDelete", "-PasswordDuplicate", "-PasswordLaunch",
+                       "-PasswordAutocomplete", "-PasswordFind", "-PasswordMove", "-PasswordOpenURL"};
+    QTest::newRow("category, no entry selected")
+        << "category"
+        << QStringList{"btnCategory", "btnDelCat", "btnPassword", "-btnEdit", "-btnDelete", "-btnLaunch",
+                       "-btnAuto", "btnPrefs"}
+        << QStringList{"CategoryNew", "CategoryEdit", "CategoryDelete", "miSetMaster", "-miRemoveMaster",
+                       "-PasswordSetsecurecodeforselecteditems", "-PasswordRemovesecurecode", "PasswordNew",
+                       "-PasswordEdit", "-PasswordDelete", "-PasswordDuplicate", "-PasswordLaunch",
+                       "-PasswordAutocomplete", "PasswordFind", "-PasswordMove", "-PasswordOpenURL"};
+    QTest::newRow("two entries selected")
+        << "two"
+        << QStringList{"btnCategory", "btnDelCat", "btnPassword", "btnEdit", "btnDelete", "btnLaunch", "btnAuto",
+                       "btnPrefs"}
+        << QStringList{"CategoryNew", "CategoryEdit", "CategoryDelete", "miSetMaster", "-miRemoveMaster",
+                       "PasswordSetsecurecodeforselecteditems", "PasswordRemovesecurecode", "PasswordNew",
+                       "PasswordEdit", "PasswordDelete", "PasswordDuplicate", "PasswordLaunch",
+                       "PasswordAutocomplete", "PasswordFind", "PasswordMove", "PasswordOpenURL"};
+}
+
+void TestMainWindowCommands::enabling() {
+    QFETCH(QString, state);
+    QFETCH(QStringList, toolbar);
+    QFETCH(QStringList, menu);
+    Populate();
+    if (state == "none")
+        w->UpdateCategoryList(-1);
+    // The selection changes as a user's would, through the lists' own signals.
+    if (state == "two") {
+        w->PasswordListBox->SetSelected(0, true);
+        w->PasswordListBox->SetSelected(1, true);
+    }
+    QStringList names;
+    for (const QString& state : std::as_const(toolbar))
+        names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
+    QCOMPARE(EnabledStates(names,
+                           [this](const QString& name) {
+                               return w->Toolbar11->findChild<QAction*>(name)->isEnabled();
+                           }),
+             toolbar);
+    names.clear();
+    for (const QString& state : std::as_const(menu))
+        names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
+    QCOMPARE(EnabledStates(names,
+                           [](const QString& name) {
+                               return MenuBar1::Instance()->FindItem(name)->isEnabled();
+                           }),
+             menu);
+}
+
+void TestMainWindowCommands::removeMasterFollowsTheKey() {
+    w->HandleMenuStatus();
+    QVERIFY(!MenuItem("miRemoveMaster")->isEnabled());
+    QVERIFY(h->app->DB->Encrypt(QStringLiteral("not a real password")));
+    w->HandleMenuStatus();
+    QVERIFY(MenuItem("miRemoveMaster")->isEnabled());
+}
+
+void TestMainWindowCommands::menusAreEnabledWhenTheyOpen() {
+    Populate();
+    MenuItem("CategoryNew")->setEnabled(false);
+    MenuItem("CategoryEdit")->setEnabled(false);
+    MenuItem("PasswordFind")->setEnabled(false);
+    PopupDriver popups;
+    popups.QueueDismiss();
+    w->FileMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(MenuItem("CategoryNew")->isEnabled());
+    QVERIFY(MenuItem("CategoryEdit")->isEnabled());
+    popups.QueueDismiss();
+    w->PasswordMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(MenuItem("PasswordFind")->isEnabled());
+    QVERIFY(popups.Done());
+}
+
+void TestMainWindowCommands::menuItemsReachTheirCommands_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("CategoryNew") << "CategoryNew" << "EditCategory(True)";
+    QTest::newRow("CategoryEdit") << "CategoryEdit" << "EditCategory(False)";
+    QTest::newRow("CategoryDelete") << "CategoryDelete" << "DeleteCategory";
+    QTest::newRow("miPrefs") << "miPrefs" << "ShowPrefs";
+    QTest::newRow("PasswordNew") << "PasswordNew" << "EditPassword(True)";
+    QTest::newRow("PasswordEdit") << "PasswordEdit" << "EditPassword(False)";
+    QTest::newRow("PasswordDelete") << "PasswordDelete" << "DeletePassword";
+    QTest::newRow("PasswordDuplicate") << "PasswordDuplicate" << "DuplicatePassword";
+    QTest::newRow("PasswordLaunch") << "PasswordLaunch" << "AutoComplete(True)";
+    QTest::newRow("PasswordMove") << "PasswordMove" << "_PasswordMove_Action";
+    QTest::newRow("PasswordFind") << "PasswordFind" << "FindPassword";
+    QTest::newRow("PasswordAutocomplete") << "PasswordAutocomplete" << "AutoComplete(False)";
+    QTest::newRow("PasswordOpenURL") << "PasswordOpenURL" << "_PasswordOpenURL_Action";
+    QTest::newRow("PasswordSetsecurecode") << "PasswordSetsecurecodeforselecteditems" << "SetSecureCode";
+    QTest::newRow("PasswordRemovesecurecode") << "PasswordRemovesecurecode" << "RemoveSecureCode";
+    QTest::newRow("miUsersGuide") << "miUsersGuide" << "DoHelp";
+    QTest::newRow("miWebsite") << "miWebsite" << "_miWebsite_Action";
+}
+
+void TestMainWindowCommands::menuItemsReachTheirCommands() {
+    QFETCH(QString, item);
+    QFETCH(QString, command);
+    Populate();
+    w->UpdatePasswordList(0);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    MainWindow::SetHelpFileOverride(h->home.Path(QStringLiteral("help.pdf")));
+    ModalDriver driver;
+    QAction* action = MenuBar1::Instance()->FindItem(item);
+    QVERIFY(action && action->isEnabled());
+    h->trace.clear();
+    action->trigger();
+    QCOMPARE(h->trace, QStringList{command});
+    QVERIFY(driver.unexpected.isEmpty());
+    QVERIFY(w->RunMenuHandler(item));  // every bound handler reports the command as handled
+}
+
+void TestMainWindowCommands::shortcutsReachTheirCommands_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "EditCategory(True)";
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "EditCategory(False)";
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "DeleteCategory";
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << "EditPassword(True)";
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "EditPassword(False)";
+    QTest::newRow("Ctrl+M") << int(Qt::Key_M) << "_PasswordMove_Action";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "FindPassword";
+    QTest::newRow("Ctrl+U") << int(Qt::Key_U) << "_PasswordOpenURL_Action";
+    QTest::newRow("Ctrl+L") << int(Qt::Key_L) << "AutoComplete(True)";
+    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << "AutoComplete(False)";
+}
+
+void TestMainWindowCommands::shortcutsReachTheirCommands() {
+    QFETCH(int, key);
+    QFETCH(QString, command);
+    Populate();
+    QVERIFY(h->Activate());
+    // A user's click on an entry enables the entry items, shortcuts included.
+    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(w->PasswordListBox->ListIndex(), 0);
+    h->trace.clear();
+    QTest::keyClick(w->PasswordListBox, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(h->trace, QStringList{command});
+    QVERIFY(w->isVisible());
+}
+
+void TestMainWindowCommands::disabledShortcutsDoNothing() {
+    Populate();
+    QVERIFY(h->Activate());
+    w->CategoryListBox->setFocus();
+    h->trace.clear();
+    for (Qt::Key key : {Qt::Key_E, Qt::Key_L, Qt::Key_K, Qt::Key_U})
+        QTest::keyClick(w->CategoryListBox, key, Qt::ControlModifier);
+    QVERIFY(h->trace.isEmpty());
+}
+
+void TestMainWindowCommands::toolbarButtonsReachTheirCommands_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("btnCategory") << "btnCategory" << "EditCategory(True)";
+    QTest::newRow("btnDelCat") << "btnDelCat" << "DeleteCategory";
+    QTest::newRow("btnPassword") << "btnPassword" << "EditPassword(True)";
+    QTest::newRow("btnEdit") << "btnEdit" << "EditPassword(False)";
+    QTest::newRow("btnDelete") << "btnDelete" << "DeletePassword";
+    QTest::newRow("btnLaunch") << "btnLaunch" << "AutoComplete(True)";
+    QTest::newRow("btnAuto") << "btnAuto" << "AutoComplete(False)";
+    QTest::newRow("btnPrefs") << "btnPrefs" << "ShowPrefs";
+}
+
+void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
+    QFETCH(QString, button);
+    QFETCH(QString, command);
+    Populate();
+    w->UpdatePasswordList(1);
+    ModalDriver driver;
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* action = w->Toolbar11->findChild<QAction*>(button);
+    auto* widget = qobject_cast<QToolButton*>(w->Toolbar11->widgetForAction(action));
+    QVERIFY(widget && widget->isEnabled());
+    h->trace.clear();
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QCOMPARE(h->trace, QStringList{command});
+    QVERIFY(driver.messages.isEmpty());
+}
+
+void TestMainWindowCommands::toolbarNamesIgnoreCase() {
+    Populate();
+    w->UpdatePasswordList(0);
+    QAction shouted;
+    shouted.setObjectName(QStringLiteral("BTNEDIT"));
+    h->trace.clear();
+    w->Toolbar11_Action(&shouted);
+    QCOMPARE(h->trace, QStringList{"EditPassword(False)"});
+    h->trace.clear();
+    w->Toolbar11_Action(w->Toolbar11->ToolItem1);
+    w->Toolbar11_Action(w->Toolbar11->ToolItem2);
+    QAction stranger;
+    stranger.setObjectName(QStringLiteral("btnHelp"));
+    w->Toolbar11_Action(&stranger);
+    QVERIFY(h->trace.isEmpty());
+}
+
+void TestMainWindowCommands::handlersWithoutItems() {
+    for (const char* name : {"FileQuit", "miExport", "miImport"})
+        QVERIFY(!MenuItem(name));
+    QVERIFY(!w->RunMenuHandler(QStringLiteral("miImport")));
+    QVERIFY(w->RunMenuHandler(QStringLiteral("miExport")));
+    QVERIFY(!h->app->IsQuitting());
+    QVERIFY(w->RunMenuHandler(QStringLiteral("FileQuit")));
+    QVERIFY(h->app->IsQuitting());
+    QCOMPARE(h->trace, (QStringList{"_miImport_Action", "_miExport_Action", "_FileQuit_Action"}));
+    QVERIFY(!w->RunMenuHandler(QStringLiteral("NoSuchItem")));
+}
+
+void TestMainWindowCommands::preconditionMessages_data() {
+    QTest::addColumn<QString>("state");  // "empty", "categories", "entries", "one category"
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rename, no categories") << "empty" << "CategoryEdit" << "There are no categories to edit.";
+    QTest::newRow("rename, none selected")
+        << "categories" << "CategoryEdit" << "You need to select a category to edit.";
+    QTest::newRow("delete category, none") << "empty" << "CategoryDelete" << "There are no categories to delete.";
+    QTest::newRow("delete category, none selected")
+        << "categories" << "CategoryDelete" << "You need to select a category to delete.";
+    QTest::newRow("new entry, no category")
+        << "categories" << "PasswordNew" << "You need to select a category in which to create a new password.";
+    QTest::newRow("edit, no category") << "categories" << "PasswordEdit" << "You need to select a category first.";
+    QTest::newRow("edit, no entries") << "one category" << "PasswordEdit" << "There are no passwords to edit.";
+    QTest::newRow("edit, none selected") << "entries" << "PasswordEdit" << "You need to select a password to edit.";
+    QTest::newRow("delete, no entries") << "one category" << "PasswordDelete" << "There are no passwords to delete.";
+    QTest::newRow("delete, none selected")
+        << "entries" << "PasswordDelete" << "You need to select a password to delete.";
+    QTest::newRow("duplicate, no entries")
+        << "one category" << "PasswordDuplicate" << "There are no passwords to duplicate.";
+    QTest::newRow("duplicate, none selected")
+        << "entries" << "PasswordDuplicate" << "You need to select a password to duplicate.";
+    QTest::newRow("launch, no entries")
+        << "one category" << "PasswordLaunch" << "There are no passwords in this category.";
+    QTest::newRow("auto-complete, none selected")
+        << "entries" << "PasswordAutocomplete" << "You need to highlight a password first.";
+    QTest::newRow("move, one category")
+        << "one category" << "PasswordMove" << "There are no other categories to move the password to.";
+    QTest::newRow("move, none selected") << "entries" << "PasswordMove" << "There are no selected passwords to move.";
+    QTest::newRow("open URL, none selected")
+        << "entries" << "PasswordOpenURL" << "There are no selected passwords, open URL cannot be performed.";
+    QTest::newRow("set secure code, none selected") << "entries" << "PasswordSetsecurecodeforselecteditems" << "";
+    QTest::newRow("remove secure code, none selected") << "entries" << "PasswordRemovesecurecode" << "";
+}
+
+void TestMainWindowCommands::preconditionMessages() {
+    QFETCH(QString, state);
+    QFETCH(QString, handler);
+    QFETCH(QString, message);
+    if (state != "empty") {
+        const qint64 banking = h->AddCategory(QStringLiteral("Banking"));
+        if (state != "one category")
+            h->AddCategory(QStringLiteral("Work"));
+        if (state == "entries")
+            h->AddEntry(banking, QStringLiteral("Current"));
+    }
+    w->UpdateCategoryList(state == "categories" ? -1 : 0);
+    w->UpdatePasswordList(-1);
+    ModalDriver driver;
+    QVERIFY(w->RunMenuHandler(handler));
+    QCOMPARE(driver.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(driver.messageKinds, message.isEmpty() ? QStringList() : QStringList{"NotifyWindow"});
+}
+
+void TestMainWindowCommands::helpOpensTheGuide() {
+    const QString guide = h->home.Path(QStringLiteral("help.pdf"));
+    QFile file(guide);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    MainWindow::SetHelpFileOverride(guide);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    ModalDriver driver;
+    MenuItem("miUsersGuide")->trigger();
+    QCOMPARE(recorder.launches, QStringList{guide});
+    QVERIFY(driver.messages.isEmpty());
+}
+
+void TestMainWindowCommands::helpReportsAMissingGuide() {
+    MainWindow::SetHelpFileOverride(h->home.Path(QStringLiteral("no-such-folder/help.pdf")));
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    ModalDriver driver;
+    w->DoHelp();
+    QCOMPARE(driver.messages, QStringList{"User manual was not found, it is missing."});
+    QCOMPARE(driver.messageKinds, QStringList{"NotifyWindow"});
+    QVERIFY(recorder.launches.isEmpty());
+}
+
+void TestMainWindowCommands::helpLooksBesideTheProgramFirst() {
+    const QStringList candidates = MainWindow::HelpFileCandidates();
+    QVERIFY(candidates.size() >= 2);
+    QCOMPARE(candidates.first(),
+             QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/brindlecove-passwords/help.pdf"));
+    QCOMPARE(candidates.at(1), QStringLiteral(BRINDLECOVE_BUILD_DATA_DIR "/help.pdf"));
+    QCOMPARE(candidates.last(), QStringLiteral(BRINDLECOVE_DATA_DIR "/help.pdf"));
+}
+
+void TestMainWindowCommands::aboutAndWebsite() {
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    MenuItem("miAbout")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutWindow::Instance()));
+    AboutWindow::Instance()->close();
+    MenuItem("miWebsite")->trigger();
+    QCOMPARE(recorder.urls, QStringList{AboutWindow::WebsiteURL()});
+}
+
+void TestMainWindowCommands::changeMasterShowsItsDialog() {
+    Populate();
+    ModalDriver driver;
+    bool shown = false;
+    driver.QueueHandler([&shown](QWidget* modal) {
+        shown = qobject_cast<ChangeMasterWindow*>(modal) != nullptr;
+        ModalDriver::Click(modal, QStringLiteral("btnCancel"));
+    });
+    // The toolbar is refreshed afterwards, whatever the dialog did.
+    w->Toolbar11->btnDelCat->setEnabled(false);
+    MenuItem("miSetMaster")->trigger();
+    QVERIFY(shown);
+    QVERIFY(w->Toolbar11->btnDelCat->isEnabled());
+    QCOMPARE(h->trace, QStringList{"ChangeMaster"});
+}
+
+void TestMainWindowCommands::removeMasterShowsItsDialog() {
+    QVERIFY(h->app->DB->Encrypt(QStringLiteral("not a real password")));
+    w->HandleMenuStatus();
+    ModalDriver driver;
+    bool shown = false;
+    driver.QueueHandler([&shown](QWidget* modal) {
+        shown = qobject_cast<RemoveMasterWindow*>(modal) != nullptr;
+        ModalDriver::Click(modal, QStringLiteral("btnCancel"));
+    });
+    MenuItem("miRemoveMaster")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(h->trace, QStringList{"_miRemoveMaster_Action"});
+}
+
+QTEST_MAIN(TestMainWindowCommands)
+#include "tst_mainwindow_commands.moc"

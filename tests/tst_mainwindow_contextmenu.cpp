@@ -1,0 +1,271 @@
+// Context menus of the two lists: the File menu over the categories, and the
+// entry menu with its copy items, which copy by the item's place in the menu.
+
+#include "tst_mainwindow_fixture.h"
+
+#include "core/MenuBar1.h"
+#include "security/SecureCodeWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestMainWindowContextMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void entryMenuItems();
+    void entryMenuWithoutNotesOrFile();
+    void entryMenuWithoutACurrentEntry();
+    void entryMenuOnAnEmptyList();
+    void choosingAnItemCopies_data();
+    void choosingAnItemCopies();
+    void emptyValueBeeps();
+    void nothingChosenCopiesNothing();
+    void menuCommandsOpensThePasswordMenu();
+    void plainClickShowsNoMenu();
+    void copyByName_data();
+    void copyByName();
+    void copyWithoutACurrentEntryBeeps();
+    void secureCodeGate_data();
+    void secureCodeGate();
+    void categoryMenuIsTheFileMenu();
+
+private:
+    // Right-clicks the entry list's first row.
+    void RightClickEntry();
+
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    Desktop::Recorder recorder;
+    qint64 category = 0;
+};
+
+void TestMainWindowContextMenu::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    Desktop::SetRecorder(&recorder);
+    recorder = Desktop::Recorder();
+    Desktop::SetClipboardText(QStringLiteral("before"));
+    category = h->AddCategory(QStringLiteral("Web"));
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    // Names that collide with the menu's own items still copy their own values.
+    entry.names = QStringList{"Username", "Password", "URL", "Notes", "file", "Menu commands...", "Username", "Empty"};
+    entry.values = QStringList{"alice", "s3cret", "https://mail.example", "field notes", "field file",
+                               "menu field", "bob", ""};
+    entry.masks = QStringList{"False", "True", "False", "False", "False", "False", "False", "False"};
+    entry.notes = QStringLiteral("column notes");
+    entry.file = QStringLiteral("/opt/mail/launch");
+    h->AddEntry(category, entry);
+    w->UpdateCategoryList(0);
+    w->UpdatePasswordList(0);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestMainWindowContextMenu::cleanup() { h.reset(); }
+
+void TestMainWindowContextMenu::RightClickEntry() {
+    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    QTest::mouseClick(w->PasswordListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+}
+
+void TestMainWindowContextMenu::entryMenuItems() {
+    PopupDriver popups;
+    popups.QueueDismiss();
+    RightClickEntry();
+    QVERIFY(popups.Done());
+    QCOMPARE(popups.textsSeen.value(0),
+             (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "Username", "Password", "URL", "Notes",
+                          "file", "Menu commands...", "Username", "Empty", "Notes", "Launch file"}));
+    QCOMPARE(popups.enabledSeen.value(0),
+             (QList<bool>{true, true, false, true, true, true, true, true, true, true, true, true, true}));
+}
+
+void TestMainWindowContextMenu::entryMenuWithoutNotesOrFile() {
+    MainWindowHarness::Entry bare;
+    bare.description = QStringLiteral("Bare");
+    bare.names = QStringList{"R&D login"};
+    bare.values = QStringList{"x"};
+    h->AddEntry(category, bare);
+    w->UpdatePasswordList(0);  // Bare sorts first
+    const std::unique_ptr<QMenu> menu(w->BuildEntryContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    // An ampersand in a name is shown, not taken as a mnemonic.
+    QCOMPARE(texts, (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "R&&D login"}));
+}
+
+void TestMainWindowContextMenu::entryMenuWithoutACurrentEntry() {
+    w->UpdatePasswordList(-1);
+    const std::unique_ptr<QMenu> menu(w->BuildEntryContextMenu());
+    QCOMPARE(menu->actions().size(), 3);
+    QVERIFY(menu->actions().at(0)->isEnabled());
+}
+
+void TestMainWindowContextMenu::entryMenuOnAnEmptyList() {
+    h->AddCategory(QStringLiteral("Zed"));
+    w->UpdateCategoryList(1);
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    const std::unique_ptr<QMenu> menu(w->BuildEntryContextMenu());
+    QCOMPARE(menu->actions().size(), 3);
+    QVERIFY(!menu->actions().at(0)->isEnabled());
+    QVERIFY(!menu->actions().at(2)->isEnabled());
+}
+
+void TestMainWindowContextMenu::choosingAnItemCopies_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("first field") << 3 << "alice";
+    QTest::newRow("masked field copies the real value") << 4 << "s3cret";
+    QTest::newRow("field named Notes") << 6 << "field notes";
+    QTest::newRow("field named file") << 7 << "field file";
+    QTest::newRow("field named Menu commands...") << 8 << "menu field";
+    QTest::newRow("second field of a shared name") << 9 << "bob";
+    QTest::newRow("Notes item") << 11 << "column notes";
+    QTest::newRow("Launch file item") << 12 << "/opt/mail/launch";
+}
+
+void TestMainWindowContextMenu::choosingAnItemCopies() {
+    QFETCH(int, position);
+    QFETCH(QString, copied);
+    PopupDriver popups;
+    popups.QueuePickAt(position);
+    RightClickEntry();
+    QVERIFY(popups.Done());
+    QCOMPARE(Desktop::ClipboardText(), copied);
+    QCOMPARE(recorder.beeps, 0);
+    QCOMPARE(popups.menusSeen.size(), 1);  // no second menu
+}
+
+void TestMainWindowContextMenu::emptyValueBeeps() {
+    PopupDriver popups;
+    popups.QueuePickAt(10);  // "Empty"
+    RightClickEntry();
+    QCOMPARE(recorder.beeps, 1);
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
+}
+
+void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
+    PopupDriver popups;
+    popups.QueueDismiss();
+    RightClickEntry();
+    QVERIFY(popups.Done());
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
+    QCOMPARE(recorder.beeps, 0);
+    QVERIFY(h->trace.isEmpty());
+}
+
+void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
+    PopupDriver popups;
+    popups.QueuePickAt(0);
+    popups.QueuePickNamed(QStringLiteral("PasswordLaunch"));
+    h->trace.clear();
+    RightClickEntry();
+    QVERIFY(popups.Done());
+    QCOMPARE(popups.menusSeen.value(1), QPointer<QMenu>(w->PasswordMenu()));
+    QCOMPARE(h->trace, QStringList{"AutoComplete(True)"});
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
+}
+
+void TestMainWindowContextMenu::plainClickShowsNoMenu() {
+    PopupDriver popups;
+    popups.QueueDismiss();
+    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::qWait(30);
+    QVERIFY(popups.menusSeen.isEmpty());
+}
+
+void TestMainWindowContextMenu::copyByName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copied");  // "" = a beep
+    QTest::newRow("Notes is the column") << "Notes" << "column notes";
+    QTest::newRow("notes in any case") << "NOTES" << "column notes";
+    QTest::newRow("File is the column") << "file" << "/opt/mail/launch";
+    QTest::newRow("a shared name gives the last field") << "username" << "bob";
+    QTest::newRow("masked field") << "Password" << "s3cret";
+    QTest::newRow("missing field beeps") << "Pin" << "";
+    QTest::newRow("empty field beeps") << "Empty" << "";
+}
+
+void TestMainWindowContextMenu::copyByName() {
+    QFETCH(QString, name);
+    QFETCH(QString, copied);
+    w->CopyFieldToClipboard(name);
+    QCOMPARE(Desktop::ClipboardText(), copied.isEmpty() ? QStringLiteral("before") : copied);
+    QCOMPARE(recorder.beeps, copied.isEmpty() ? 1 : 0);
+}
+
+void TestMainWindowContextMenu::copyWithoutACurrentEntryBeeps() {
+    w->UpdatePasswordList(-1);
+    w->CopyFieldToClipboard(QStringLiteral("Username"));
+    QCOMPARE(recorder.beeps, 1);
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
+}
+
+void TestMainWindowContextMenu::secureCodeGate_data() {
+    QTest::addColumn<QString>("typed");  // "" = Cancel
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("right code") << "4711" << "alice";
+    QTest::newRow("cancelled") << "" << "";
+}
+
+void TestMainWindowContextMenu::secureCodeGate() {
+    QFETCH(QString, typed);
+    QFETCH(QString, copied);
+    MainWindowHarness::Entry locked;
+    locked.description = QStringLiteral("Bank");
+    locked.names = QStringList{"Username"};
+    locked.values = QStringList{"alice"};
+    locked.secureCode = QStringLiteral("4711");
+    h->AddEntry(category, locked);
+    w->UpdatePasswordList(0);  // Bank sorts first
+    ModalDriver driver;
+    int prompts = 0;
+    driver.QueueHandler([&prompts, typed](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        if (!prompt)
+            return;
+        ++prompts;
+        if (typed.isEmpty()) {
+            ModalDriver::Click(prompt, QStringLiteral("btnCancel"));
+        } else {
+            prompt->edSecureCode->setText(typed);
+            ModalDriver::Click(prompt, QStringLiteral("btnOK"));
+        }
+    });
+    // The names are listed without asking for the code.
+    PopupDriver popups;
+    popups.QueuePickAt(3);
+    RightClickEntry();
+    QVERIFY(popups.Done());
+    QCOMPARE(popups.textsSeen.value(0).value(3), QStringLiteral("Username"));
+    QCOMPARE(prompts, 1);
+    QCOMPARE(Desktop::ClipboardText(), copied.isEmpty() ? QStringLiteral("before") : copied);
+    QCOMPARE(recorder.beeps, copied.isEmpty() ? 1 : 0);
+    QVERIFY(driver.unexpected.isEmpty());
+}
+
+void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
+    w->UpdateCategoryList(-1);
+    PopupDriver popups;
+    popups.QueuePickNamed(QStringLiteral("CategoryNew"));
+    h->trace.clear();
+    const QRect row = w->CategoryListBox->visualItemRect(w->CategoryListBox->topLevelItem(0));
+    QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    QVERIFY(popups.Done());
+    QCOMPARE(popups.menusSeen.value(0), QPointer<QMenu>(w->FileMenu()));
+    // Enabled as the selection was when the menu opened: no category selected.
+    const QStringList texts = popups.textsSeen.value(0);
+    const QList<bool> enabled = popups.enabledSeen.value(0);
+    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Rename category"))), false);
+    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Create category"))), true);
+    QCOMPARE(h->trace, QStringList{"EditCategory(True)"});
+}
+
+QTEST_MAIN(TestMainWindowContextMenu)
+#include "tst_mainwindow_contextmenu.moc"

@@ -1,0 +1,272 @@
+// The main lists: filling, the selection rule, the entry list following the
+// category list, type-to-select and other keys, double-clicks, row pictures
+// and row colours.
+
+#include "tst_mainwindow_fixture.h"
+
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "core/Toolbar1.h"
+
+#include <QKeyEvent>
+
+class TestMainWindowLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void categorySelectionRule_data();
+    void categorySelectionRule();
+    void entriesFollowTheCategory();
+    void entryListSortsAndSelects();
+    void entrySelectionKeepsOneRow();
+    void orphanEntriesAreNotListed();
+    void rowPictures();
+    void typeToSelect_data();
+    void typeToSelect();
+    void keysOnAnEmptyList();
+    void doubleClick_data();
+    void doubleClick();
+    void doubleClickWithoutACurrentRowDoesNothing();
+    void rowColours();
+    void escapeSQLData_data();
+    void escapeSQLData();
+
+private:
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    qint64 banking = 0;
+};
+
+void TestMainWindowLists::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    // Added out of order: the lists sort them.
+    for (const char* name : {"Work", "banking", "Zoo", "7 Days", "Alpha"}) {
+        const qint64 id = h->AddCategory(QString::fromLatin1(name));
+        if (qstrcmp(name, "banking") == 0)
+            banking = id;
+    }
+    for (const char* name : {"Savings", "current", "Loan"})
+        h->AddEntry(banking, QString::fromLatin1(name));
+}
+
+void TestMainWindowLists::cleanup() { h.reset(); }
+
+void TestMainWindowLists::categorySelectionRule_data() {
+    QTest::addColumn<int>("selectIndex");
+    QTest::addColumn<int>("selected");  // -1: none
+    QTest::newRow("-1 selects none") << -1 << -1;
+    QTest::newRow("below -1 selects the first") << -5 << 0;
+    QTest::newRow("past the end selects the first") << 5 << 0;
+    QTest::newRow("in range") << 2 << 2;
+    QTest::newRow("last") << 4 << 4;
+}
+
+void TestMainWindowLists::categorySelectionRule() {
+    QFETCH(int, selectIndex);
+    QFETCH(int, selected);
+    w->UpdateCategoryList(selectIndex);
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox),
+             (QStringList{"7 Days", "Alpha", "banking", "Work", "Zoo"}));
+    QCOMPARE(w->CategoryListBox->ListIndex(), selected);
+    QCOMPARE(w->CategoryListBox->SelCount(), selected < 0 ? 0 : 1);
+    // The hidden column holds the ID.
+    QCOMPARE(w->CategoryListBox->Cell(2, 1), QString::number(banking));
+    QVERIFY(w->CategoryListBox->isColumnHidden(1));
+}
+
+void TestMainWindowLists::entriesFollowTheCategory() {
+    w->UpdateCategoryList(2);  // banking
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords - banking"));
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"current", "Loan", "Savings"}));
+    QCOMPARE(w->PasswordListBox->SelCount(), 0);
+
+    // A user's choice of another category refills the list with nothing selected.
+    w->UpdatePasswordList(1);
+    w->CategoryListBox->SetListIndex(4);
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords - Zoo"));
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    QVERIFY(!w->Toolbar11->btnEdit->isEnabled());
+
+    w->CategoryListBox->SetListIndex(2);
+    QCOMPARE(w->PasswordListBox->ListCount(), 3);
+    w->CategoryListBox->clearSelection();
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords"));
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+
+    // Refilling the categories with no selection empties the entries too.
+    w->CategoryListBox->SetListIndex(2);
+    w->UpdateCategoryList(-1);
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords"));
+}
+
+void TestMainWindowLists::entryListSortsAndSelects() {
+    w->UpdateCategoryList(2);
+    w->UpdatePasswordList(-1);
+    QCOMPARE(w->PasswordListBox->SelCount(), 0);
+    w->UpdatePasswordList(2);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{2});
+    QCOMPARE(w->PasswordListBox->Cell(2, 0), QStringLiteral("Savings"));
+    w->UpdatePasswordList(-7);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{0});
+    w->UpdatePasswordList(3);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{0});
+}
+
+void TestMainWindowLists::entrySelectionKeepsOneRow() {
+    w->UpdateCategoryList(2);
+    w->PasswordListBox->SetSelected(0, true);
+    w->PasswordListBox->SetSelected(2, true);
+    QCOMPARE(w->PasswordListBox->SelCount(), 2);
+    w->UpdatePasswordList(1);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{1});
+}
+
+void TestMainWindowLists::orphanEntriesAreNotListed() {
+    const qint64 gone = h->AddCategory(QStringLiteral("Gone"));
+    h->AddEntry(gone, QStringLiteral("Orphan"));
+    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {gone});
+    h->app->DB->Commit();
+    w->UpdateCategoryList(0);
+    for (int row = 0; row < w->CategoryListBox->ListCount(); ++row) {
+        w->CategoryListBox->SetListIndex(row);
+        QVERIFY(!MainWindowHarness::Names(w->PasswordListBox).contains(QStringLiteral("Orphan")));
+    }
+}
+
+void TestMainWindowLists::rowPictures() {
+    MainWindowHarness::Entry locked;
+    locked.description = QStringLiteral("Locked");
+    locked.secureCode = QStringLiteral("1234");
+    h->AddEntry(banking, locked);
+    w->UpdateCategoryList(2);
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"current", "Loan", "Locked", "Savings"}));
+    QVERIFY(!padlock_16().isNull());
+    QCOMPARE(w->PasswordListBox->RowPicture(2).toImage(), padlock_16().toImage());
+    QCOMPARE(w->PasswordListBox->RowPicture(1).toImage(), document_16().toImage());
+    QCOMPARE(w->CategoryListBox->RowPicture(0).toImage(), folder_16().toImage());
+}
+
+void TestMainWindowLists::typeToSelect_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expectedRow");  // category list: 7 Days, Alpha, banking, Work, Zoo
+    QTest::newRow("b finds banking") << int(Qt::Key_B) << 0 << 2;
+    QTest::newRow("shifted B too") << int(Qt::Key_B) << int(Qt::ShiftModifier) << 2;
+    QTest::newRow("digit") << int(Qt::Key_7) << 0 << 0;
+    QTest::newRow("z takes part") << int(Qt::Key_Z) << 0 << 4;
+    QTest::newRow("no match keeps the row") << int(Qt::Key_Q) << 0 << 3;
+    QTest::newRow("Ctrl+B acts as B") << int(Qt::Key_B) << int(Qt::ControlModifier) << 2;
+    QTest::newRow("arrow moves as usual") << int(Qt::Key_Down) << 0 << 4;
+    QTest::newRow("Home moves as usual") << int(Qt::Key_Home) << 0 << 0;
+    QTest::newRow("Return is swallowed") << int(Qt::Key_Return) << 0 << 3;
+    QTest::newRow("Delete is swallowed") << int(Qt::Key_Delete) << 0 << 3;
+}
+
+void TestMainWindowLists::typeToSelect() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expectedRow);
+    w->UpdateCategoryList(3);  // Work
+    QVERIFY(h->Activate());
+    w->CategoryListBox->setFocus();
+    QTest::keyClick(w->CategoryListBox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w->CategoryListBox->ListIndex(), expectedRow);
+    QVERIFY(w->isVisible());
+
+    // The entry list answers the same way: handled unless a navigation key.
+    w->UpdateCategoryList(2);
+    w->UpdatePasswordList(1);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                    key < 0x100 ? QString(QChar(key)) : QString());
+    const bool navigation = key == Qt::Key_Down || key == Qt::Key_Home;
+    QCOMPARE(w->PasswordListBox_KeyDown(&press), !navigation);
+}
+
+void TestMainWindowLists::keysOnAnEmptyList() {
+    w->UpdateCategoryList(4);  // Zoo: no entries
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QVERIFY(!w->PasswordListBox_KeyDown(&letter));
+    QKeyEvent hide(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(!w->PasswordListBox_KeyDown(&hide));
+    QVERIFY(!w->isVisible());
+    QVERIFY(h->app->WasClosed);
+}
+
+void TestMainWindowLists::doubleClick_data() {
+    QTest::addColumn<QString>("doubleClickEdit");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("True edits") << "True" << "EditPassword(False)";
+    QTest::newRow("any case edits") << "true" << "EditPassword(False)";
+    QTest::newRow("False launches") << "False" << "AutoComplete(True)";
+    QTest::newRow("missing launches") << "" << "AutoComplete(True)";
+}
+
+void TestMainWindowLists::doubleClick() {
+    QFETCH(QString, doubleClickEdit);
+    QFETCH(QString, command);
+    SupPrefs::PutPref(QStringLiteral("DoubleClickEdit"), doubleClickEdit);
+    w->UpdateCategoryList(2);
+    w->UpdatePasswordList(-1);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    h->trace.clear();
+    const QRect rowRect = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(1));
+    QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());
+    QCOMPARE(h->trace, QStringList{command});
+
+    h->trace.clear();
+    const QRect categoryRect = w->CategoryListBox->visualItemRect(w->CategoryListBox->topLevelItem(2));
+    QTest::mouseDClick(w->CategoryListBox->viewport(), Qt::LeftButton, Qt::NoModifier, categoryRect.center());
+    QCOMPARE(h->trace, QStringList{"EditCategory(False)"});
+}
+
+void TestMainWindowLists::doubleClickWithoutACurrentRowDoesNothing() {
+    w->UpdateCategoryList(-1);
+    h->trace.clear();
+    w->CategoryListBox_DoubleClick();
+    w->PasswordListBox_DoubleClick();
+    QVERIFY(h->trace.isEmpty());
+}
+
+void TestMainWindowLists::rowColours() {
+    QCOMPARE(w->PasswordListBox_RowBackground(0), Globals::GetThemeColor(56));
+    QCOMPARE(w->PasswordListBox_RowBackground(1), Globals::GetThemeColor(57));
+    QCOMPARE(w->PasswordListBox_RowBackground(4), Globals::GetThemeColor(56));
+
+    // Painted: unselected rows alternate between the two brushes.
+    w->UpdateCategoryList(2);
+    w->UpdatePasswordList(-1);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->CategoryListBox->setFocus();
+    w->PasswordListBox->setCurrentIndex(QModelIndex());  // no focus mark over the colours
+    const QImage shot = w->PasswordListBox->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(row));
+        const QColor painted = shot.pixelColor(rect.right() - 2, rect.center().y());
+        QCOMPARE(painted.rgb(), Globals::GetThemeColor(row % 2 == 0 ? 56 : 57).rgb());
+        QCOMPARE(rect.height(), 22);
+    }
+}
+
+void TestMainWindowLists::escapeSQLData_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("one quote") << "O'Brien" << "O''Brien";
+    QTest::newRow("no quote") << "plain" << "plain";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("only quotes") << "''" << "''''";
+}
+
+void TestMainWindowLists::escapeSQLData() {
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(MainWindow::EscapeSQLData(text), escaped);
+}
+
+QTEST_MAIN(TestMainWindowLists)
+#include "tst_mainwindow_lists.moc"

@@ -1,0 +1,301 @@
+// The main window's frame: start-up geometry, headings, remembered
+// selections, hiding by close box and keys, minimising, reopening, quitting.
+
+#include "tst_mainwindow_fixture.h"
+
+#include "controls/Splitview.h"
+#include "core/MenuBar1.h"
+#include "core/Toolbar1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+class TestMainWindowFrame : public QObject {
+    Q_OBJECT
+
+private:
+    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private slots:
+    void defaultGeometryAndHeadings();
+    void storedGeometry_data();
+    void storedGeometry();
+    void categoryWidth_data();
+    void categoryWidth();
+    void selectionsSurviveARestart();
+    void noRememberedSelection();
+    void closeBoxHidesAndReopenShows();
+    void hideKeys_data();
+    void hideKeys();
+    void minimise_data();
+    void minimise();
+    void savingWhileLoggingInKeepsGeometry();
+    void quitStoresEmptySelections();
+    void splitViewAnswers();
+};
+
+void TestMainWindowFrame::defaultGeometryAndHeadings() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->size(), QSize(480, 327));
+    // The window's opening centres the 517 x 344 window; showing it centres the 480 x 327 one.
+    QCOMPARE(w->pos(), QPoint(Available().left() + int(Available().width() / 2.0 - 480 / 2.0),
+                              Available().top() + int(Available().height() / 2.0 - 327 / 2.0)));
+    QCOMPARE(w->CategoryListBox->width(), 160);
+    QCOMPARE(w->CategoryListBox->Heading(0), QStringLiteral("Categories"));
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords"));
+    QVERIFY(w->Splitview1->Vertical());
+    QVERIFY(w->PasswordListBox->x() > w->CategoryListBox->x() + w->CategoryListBox->width());
+    QCOMPARE(MenuBar1::Instance()->FindItem(QStringLiteral("miAbout"))->text(),
+             QStringLiteral("About Brindlecove Passwords"));
+    QCOMPARE(w->PasswordListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(w->CategoryListBox->selectionMode(), QAbstractItemView::SingleSelection);
+    w->DoTitle();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Brindlecove Passwords"));
+}
+
+void TestMainWindowFrame::storedGeometry_data() {
+    QTest::addColumn<QStringList>("stored");  // prefX, prefY, prefW, prefH
+    QTest::addColumn<QRect>("expected");      // relative to the available area; x/y -1 = centred
+    QTest::newRow("kept") << QStringList{"50", "60", "600", "400"} << QRect(50, 60, 600, 400);
+    QTest::newRow("zero corner kept") << QStringList{"0", "0", "300", "200"} << QRect(0, 0, 300, 200);
+    QTest::newRow("negative left centred") << QStringList{"-20", "10", "300", "200"} << QRect(-1, 10, 300, 200);
+    QTest::newRow("left past the screen centred") << QStringList{"50000", "10", "300", "200"}
+                                                  << QRect(-1, 10, 300, 200);
+    QTest::newRow("too wide gives 480") << QStringList{"5", "5", "50000", "200"} << QRect(5, 5, 480, 200);
+    QTest::newRow("too high gives 327") << QStringList{"5", "5", "300", "50000"} << QRect(5, 5, 300, 327);
+    QTest::newRow("not numbers read as 0") << QStringList{"abc", "x", "300", "200"} << QRect(0, 0, 300, 200);
+    QTest::newRow("fraction dropped") << QStringList{"12.9", "7.2", "300.7", "200"} << QRect(12, 7, 300, 200);
+}
+
+void TestMainWindowFrame::storedGeometry() {
+    QFETCH(QStringList, stored);
+    QFETCH(QRect, expected);
+    MainWindowHarness h;
+    const char* keys[] = {"prefX", "prefY", "prefW", "prefH"};
+    for (int i = 0; i < 4; ++i)
+        SupPrefs::PutPref(QString::fromLatin1(keys[i]), stored[i]);
+    MainWindow* w = h.Start();
+    QCOMPARE(w->size(), expected.size());
+    // Centred on the size the window has when the show-and-fill steps place it.
+    const int left = expected.x() >= 0 ? expected.x() : int(Available().width() / 2.0 - expected.width() / 2.0);
+    QCOMPARE(w->pos(), Available().topLeft() + QPoint(left, expected.y()));
+}
+
+void TestMainWindowFrame::categoryWidth_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");  // with a 600-wide window
+    QTest::newRow("kept") << "150" << 150;
+    QTest::newRow("zero") << "0" << 200;
+    QTest::newRow("negative") << "-5" << 200;
+    QTest::newRow("empty") << "" << 200;
+    QTest::newRow("not a number") << "abc" << 200;
+    QTest::newRow("window width") << "600" << 200;
+    QTest::newRow("wider than the window") << "900" << 200;
+    QTest::newRow("window width less one") << "599" << 599;
+}
+
+// The width the window's opening gives the category list, before any layout.
+void TestMainWindowFrame::categoryWidth() {
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    TestHome home;
+    SupPrefs::PutPref(QStringLiteral("prefW"), QStringLiteral("600"));
+    SupPrefs::PutPref(QStringLiteral("CatWidth"), stored);
+    MainWindow* w = MainWindow::Instance();
+    QCOMPARE(w->CategoryListBox->width(), expected);
+    delete w;
+}
+
+void TestMainWindowFrame::selectionsSurviveARestart() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    const qint64 banking = h.AddCategory(QStringLiteral("Banking"));
+    h.AddCategory(QStringLiteral("Work"));
+    h.AddCategory(QStringLiteral("Alpha"));
+    for (const char* name : {"Savings", "Current", "Loan"})
+        h.AddEntry(banking, QString::fromLatin1(name));
+    w->UpdateCategoryList(1);  // Alpha, Banking, Work
+    w->UpdatePasswordList(2);  // Current, Loan, Savings
+    QCOMPARE(w->PasswordListBox->Cell(2, 0), QStringLiteral("Savings"));
+    w->move(Available().topLeft() + QPoint(40, 30));
+    w->resize(620, 410);
+    QVERIFY(h.Activate());
+
+    QTest::keyClick(w->PasswordListBox, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("CIdx")), QStringLiteral("1"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QStringLiteral("2"));
+
+    w = h.Restart();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->size(), QSize(620, 410));
+    QCOMPARE(w->pos(), Available().topLeft() + QPoint(40, 30));
+    QCOMPARE(w->CategoryListBox->ListIndex(), 1);
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords - Banking"));
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox),
+             (QStringList{"Current", "Loan", "Savings"}));
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{2});
+    QCOMPARE(h.app->WasClosed, false);
+}
+
+void TestMainWindowFrame::noRememberedSelection() {
+    MainWindowHarness h;
+    h.Start();
+    const qint64 id = h.AddCategory(QStringLiteral("Banking"));
+    h.AddEntry(id, QStringLiteral("Savings"));
+    SupPrefs::PutPref(QStringLiteral("CIdx"), QStringLiteral("-1"));
+    SupPrefs::PutPref(QStringLiteral("PIdx"), QStringLiteral("-1"));
+    MainWindow* w = h.Restart();
+    QCOMPARE(w->CategoryListBox->ListCount(), 1);
+    QCOMPARE(w->CategoryListBox->SelCount(), 0);
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords"));
+}
+
+void TestMainWindowFrame::closeBoxHidesAndReopenShows() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    h.AddCategory(QStringLiteral("Banking"));
+    w->UpdateCategoryList(0);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->move(Available().topLeft() + QPoint(33, 44));
+
+    QVERIFY(!w->close());  // the close is cancelled: the window only hides
+    QVERIFY(!w->isVisible());
+    QVERIFY(MainWindow::Exists());
+    QVERIFY(h.app->WasClosed);
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("prefX")), QStringLiteral("33"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("prefY")), QStringLiteral("44"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("prefW")), QString::number(w->width()));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("CatWidth")), QString::number(w->CategoryListBox->width()));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("CIdx")), QStringLiteral("0"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QStringLiteral("-1"));
+
+    QVERIFY(h.app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
+    QVERIFY(w->isVisible());
+    QCOMPARE(MainWindow::Instance(), w);
+    QCOMPARE(w->CategoryListBox->ListCount(), 1);
+    QCOMPARE(w->pos(), Available().topLeft() + QPoint(33, 44));
+}
+
+void TestMainWindowFrame::hideKeys_data() {
+    QTest::addColumn<QString>("target");  // "category", "entries", "window"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("selectEntry");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("command");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+W in the entry list") << "entries" << int(Qt::Key_W) << ctrl << true << true << "";
+    QTest::newRow("Ctrl+W in the category list") << "category" << int(Qt::Key_W) << ctrl << false << true << "";
+    QTest::newRow("Ctrl+W at the window") << "window" << int(Qt::Key_W) << ctrl << false << true << "";
+    QTest::newRow("Ctrl+Shift+M") << "entries" << int(Qt::Key_M) << int(ctrl | Qt::ShiftModifier) << true << true
+                                  << "";
+    QTest::newRow("Ctrl+M, nothing to move") << "entries" << int(Qt::Key_M) << ctrl << false << true << "";
+    // While Move is enabled its shortcut takes Ctrl+M before any key handler.
+    QTest::newRow("Ctrl+M, entry selected") << "entries" << int(Qt::Key_M) << ctrl << true << false
+                                            << "_PasswordMove_Action";
+    QTest::newRow("W alone") << "window" << int(Qt::Key_W) << 0 << false << false << "";
+    QTest::newRow("M alone") << "window" << int(Qt::Key_M) << 0 << false << false << "";
+}
+
+void TestMainWindowFrame::hideKeys() {
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, selectEntry);
+    QFETCH(bool, hidden);
+    QFETCH(QString, command);
+    MainWindowHarness h;
+    ModalDriver driver;
+    MainWindow* w = h.Start();
+    const qint64 id = h.AddCategory(QStringLiteral("Banking"));
+    h.AddCategory(QStringLiteral("Work"));
+    h.AddEntry(id, QStringLiteral("Savings"));
+    w->UpdateCategoryList(0);
+    w->UpdatePasswordList(selectEntry ? 0 : -1);
+    QVERIFY(h.Activate());
+    QWidget* receiver = target == "category" ? static_cast<QWidget*>(w->CategoryListBox)
+                        : target == "entries" ? static_cast<QWidget*>(w->PasswordListBox)
+                                              : static_cast<QWidget*>(w);
+    receiver->setFocus();
+    h.trace.clear();
+    QTest::keyClick(receiver, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(!w->isVisible(), hidden);
+    QCOMPARE(h.app->WasClosed, hidden);
+    if (hidden)
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QString::number(selectEntry ? 0 : -1));
+    QCOMPARE(h.trace, command.isEmpty() ? QStringList() : QStringList{command});
+}
+
+void TestMainWindowFrame::minimise_data() {
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("lower-case true with a key") << "true" << true << true;
+    QTest::newRow("True without a key") << "True" << false << false;
+    QTest::newRow("False with a key") << "False" << true << false;
+}
+
+void TestMainWindowFrame::minimise() {
+    QFETCH(QString, master);
+    QFETCH(bool, encrypted);
+    QFETCH(bool, hidden);
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    SupPrefs::PutPref(QStringLiteral("Master"), master);
+    if (encrypted)
+        QVERIFY(h.app->DB->Encrypt(QStringLiteral("not a real password")));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->showMinimized();
+    QTest::qWait(50);
+    QTRY_COMPARE(w->isHidden(), hidden);
+    QCOMPARE(h.app->WasClosed, hidden);
+    if (hidden) {
+        QVERIFY(!w->isMinimized());  // a reopen shows a normal window
+        QVERIFY(!SupPrefs::GetPref(QStringLiteral("prefX")).isEmpty());
+    }
+}
+
+void TestMainWindowFrame::savingWhileLoggingInKeepsGeometry() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    SupPrefs::PutPref(QStringLiteral("prefX"), QStringLiteral("7"));
+    h.app->LoggingIn = true;
+    w->move(Available().topLeft() + QPoint(99, 99));
+    w->SavePositions();
+    h.app->LoggingIn = false;
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("prefX")), QStringLiteral("7"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("CIdx")), QStringLiteral("-1"));
+    QCOMPARE(h.app->cidx, -1);
+}
+
+void TestMainWindowFrame::quitStoresEmptySelections() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    h.app->Quit();
+    QVERIFY(h.app->IsQuitting());
+    QVERIFY(h.app->WasClosed);
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("CIdx")), QStringLiteral("-1"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QStringLiteral("-1"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("prefW")), QStringLiteral("480"));
+}
+
+void TestMainWindowFrame::splitViewAnswers() {
+    MainWindowHarness h;
+    MainWindow* w = h.Start();
+    QVERIFY(w->Splitview1_CanCollapseSubview(w->CategoryListBox));
+    QVERIFY(w->Splitview1_CanCollapseSubview(w->PasswordListBox));
+    QVERIFY(!w->Splitview1_CanCollapseSubview(w->Toolbar11));
+    int size = 0;
+    QVERIFY(w->Splitview1_MinSizeOfSubview(w->PasswordListBox, size));
+    QCOMPARE(size, 120);
+    QCOMPARE(w->Splitview1->Subviews(), (QList<QWidget*>{w->CategoryListBox, w->PasswordListBox}));
+}
+
+QTEST_MAIN(TestMainWindowFrame)
+#include "tst_mainwindow_window.moc"

@@ -1,0 +1,405 @@
+// Setting, changing and removing the master password on real database files.
+#include "core/App.h"
+#include "platform/Database.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
+#include "support/ModalDriver.h"
+#include "support/TestHome.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const int kEntries = 25;
+const QString kWrongCurrent = QStringLiteral("You did not provide the correct current master password.");
+
+// Rows of Passwords when the file opens with the key on a connection of its
+// own, -1 when it does not open.
+int EntriesWith(const QString& path, const QString& key) {
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    if (!db.Connect())
+        return -1;
+    std::unique_ptr<RecordSet> rows = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+    const int count = rows && !rows->IsEOF() ? int(rows->IdxField(1).IntegerValue()) : -1;
+    db.Close();
+    return count;
+}
+
+int EntriesInOpenDatabase(Database* db) {
+    std::unique_ptr<RecordSet> rows = db->SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+    return rows && !rows->IsEOF() ? int(rows->IdxField(1).IntegerValue()) : -1;
+}
+
+QLineEdit* Field(QWidget* dialog, const char* name) {
+    return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QPushButton* Button(QWidget* dialog, const char* name) {
+    return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+class TestMasterPassword : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHome> home;
+    App* app = nullptr;
+    QString path;
+
+    // The open database of the program, with the given key (none for "").
+    void OpenDatabase(const QString& key) {
+        app->DB = std::make_unique<Database>();
+        app->DB->SetDatabaseFile(path);
+        app->DB->SetEncryptionKey(key);
+        QVERIFY(app->DB->CreateDatabaseFile());
+        QVERIFY(app->DB->SQLExecute(QStringLiteral(
+            "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
+            "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+            "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")));
+        for (int i = 0; i < kEntries; ++i)
+            QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 1)"),
+                                        {QStringLiteral("Entry %1").arg(i)}));
+        QVERIFY(app->DB->Commit());
+    }
+
+    // The key in force, the file and the open connection all still agree on it.
+    void ExpectKeyInForce(const QString& key, const QString& otherKey) {
+        QCOMPARE(app->DB->EncryptionKey(), key);
+        QCOMPARE(EntriesWith(path, key), kEntries);
+        QCOMPARE(EntriesWith(path, otherKey), -1);
+        QCOMPARE(Database::LooksLikePlainSQLite(path), key.isEmpty());
+        QCOMPARE(EntriesInOpenDatabase(app->DB.get()), kEntries);
+    }
+
+private slots:
+    void init() {
+        home = std::make_unique<TestHome>();
+        app = home->MakeApp();
+        path = home->Path(QStringLiteral("Brindlecove Passwords.db"));
+    }
+
+    void cleanup() {
+        app = nullptr;
+        home.reset();
+    }
+
+    void changeKey_data() {
+        QTest::addColumn<QString>("oldKey");
+        QTest::addColumn<QString>("typedNew");
+        QTest::addColumn<QString>("typedRepeat");
+        QTest::addColumn<QString>("newKey");
+        QTest::newRow("first password") << "" << "  First Key " << "First Key" << "First Key";
+        QTest::newRow("new password") << "Old Key" << "New Key" << " New Key" << "New Key";
+        QTest::newRow("letter case only") << "Old Key" << "old key" << "old key" << "old key";
+    }
+
+    void changeKey() {
+        QFETCH(QString, oldKey);
+        QFETCH(QString, typedNew);
+        QFETCH(QString, typedRepeat);
+        QFETCH(QString, newKey);
+        OpenDatabase(oldKey);
+        ModalDriver driver;
+        bool returnElsewhereIgnored = false;
+        driver.QueueHandler([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->edCurrent->setText(oldKey);
+            dialog->edNew->setText(typedNew);
+            dialog->edRepeat->setText(typedRepeat);
+            QTest::keyClick(dialog->edCurrent, Qt::Key_Return);
+            QTest::keyClick(dialog->edNew, Qt::Key_Return);
+            returnElsewhereIgnored = dialog->isVisible() && app->DB->EncryptionKey() == oldKey;
+            QTest::keyClick(dialog->edRepeat, Qt::Key_Return);
+        });
+
+        ChangeMasterWindow::Instance()->ShowModal();
+
+        QVERIFY(returnElsewhereIgnored);
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!ChangeMasterWindow::Exists());
+        ExpectKeyInForce(newKey, oldKey);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".rekey")));
+    }
+
+    void removeKey() {
+        OpenDatabase(QStringLiteral("Old Key"));
+        ModalDriver driver;
+        driver.QueueHandler([](QWidget* modal) {
+            auto* dialog = qobject_cast<RemoveMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->edCurrent->setText(QStringLiteral("Old Key"));
+            QTest::keyClick(dialog->edCurrent, Qt::Key_Return);
+        });
+
+        RemoveMasterWindow::Instance()->ShowModal();
+
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!RemoveMasterWindow::Exists());
+        ExpectKeyInForce(QString(), QStringLiteral("Old Key"));
+    }
+
+    void changeRefused_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("typedNew");
+        QTest::addColumn<QString>("typedRepeat");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("current in other case") << "Old Key" << "old key" << "New" << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("current with a blank") << "Old Key" << "Old Key " << "New" << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("all empty with a key") << "Old Key" << "" << "" << "" << kWrongCurrent << "edCurrent";
+        QTest::newRow("blank current, no key") << "" << " " << "New" << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("new empty") << "Old Key" << "Old Key" << "  " << "New" << "Please supply a new master password."
+                                   << "edNew";
+        QTest::newRow("repeat empty") << "" << "" << "New" << " " << "You need to repeat the new master password."
+                                      << "edRepeat";
+        QTest::newRow("repeat in other case") << "Old Key" << "Old Key" << "New" << "new"
+                                              << "The new/repeat passwords do not match." << "edNew";
+        QTest::newRow("same as current") << "Old Key" << "Old Key" << " Old Key" << "Old Key" << "" << "";
+    }
+
+    void changeRefused() {
+        QFETCH(QString, key);
+        QFETCH(QString, current);
+        QFETCH(QString, typedNew);
+        QFETCH(QString, typedRepeat);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        OpenDatabase(key);
+        ModalDriver driver;
+        bool stayedOpen = false;
+        QString focused;
+        QStringList fieldsAfter;
+        driver.QueueHandler([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->btnCancel->setFocus();
+            dialog->edCurrent->setText(current);
+            dialog->edNew->setText(typedNew);
+            dialog->edRepeat->setText(typedRepeat);
+            dialog->btnOk->click();
+            stayedOpen = dialog->isVisible();
+            focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+            fieldsAfter = {dialog->edCurrent->text(), dialog->edNew->text(), dialog->edRepeat->text()};
+            dialog->btnCancel->click();
+        });
+
+        ChangeMasterWindow::Instance()->ShowModal();
+
+        QVERIFY(stayedOpen);
+        QCOMPARE(driver.messages, message.isEmpty() ? QStringList() : QStringList({message}));
+        QCOMPARE(focused, focus.isEmpty() ? QStringLiteral("btnCancel") : focus);
+        QCOMPARE(fieldsAfter, QStringList({current, typedNew, typedRepeat}));
+        ExpectKeyInForce(key, QStringLiteral("New"));
+    }
+
+    void removeRefused_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other case") << "Old Key" << "old key" << kWrongCurrent;
+        QTest::newRow("extra blank") << "Old Key" << "Old Key " << kWrongCurrent;
+        QTest::newRow("empty with a key") << "Old Key" << "" << kWrongCurrent;
+        QTest::newRow("empty, no key") << "" << "" << "Please supply the current master password.";
+        QTest::newRow("text, no key") << "" << "Old Key" << kWrongCurrent;
+    }
+
+    void removeRefused() {
+        QFETCH(QString, key);
+        QFETCH(QString, current);
+        QFETCH(QString, message);
+        OpenDatabase(key);
+        ModalDriver driver;
+        bool stayedOpen = false;
+        driver.QueueHandler([&](QWidget* modal) {
+            auto* dialog = qobject_cast<RemoveMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->edCurrent->setText(current);
+            dialog->btnOk->click();
+            stayedOpen = dialog->isVisible() && dialog->edCurrent->text() == current;
+            dialog->btnCancel->click();
+        });
+
+        RemoveMasterWindow::Instance()->ShowModal();
+
+        QVERIFY(stayedOpen);
+        QCOMPARE(driver.messages, QStringList({message}));
+        ExpectKeyInForce(key, QStringLiteral("x"));
+    }
+
+    // Cancel, Escape, the close box and quitting leave everything as it was.
+    void leavingChangesNothing_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("way");
+        for (const char* dialog : {"change", "remove"})
+            for (const char* way : {"Cancel", "Escape", "close box", "quit"})
+                QTest::addRow("%s, %s", dialog, way) << dialog << way;
+    }
+
+    void leavingChangesNothing() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, way);
+        OpenDatabase(QStringLiteral("Old Key"));
+        ModalDriver driver;
+        driver.QueueHandler([&](QWidget* modal) {
+            Field(modal, "edCurrent")->setText(QStringLiteral("Old Key"));
+            if (QLineEdit* field = Field(modal, "edNew"))
+                field->setText(QStringLiteral("New Key"));
+            if (QLineEdit* field = Field(modal, "edRepeat"))
+                field->setText(QStringLiteral("New Key"));
+            if (way == QLatin1String("Cancel"))
+                Button(modal, "btnCancel")->click();
+            else if (way == QLatin1String("Escape"))
+                QTest::keyClick(Field(modal, "edCurrent"), Qt::Key_Escape);
+            else if (way == QLatin1String("close box"))
+                modal->close();
+            else
+                app->Quit();
+        });
+
+        if (dialog == QLatin1String("change"))
+            ChangeMasterWindow::Instance()->ShowModal();
+        else
+            RemoveMasterWindow::Instance()->ShowModal();
+
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!driver.HandlersLeft());
+        QVERIFY(!ChangeMasterWindow::Exists());
+        QVERIFY(!RemoveMasterWindow::Exists());
+        if (way == QLatin1String("quit")) {
+            QVERIFY(!app->DB->IsConnected());
+            QCOMPARE(EntriesWith(path, QStringLiteral("Old Key")), kEntries);
+        } else {
+            ExpectKeyInForce(QStringLiteral("Old Key"), QStringLiteral("New Key"));
+        }
+    }
+
+    void revealShowsAndMasks() {
+        ChangeMasterWindow* change = ChangeMasterWindow::Instance();
+        const QList<QLineEdit*> fields = {change->edCurrent, change->edNew, change->edRepeat};
+        QVERIFY(!change->cbShow->isChecked());
+        for (QLineEdit* field : fields)
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        change->cbShow->click();
+        for (QLineEdit* field : fields)
+            QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        change->cbShow->click();
+        for (QLineEdit* field : fields)
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        delete change;
+
+        RemoveMasterWindow* remove = RemoveMasterWindow::Instance();
+        QVERIFY(!remove->cbShow->isChecked());
+        QCOMPARE(remove->edCurrent->echoMode(), QLineEdit::Password);
+        remove->cbShow->click();
+        QCOMPARE(remove->edCurrent->echoMode(), QLineEdit::Normal);
+        remove->cbShow->click();
+        QCOMPARE(remove->edCurrent->echoMode(), QLineEdit::Password);
+        delete remove;
+    }
+
+    // A re-key that fails half-way keeps the old file and key and says so.
+    void failureKeepsTheOldPassword_data() {
+        QTest::addColumn<QString>("oldKey");
+        QTest::addColumn<QString>("newKey");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("set") << "" << "First Key"
+                             << "The master password could not be set. "
+                                "The database still opens without a master password.";
+        QTest::newRow("change") << "Old Key" << "New Key"
+                                << "The master password could not be changed. "
+                                   "The database still opens with the current master password.";
+        QTest::newRow("remove") << "Old Key" << ""
+                                << "The master password could not be removed. "
+                                   "The database still opens with the current master password.";
+    }
+
+    void failureKeepsTheOldPassword() {
+        QFETCH(QString, oldKey);
+        QFETCH(QString, newKey);
+        QFETCH(QString, said);
+        OpenDatabase(oldKey);
+        // Something squats on the work file's name.
+        QVERIFY(QDir().mkdir(path + QStringLiteral(".rekey")));
+        ModalDriver driver;
+        driver.QueueHandler([&](QWidget* modal) {
+            Field(modal, "edCurrent")->setText(oldKey);
+            if (QLineEdit* field = Field(modal, "edNew"))
+                field->setText(newKey);
+            if (QLineEdit* field = Field(modal, "edRepeat"))
+                field->setText(newKey);
+            Button(modal, "btnOk")->click();
+        });
+
+        if (newKey.isEmpty())
+            RemoveMasterWindow::Instance()->ShowModal();
+        else
+            ChangeMasterWindow::Instance()->ShowModal();
+
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(said + QStringLiteral("\n\nDatabase error: ")),
+                 qPrintable(driver.messages.first()));
+        QVERIFY(!ChangeMasterWindow::Exists());
+        QVERIFY(!RemoveMasterWindow::Exists());
+        QVERIFY(QFileInfo(path + QStringLiteral(".rekey")).isDir());
+        ExpectKeyInForce(oldKey, newKey.isEmpty() ? QStringLiteral("x") : newKey);
+        // The program goes on writing with the old key.
+        QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description) VALUES ('late')")));
+        QVERIFY(app->DB->Commit());
+        QCOMPARE(EntriesWith(path, oldKey), kEntries + 1);
+    }
+
+    // Another database put in place of the open one must not be overwritten
+    // by a re-keyed copy of the one the program has open.
+    void fileReplacedWhileOpen() {
+        OpenDatabase(QStringLiteral("Old Key"));
+        const QString other = home->Path(QStringLiteral("other.db"));
+        {
+            Database db;
+            db.SetDatabaseFile(other);
+            db.SetEncryptionKey(QStringLiteral("Other Key"));
+            QVERIFY(db.CreateDatabaseFile());
+            QVERIFY(db.SQLExecute(QStringLiteral("create table Passwords (Description varchar)")));
+            QVERIFY(db.Commit());
+            db.Close();
+        }
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+        ModalDriver driver;
+        driver.QueueHandler([&](QWidget* modal) {
+            Field(modal, "edCurrent")->setText(QStringLiteral("Old Key"));
+            Field(modal, "edNew")->setText(QStringLiteral("New Key"));
+            Field(modal, "edRepeat")->setText(QStringLiteral("New Key"));
+            Button(modal, "btnOk")->click();
+        });
+
+        ChangeMasterWindow::Instance()->ShowModal();
+
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(QStringLiteral("The master password could not be changed.")),
+                 qPrintable(driver.messages.first()));
+        QCOMPARE(app->DB->EncryptionKey(), QStringLiteral("Old Key"));
+        QCOMPARE(EntriesWith(path, QStringLiteral("Other Key")), 0);
+        QCOMPARE(EntriesWith(path, QStringLiteral("New Key")), -1);
+    }
+};
+
+QTEST_MAIN(TestMasterPassword)
+#include "tst_master_password.moc"

@@ -1,0 +1,192 @@
+// The secure-code prompt and the gate in front of protected entries.
+#include "core/App.h"
+#include "core/Globals.h"
+#include "security/SecureCodeWindow.h"
+#include "support/ModalDriver.h"
+#include "support/TestHome.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kIncorrect = QStringLiteral("The secure code you provided is incorrect.");
+
+SecureCodeWindow* AsPrompt(QWidget* modal) {
+    auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+    if (!prompt)
+        modal->close();
+    return prompt;
+}
+
+// Types into the code field and pushes OK (or Return); true when the prompt
+// is still open afterwards.
+bool Submit(SecureCodeWindow* prompt, const QString& typed, bool useReturn = false) {
+    prompt->edSecureCode->setText(typed);
+    if (useReturn)
+        QTest::keyClick(prompt->edSecureCode, Qt::Key_Return);
+    else
+        prompt->btnOK->click();
+    return prompt->isVisible();
+}
+
+}  // namespace
+
+class TestSecureCode : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHome> home;
+    App* app = nullptr;
+
+private slots:
+    void init() {
+        home = std::make_unique<TestHome>();
+        app = home->MakeApp();
+    }
+
+    void cleanup() {
+        app = nullptr;
+        home.reset();
+    }
+
+    void gateAcceptsTheCode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("useReturn");
+        QTest::newRow("same") << "Abc123" << "Abc123" << false;
+        QTest::newRow("other case, Return") << "Abc123" << "aBC123" << true;
+        QTest::newRow("blanks around") << "Abc123" << "  abc123 " << false;
+        QTest::newRow("stored with blanks") << " Abc 123 " << "ABC 123" << true;
+        QTest::newRow("letters beyond ASCII") << "Ärger" << "ÄRGER" << false;
+    }
+
+    void gateAcceptsTheCode() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, useReturn);
+        ModalDriver driver;
+        QString label;
+        QString fieldAtStart;
+        bool maskedAtStart = false;
+        driver.QueueHandler([&](QWidget* modal) {
+            SecureCodeWindow* prompt = AsPrompt(modal);
+            if (!prompt)
+                return;
+            label = prompt->stDescription->text();
+            fieldAtStart = prompt->edSecureCode->text();
+            maskedAtStart = prompt->edSecureCode->echoMode() == QLineEdit::Password && !prompt->cbShow->isChecked();
+            Submit(prompt, typed, useReturn);
+        });
+
+        QVERIFY(Globals::GetSecureCode(QStringLiteral("<b>Bank</b> & Co"), stored));
+
+        QCOMPARE(label, QStringLiteral("\"<b>Bank</b> & Co\""));
+        QCOMPARE(fieldAtStart, QString());
+        QVERIFY(maskedAtStart);
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+
+    void wrongCodeKeepsAsking_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("right code") << "right code";
+    }
+
+    void wrongCodeKeepsAsking() {
+        QFETCH(QString, way);
+        ModalDriver driver;
+        bool openAfterWrong = false;
+        QString fieldAfterWrong;
+        driver.QueueHandler([&](QWidget* modal) {
+            SecureCodeWindow* prompt = AsPrompt(modal);
+            if (!prompt)
+                return;
+            openAfterWrong = Submit(prompt, QStringLiteral(" Abc12 ")) && Submit(prompt, QStringLiteral("Abc1234"), true);
+            fieldAfterWrong = prompt->edSecureCode->text();
+            if (way == QLatin1String("Cancel"))
+                prompt->btnCancel->click();
+            else if (way == QLatin1String("Escape"))
+                QTest::keyClick(prompt->edSecureCode, Qt::Key_Escape);
+            else if (way == QLatin1String("quit"))
+                app->Quit();
+            else
+                Submit(prompt, QStringLiteral("abc123"));
+        });
+
+        const bool accepted = Globals::GetSecureCode(QStringLiteral("Bank"), QStringLiteral("Abc123"));
+
+        QCOMPARE(accepted, way == QLatin1String("right code"));
+        QVERIFY(openAfterWrong);
+        QCOMPARE(fieldAfterWrong, QStringLiteral("Abc1234"));
+        QCOMPARE(driver.messages, QStringList({kIncorrect, kIncorrect}));
+        QCOMPARE(driver.messageKinds, QStringList({"NotifyWindow", "NotifyWindow"}));
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+
+    // Asked for a new code, the prompt takes any non-blank code, trimmed.
+    void newCodeIsTakenTrimmed() {
+        ModalDriver driver;
+        bool emptyKeptOpen = false;
+        bool blanksKeptOpen = false;
+        QString fieldAfterBlanks = QStringLiteral("unset");
+        driver.QueueHandler([&](QWidget* modal) {
+            SecureCodeWindow* prompt = AsPrompt(modal);
+            if (!prompt)
+                return;
+            emptyKeptOpen = Submit(prompt, QString());
+            blanksKeptOpen = Submit(prompt, QStringLiteral("   "), true);
+            fieldAfterBlanks = prompt->edSecureCode->text();
+            Submit(prompt, QStringLiteral("  New Code 9 "));
+        });
+        SecureCodeWindow prompt;
+        prompt.stDescription->setText(QStringLiteral("Enter the new secure code:"));
+        prompt.SecureCode = QString();
+        prompt.edSecureCode->clear();
+
+        prompt.ShowModal();
+
+        QVERIFY(emptyKeptOpen);
+        QVERIFY(blanksKeptOpen);
+        QCOMPARE(fieldAfterBlanks, QString());
+        QCOMPARE(prompt.ButtonPushed, 0);
+        QCOMPARE(prompt.edSecureCode->text(), QStringLiteral("New Code 9"));
+        QVERIFY(driver.messages.isEmpty());
+    }
+
+    void cancelIsReadableAfterwards() {
+        ModalDriver driver;
+        driver.QueueHandler([&](QWidget* modal) {
+            if (SecureCodeWindow* prompt = AsPrompt(modal)) {
+                prompt->edSecureCode->setText(QStringLiteral("typed"));
+                prompt->btnCancel->click();
+            }
+        });
+        SecureCodeWindow prompt;
+        QCOMPARE(prompt.ButtonPushed, -1);
+
+        prompt.ShowModal();
+
+        QCOMPARE(prompt.ButtonPushed, 1);
+        QCOMPARE(prompt.edSecureCode->text(), QStringLiteral("typed"));
+    }
+
+    void revealShowsAndMasks() {
+        SecureCodeWindow prompt;
+        QVERIFY(!prompt.cbShow->isChecked());
+        QCOMPARE(prompt.edSecureCode->echoMode(), QLineEdit::Password);
+        prompt.cbShow->click();
+        QCOMPARE(prompt.edSecureCode->echoMode(), QLineEdit::Normal);
+        prompt.cbShow->click();
+        QCOMPARE(prompt.edSecureCode->echoMode(), QLineEdit::Password);
+    }
+};
+
+QTEST_MAIN(TestSecureCode)
+#include "tst_secure_code.moc"
