@@ -1,32 +1,12 @@
 #include "core/SupPrefs.h"
 #include "support/FileMode.h"
+#include "support/FileText.h"
 #include "support/TestHome.h"
 
 #include <QFile>
 #include <QTest>
 #include <QTextStream>
 
-namespace {
-
-QStringList ReadLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
-}
-
-void WriteLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    for (const QString& line : lines)
-        file.write((line + QLatin1Char('\n')).toUtf8());
-}
-
-}  // namespace
 
 class TestPrefs : public QObject {
     Q_OBJECT
@@ -45,7 +25,7 @@ private slots:
     void keysIgnoreCaseAndKeepTheirPlaceAndSpelling() {
         TestHome home;
         SupPrefs::PutPref("First", "1");
-        WriteLines(home.PrefsFile(), {"First=1", "master=True", "Last=9"});
+        QVERIFY(WriteLines(home.PrefsFile(), {"First=1", "master=True", "Last=9"}));
         QCOMPARE(SupPrefs::GetPref("Master"), QString("True"));
         SupPrefs::PutPref("MASTER", "False");
         SupPrefs::PutPref("Master", "False");
@@ -57,7 +37,7 @@ private slots:
     void duplicateLinesAnswerAndChangeTheFirstOnly() {
         TestHome home;
         SupPrefs::PutPref("A", "1");
-        WriteLines(home.PrefsFile(), {"A=1", "B=2", "a=3"});
+        QVERIFY(WriteLines(home.PrefsFile(), {"A=1", "B=2", "a=3"}));
         QCOMPARE(SupPrefs::GetPref("A"), QString("1"));
         SupPrefs::PutPref("A", "7");
         QCOMPARE(ReadLines(home.PrefsFile()), (QStringList{"A=7", "B=2", "a=3"}));
@@ -80,14 +60,14 @@ private slots:
         QFETCH(QString, expected);
         TestHome home;
         SupPrefs::PutPref("x", "y");
-        WriteLines(home.PrefsFile(), lines);
+        QVERIFY(WriteLines(home.PrefsFile(), lines));
         QCOMPARE(SupPrefs::GetPref(key), expected);
     }
 
     void lineWithoutEqualsDoesNotStopLaterSaves() {
         TestHome home;
         SupPrefs::PutPref("x", "y");
-        WriteLines(home.PrefsFile(), {"hand written note", "Whole=False"});
+        QVERIFY(WriteLines(home.PrefsFile(), {"hand written note", "Whole=False"}));
         SupPrefs::PutPref("Whole", "True");
         SupPrefs::PutPref("Location", "/a=b/");
         QCOMPARE(ReadLines(home.PrefsFile()),

@@ -8,6 +8,7 @@
 #include "platform/ListBox.h"
 #include "support/ModalDriver.h"
 #include "support/FileMode.h"
+#include "support/FileText.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -21,28 +22,6 @@
 #include <QTextStream>
 
 namespace {
-
-QStringList ReadLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList SchemaStatements(const QString& path) {
     Database db;
@@ -114,7 +93,7 @@ private slots:
         TestHome home;
         const QString elsewhere = home.Path("elsewhere/");
         if (kind == "file")
-            WriteFile(home.Path("elsewhere"), "not a folder");
+            QVERIFY(WriteFile(home.Path("elsewhere"), "not a folder"));
         SupPrefs::PutPref("Location", elsewhere);
         App* app = home.MakeApp();
         QCOMPARE(app->LocationFolder(), home.PrefsFolder());
@@ -139,7 +118,7 @@ private slots:
         QFETCH(QByteArray, content);
         TestHome home;
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
-        WriteFile(home.DatabasePath(), content);
+        QVERIFY(WriteFile(home.DatabasePath(), content));
         ModalDriver driver;
         App* app = home.MakeApp();
         MainWindow::Instance();
