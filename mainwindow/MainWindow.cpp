@@ -1006,6 +1006,9 @@ void MainWindow::PasswordListBox_DoubleClick() {
         AutoComplete(true);
 }
 
+// Ctrl+M is also the Move item's shortcut. Qt offers a key to enabled
+// shortcuts before any key handler, so while entries are selected Ctrl+M
+// moves them; otherwise it reaches the lists and the window and hides.
 bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
     if (IsHideKey(event)) {
         CloseApp();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void helpLooksBesideTheProgramFirst();
     void aboutAndWebsite();
     void changeMasterShowsItsDialog();
+    void settingTheMasterEnablesItsRemoval();
     void removeMasterShowsItsDialog();
 
 private:
@@ -417,6 +419,24 @@ void TestMainWindowCommands::changeMasterShowsItsDialog() {
     QVERIFY(shown);
     QVERIFY(w->Toolbar11->btnDelCat->isEnabled());
     QCOMPARE(h->trace, QStringList{"ChangeMaster"});
+}
+
+void TestMainWindowCommands::settingTheMasterEnablesItsRemoval() {
+    ModalDriver driver;
+    driver.QueueHandler([](QWidget* modal) {
+        auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
+        QVERIFY(dialog);
+        dialog->edNew->setText(QStringLiteral("not a real password"));
+        dialog->edRepeat->setText(QStringLiteral("not a real password"));
+        ModalDriver::Click(dialog, QStringLiteral("btnOk"));
+    });
+    MenuItem("miSetMaster")->trigger();
+    QVERIFY(driver.messages.isEmpty());
+    QVERIFY(!h->app->DB->EncryptionKey().isEmpty());
+    PopupDriver popups;
+    popups.QueueDismiss();
+    w->FileMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(MenuItem("miRemoveMaster")->isEnabled());
 }
 
 void TestMainWindowCommands::removeMasterShowsItsDialog() {

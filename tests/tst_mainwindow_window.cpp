@@ -52,8 +52,14 @@ void TestMainWindowFrame::defaultGeometryAndHeadings() {
              QStringLiteral("About Brindlecove Passwords"));
     QCOMPARE(w->PasswordListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(w->CategoryListBox->selectionMode(), QAbstractItemView::SingleSelection);
-    w->DoTitle();
-    QCOMPARE(w->windowTitle(), QStringLiteral("Brindlecove Passwords"));
+    // Each activation sets the title again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w->setWindowTitle(QStringLiteral("Untitled"));
+    QVERIFY(h.Activate());
+    QTRY_COMPARE(w->windowTitle(), QStringLiteral("Brindlecove Passwords"));
 }
 
 void TestMainWindowFrame::storedGeometry_data() {
