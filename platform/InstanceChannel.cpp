@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QVariant>
 
 #include <unistd.h>
 
@@ -49,7 +50,12 @@ void InstanceChannel::AcceptConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray request = socket->read(kReopen.size() + 1);
+            // The request may arrive in pieces; anything longer or different is refused.
+            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+            if (kReopen.startsWith(request) && request.size() < kReopen.size()) {
+                socket->setProperty("request", request);
+                return;
+            }
             if (request == kReopen)
                 emit ReopenRequested();
             socket->disconnectFromServer();

@@ -283,13 +283,24 @@ private slots:
         QVERIFY(second.SendReopen());
         QVERIFY(reopened.wait(2000));
 
+        QLocalSocket slow;  // the request in two pieces still counts
+        slow.connectToServer(name);
+        QVERIFY(slow.waitForConnected(1000));
+        slow.write("re");
+        slow.flush();
+        QTest::qWait(50);
+        slow.write("open\n");
+        slow.flush();
+        QVERIFY(reopened.wait(2000));
+        QCOMPARE(reopened.size(), 2);
+
         QLocalSocket stranger;
         stranger.connectToServer(name);
         QVERIFY(stranger.waitForConnected(1000));
         stranger.write("delete everything\n");
         stranger.flush();
         QVERIFY(!reopened.wait(300));
-        QCOMPARE(reopened.size(), 1);
+        QCOMPARE(reopened.size(), 2);
 
         QVERIFY(!InstanceChannel("brindlecove-test-nobody").SendReopen(200));
     }
