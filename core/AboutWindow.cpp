@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/Desktop.h"
 
@@ -21,14 +22,6 @@ AboutWindow* AboutWindow::Instance(QWidget* parent) {
     return liveWindow;
 }
 
-QString AboutWindow::FormatVersion(const QString& dottedVersion) {
-    const QStringList parts = dottedVersion.split(QLatin1Char('.'));
-    const int major = parts.value(0).toInt();
-    const int minor = parts.value(1).toInt();
-    return QString::number(major) + QLatin1Char('.') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
-}
-
-QString AboutWindow::VersionText() { return FormatVersion(QStringLiteral(BRINDLECOVE_VERSION)); }
 
 QString AboutWindow::SupportEmail() { return QStringLiteral("support@brindlecove.example"); }
 
@@ -106,7 +99,7 @@ void AboutWindow::BuildControls() {
 
 void AboutWindow::Event_Open() {
     stProgramName->setText(QStringLiteral("Brindlecove Passwords"));
-    stVersion->setText(QStringLiteral("Version ") + VersionText());
+    stVersion->setText(QStringLiteral("Version ") + Globals::GetVersionStr());
     stCopyright->setText(QStringLiteral("Copyright \u00A9 2026 Brindlecove Software"));
     stEmail->setText(SupportEmail());
     stURL->setText(WebsiteAddress());

@@ -16,10 +16,6 @@ public:
     // The live window, or a new one (over `parent`, else the active window).
     static AboutWindow* Instance(QWidget* parent = nullptr);
 
-    // "major.minor" with the minor number in at least two digits: "1.00".
-    static QString VersionText();
-    static QString FormatVersion(const QString& dottedVersion);
-
     static QString SupportEmail();    // as shown in the window
     static QString WebsiteAddress();  // as shown in the window, without a scheme
     static QString WebsiteURL();      // what is handed to the browser

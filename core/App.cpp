@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MenuBar1.h"
+#include "core/SupMisc.h"
 #include "core/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
@@ -84,8 +85,8 @@ void App::WriteFirstRunPreferences() {
 void App::Event_Open() {
     if (SupPrefs::PrefFileName().isEmpty())
         WriteFirstRunPreferences();
-    cidx = SupPrefs::GetPref(QStringLiteral("CIdx")).toInt();
-    pidx = SupPrefs::GetPref(QStringLiteral("PIdx")).toInt();
+    cidx = SupMisc::Val(SupPrefs::GetPref(QStringLiteral("CIdx")));
+    pidx = SupMisc::Val(SupPrefs::GetPref(QStringLiteral("PIdx")));
     WasClosed = false;
     DB = std::make_unique<Database>();
     DB->SetDatabaseFile(LocationFolder() + DatabaseFileName());

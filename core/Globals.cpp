@@ -108,8 +108,10 @@ QColor GetThemeColor(int brush) {
     }
 }
 
-QString GetVersionStr() {
-    const QStringList parts = QStringLiteral(BRINDLECOVE_VERSION).split(QLatin1Char('.'));
+QString GetVersionStr() { return FormatVersion(QStringLiteral(BRINDLECOVE_VERSION)); }
+
+QString FormatVersion(const QString& dottedVersion) {
+    const QStringList parts = dottedVersion.split(QLatin1Char('.'));
     const int major = parts.value(0).toInt();
     const int minor = parts.value(1).toInt();
     return QString::number(major) + QLatin1Char('.') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));

@@ -46,8 +46,10 @@ QString SingleLine(const QString& text);
 // 57 odd rows); other brushes give the window background.
 QColor GetThemeColor(int brush);
 
-// "major.minor" with the minor version in two digits, e.g. "1.00".
+// "major.minor" with the minor version in at least two digits, e.g. "1.00".
 QString GetVersionStr();
+// The same rule for any dotted version: "2.5.0" gives "2.05".
+QString FormatVersion(const QString& dottedVersion);
 
 // Asks for an entry's secure code; true when the typed code matches.
 bool GetSecureCode(const QString& description, const QString& secureCode);

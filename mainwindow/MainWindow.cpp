@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/MenuBar1.h"
 #include "core/Pictures.h"
+#include "core/SupMisc.h"
 #include "core/SupPrefs.h"
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
@@ -25,13 +26,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -50,22 +48,7 @@ QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLi
 
 bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// The leading number of a text as an integer, fraction dropped; 0 when the
-// text does not start with one.
-int ValInt(const QString& text) {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return 0;
-    const double value = std::trunc(match.captured(0).trimmed().toDouble());
-    if (value >= std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (value <= std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
-int PrefInt(const char* key) { return ValInt(SupPrefs::GetPref(QString::fromLatin1(key))); }
+int PrefInt(const char* key) { return SupMisc::Val(SupPrefs::GetPref(QString::fromLatin1(key))); }
 bool PrefEmpty(const char* key) { return SupPrefs::GetPref(QString::fromLatin1(key)).isEmpty(); }
 bool PrefTrue(const char* key) { return SameText(SupPrefs::GetPref(QString::fromLatin1(key)), QStringLiteral("True")); }
 

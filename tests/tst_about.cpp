@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/AboutWindow.h"
+#include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/Desktop.h"
 
@@ -62,7 +63,7 @@ void TestAbout::versionFormat_data() {
 void TestAbout::versionFormat() {
     QFETCH(QString, dotted);
     QFETCH(QString, shown);
-    QCOMPARE(AboutWindow::FormatVersion(dotted), shown);
+    QCOMPARE(Globals::FormatVersion(dotted), shown);
 }
 
 void TestAbout::windowShowsItsTexts() {

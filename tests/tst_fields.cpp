@@ -70,6 +70,24 @@ private slots:
         QVERIFY(QRegularExpression("^\\d+\\.\\d\\d$").match(Globals::GetVersionStr()).hasMatch());
     }
 
+    void val_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("word") << "abc" << 0;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("fraction dropped") << "172.9" << 172;
+        QTest::newRow("negative fraction toward zero") << "-5.8" << -5;
+        QTest::newRow("leading number") << "12abc" << 12;
+        QTest::newRow("blanks before") << "  7" << 7;
+    }
+
+    void val() {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QCOMPARE(SupMisc::Val(text), expected);
+    }
+
     void typeSelectTakesLettersAndDigits() {
         ListBox list(2);
         list.AddRows({{"apple", "1"}, {"Banana", "2"}, {"bread", "3"}, {"7up", "4"}, {"Zebra", "5"}});
