@@ -64,12 +64,12 @@ void Fill(Database& db) {
     for (int e = 0; e < kEntries; ++e) {
         // Entries spread over the categories; descriptions out of order so the list sorts.
         const qint64 category = 1 + (qint64(e) * 7919) % kCategories;
-        db.SQLExecute(insert, {QStringLiteral("Entry %1").arg((qint64(e) * 104729) % kEntries),
-                               QStringLiteral("Username\nPassword\nURL"),
-                               QStringLiteral("user%1\nvalue%1\nhttps://site%1.example").arg(e),
-                               QStringLiteral("False\nTrue\nFalse"), QString(), QStringLiteral("notes"),
-                               QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER"),
-                               e % 10 == 0 ? QStringLiteral("code") : QString(), category});
+        db.SQLExecute(
+            insert,
+            {QStringLiteral("Entry %1").arg((qint64(e) * 104729) % kEntries), QStringLiteral("Username\nPassword\nURL"),
+             QStringLiteral("user%1\nvalue%1\nhttps://site%1.example").arg(e), QStringLiteral("False\nTrue\nFalse"),
+             QString(), QStringLiteral("notes"), QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER"),
+             e % 10 == 0 ? QStringLiteral("code") : QString(), category});
     }
     db.Commit();
 }

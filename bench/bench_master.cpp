@@ -50,15 +50,16 @@ bool BuildDatabase(const QString& path) {
     db.SetDatabaseFile(path);
     if (!db.CreateDatabaseFile())
         return false;
-    bool ok = db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")) &&
-              db.SQLExecute(QStringLiteral(
-                  "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-                  "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                  "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")) &&
-              db.SQLExecute(QStringLiteral(
-                  "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
-                  "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                  "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"));
+    bool ok =
+        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")) &&
+        db.SQLExecute(
+            QStringLiteral("create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
+                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")) &&
+        db.SQLExecute(
+            QStringLiteral("create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
+                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"));
     for (int c = 1; ok && c <= kCategories; ++c)
         ok = db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"),
                            {QStringLiteral("Category %1").arg(c, 2, 10, QLatin1Char('0')), c});
@@ -69,8 +70,8 @@ bool BuildDatabase(const QString& path) {
     const QString masks = QStringLiteral("False\nTrue\nFalse\nFalse");
     const QString cmd = QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER");
     for (int i = 0; ok && i < kEntries; ++i) {
-        const QString values = QStringLiteral("user%1\npw-%1-xyzzy\nuser%1@example.org\nhttps://site%1.example.org/")
-                                   .arg(i);
+        const QString values =
+            QStringLiteral("user%1\npw-%1-xyzzy\nuser%1@example.org\nhttps://site%1.example.org/").arg(i);
         ok = db.SQLExecute(insert, {QStringLiteral("Entry %1").arg(i, 6, 10, QLatin1Char('0')), names, values, masks,
                                     QString(), QStringLiteral("Some notes for entry %1").arg(i), cmd,
                                     i % 10 == 0 ? QStringLiteral("code") : QString(), i % kCategories + 1});
@@ -164,10 +165,11 @@ int main(int argc, char* argv[]) {
         timer.restart();
         app->Event_Open();
         const double openSeconds = Seconds(answered);
-        std::printf("%s start: prompt up after %.3f s; unlock and open (password given until main window "
-                    "filled): %.3f s, %d categories, %d entries listed\n",
-                    which, promptSeconds, openSeconds, MainWindow::Instance()->CategoryListBox->ListCount(),
-                    MainWindow::Instance()->PasswordListBox->ListCount());
+        std::printf(
+            "%s start: prompt up after %.3f s; unlock and open (password given until main window "
+            "filled): %.3f s, %d categories, %d entries listed\n",
+            which, promptSeconds, openSeconds, MainWindow::Instance()->CategoryListBox->ListCount(),
+            MainWindow::Instance()->PasswordListBox->ListCount());
         return app;
     };
     startAndUnlock("first")->Quit();

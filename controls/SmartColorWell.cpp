@@ -56,8 +56,8 @@ void SmartColorWell::pickColor() {
     pickingColor = true;
     draw();
     QPointer<SmartColorWell> self(this);
-    const QColor chosen = SelectColor ? SelectColor(c, PickerPromptText)
-                                      : QColorDialog::getColor(c, this, PickerPromptText);
+    const QColor chosen =
+        SelectColor ? SelectColor(c, PickerPromptText) : QColorDialog::getColor(c, this, PickerPromptText);
     if (!self)  // the window went away while the picker was open
         return;
     pickingColor = false;
@@ -120,9 +120,7 @@ bool SmartColorWell::withinColorBox(int x, int y) const {
     return Margin <= x && x <= width() - Margin && Margin <= y && y <= height() - Margin;
 }
 
-bool SmartColorWell::withinControl(int x, int y) const {
-    return 0 <= x && x < width() && 0 <= y && y < height();
-}
+bool SmartColorWell::withinControl(int x, int y) const { return 0 <= x && x < width() && 0 <= y && y < height(); }
 
 // ---- mouse and drop ----------------------------------------------------
 

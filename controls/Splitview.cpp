@@ -30,8 +30,8 @@ void Splitview::AddSubview(QWidget* subview) {
         return;
     // Positions are local to the control, so a subview must be our child.
     if (subview->parentWidget() != this) {
-        const bool hiddenByOwner = subview->testAttribute(Qt::WA_WState_ExplicitShowHide)
-                                   && subview->testAttribute(Qt::WA_WState_Hidden);
+        const bool hiddenByOwner =
+            subview->testAttribute(Qt::WA_WState_ExplicitShowHide) && subview->testAttribute(Qt::WA_WState_Hidden);
         subview->setParent(this);
         if (!hiddenByOwner)
             subview->show();
@@ -114,9 +114,7 @@ void Splitview::SetPosition(QWidget* view, int position) {
 
 int Splitview::OwnSize() const { return mVertical ? width() : height(); }
 
-int Splitview::NeighbourIndex(int index) const {
-    return index < mSubviews.size() - 1 ? index + 1 : index - 1;
-}
+int Splitview::NeighbourIndex(int index) const { return index < mSubviews.size() - 1 ? index + 1 : index - 1; }
 
 // ---- owner hooks -------------------------------------------------------
 
@@ -287,8 +285,7 @@ void Splitview::Event_MouseDrag(int x, int y) {
     const int t = GetDividerThickness();
     // Inner bars stop where one of their two panes reaches 0.
     const int lo = d == 1 ? 0 : PositionOf(left);
-    const int hi = d == mSubviews.size() - 1 ? OwnSize() - t
-                                             : PositionOf(left) + SizeOf(left) + SizeOf(right);
+    const int hi = d == mSubviews.size() - 1 ? OwnSize() - t : PositionOf(left) + SizeOf(left) + SizeOf(right);
     int p = mVertical ? x - OffsetX : y - OffsetY;
     if (p < lo)
         p = lo;

@@ -24,11 +24,11 @@ public:
     ~Splitview() override;
 
     // Owner hooks (answers as documented; unassigned = 0 / false).
-    std::function<int()> DividerThickness;                        // 0 means 8
+    std::function<int()> DividerThickness;  // 0 means 8
     std::function<bool(QWidget* subview)> CanCollapseSubview;
     std::function<bool(QWidget* subview, int& size)> MinSizeOfSubview;
     std::function<bool(QWidget* subview, int& size)> MaxSizeOfSubview;
-    std::function<int(QWidget* subview)> ExpandingView;           // 0 means half
+    std::function<int(QWidget* subview)> ExpandingView;  // 0 means half
 
     // The live list, not a copy: changes made through it change the control.
     QList<QWidget*>& Subviews();

@@ -22,7 +22,6 @@ AboutWindow* AboutWindow::Instance(QWidget* parent) {
     return liveWindow;
 }
 
-
 QString AboutWindow::SupportEmail() { return QStringLiteral("support@brindlecove.example"); }
 
 QString AboutWindow::WebsiteAddress() { return QStringLiteral("www.brindlecove.example"); }

@@ -19,8 +19,7 @@
 namespace {
 App* theApp = nullptr;
 
-const char* const kCategoriesTable =
-    "create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)";
+const char* const kCategoriesTable = "create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)";
 const char* const kPasswordsTable =
     "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
     "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
@@ -30,8 +29,7 @@ const char* const kDeletedTable =
     "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
     "CategoryID integer)";
 // Entry lists are filled per category; the index changes no table and no result.
-const char* const kCategoryIndex =
-    "CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)";
+const char* const kCategoryIndex = "CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)";
 
 bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
@@ -187,9 +185,9 @@ void App::UpdateDatabase() {
     if (oldLayout) {
         // Converting the older layout is not available yet: leave the file
         // untouched and say why the program stops.
-        Globals::ErrorBox(QStringLiteral(
-            "This database has the older layout of Brindlecove Passwords and must be converted first. "
-            "This version cannot convert it; the file was left unchanged."));
+        Globals::ErrorBox(
+            QStringLiteral("This database has the older layout of Brindlecove Passwords and must be converted first. "
+                           "This version cannot convert it; the file was left unchanged."));
         Quit();
         return;
     }

@@ -24,15 +24,25 @@ void RunOnLineEdit(QLineEdit* field, EditCommand command) {
     if (field->isReadOnly() && Changes(command))
         return;
     switch (command) {
-    case Undo: field->undo(); break;
-    case Cut: field->cut(); break;  // QLineEdit copies nothing out of a password field
-    case Copy: field->copy(); break;
-    case Paste: field->paste(); break;
+    case Undo:
+        field->undo();
+        break;
+    case Cut:
+        field->cut();
+        break;  // QLineEdit copies nothing out of a password field
+    case Copy:
+        field->copy();
+        break;
+    case Paste:
+        field->paste();
+        break;
     case Clear:
         if (field->hasSelectedText())
             field->del();
         break;
-    case SelectAll: field->selectAll(); break;
+    case SelectAll:
+        field->selectAll();
+        break;
     }
 }
 
@@ -41,17 +51,27 @@ void RunOnTextArea(TextArea* area, EditCommand command) {
     if (area->isReadOnly() && Changes(command))
         return;
     switch (command) {
-    case Undo: area->undo(); break;
-    case Cut: area->cut(); break;
-    case Copy: area->copy(); break;
-    case Paste: area->paste(); break;
+    case Undo:
+        area->undo();
+        break;
+    case Cut:
+        area->cut();
+        break;
+    case Copy:
+        area->copy();
+        break;
+    case Paste:
+        area->paste();
+        break;
     case Clear: {
         QTextCursor cursor = area->textCursor();
         cursor.removeSelectedText();
         area->setTextCursor(cursor);
         break;
     }
-    case SelectAll: area->selectAll(); break;
+    case SelectAll:
+        area->selectAll();
+        break;
     }
 }
 

@@ -49,11 +49,9 @@ private:
     static void Release();
 
     QMenu* AddMenu(const QString& name, const QString& text);
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& text,
-                     const QString& shortcut = QString());
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& text, const QString& shortcut = QString());
     QAction* AddSeparator(QMenu* menu, const QString& name);
-    void AddEditItem(QMenu* menu, const QString& name, const QString& text,
-                     const QString& shortcut, int command);
+    void AddEditItem(QMenu* menu, const QString& name, const QString& text, const QString& shortcut, int command);
     void Quit();
 
     QList<QMenu*> menus;

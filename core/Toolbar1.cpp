@@ -42,8 +42,7 @@ Toolbar1::Toolbar1(QWidget* parent) : QToolBar(parent) {
     });
 }
 
-QAction* Toolbar1::AddButton(const QString& name, const QString& caption, const QString& helpTag,
-                             const QPixmap& icon) {
+QAction* Toolbar1::AddButton(const QString& name, const QString& caption, const QString& helpTag, const QPixmap& icon) {
     auto* button = new QAction(this);
     button->setObjectName(name);
     button->setEnabled(true);

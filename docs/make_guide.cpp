@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     QPdfWriter writer(output);
     writer.setTitle(QStringLiteral("Brindlecove Passwords — User's Guide"));
     writer.setCreator(QStringLiteral("Brindlecove Passwords"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     doc.print(&writer);
 
     if (!QFile::exists(output) || QFile(output).size() == 0) {

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QMap>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,8 +19,7 @@ constexpr int kEncryptedPageMultiple = 512;  // the smallest page size
 
 const char kPlainHeader[] = "SQLite format 3";  // 16 bytes with its NUL
 
-QString leadingKeyword(const QString& sql)
-{
+QString leadingKeyword(const QString& sql) {
     int i = 0;
     const int n = int(sql.size());
     while (i < n) {
@@ -42,20 +41,15 @@ QString leadingKeyword(const QString& sql)
     return sql.mid(i, end - i).toUpper();
 }
 
-bool isWriteKeyword(const QString& keyword)
-{
-    return keyword == QLatin1String("INSERT") || keyword == QLatin1String("UPDATE")
-        || keyword == QLatin1String("DELETE") || keyword == QLatin1String("REPLACE")
-        || keyword == QLatin1String("WITH");
+bool isWriteKeyword(const QString& keyword) {
+    return keyword == QLatin1String("INSERT") || keyword == QLatin1String("UPDATE") ||
+           keyword == QLatin1String("DELETE") || keyword == QLatin1String("REPLACE") ||
+           keyword == QLatin1String("WITH");
 }
 
-QString quoteIdentifier(QString name)
-{
-    return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"';
-}
+QString quoteIdentifier(QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; }
 
-int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
-{
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
         return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
@@ -88,8 +82,7 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     }
 }
 
-QVariant columnValue(sqlite3_stmt* statement, int column)
-{
+QVariant columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(statement, column)));
@@ -106,13 +99,9 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
-QString utf8Text(const char* text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
+QString utf8Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
-int applyKey(sqlite3* handle, const QString& key)
-{
+int applyKey(sqlite3* handle, const QString& key) {
     if (key.isEmpty())
         return SQLITE_OK;
     QByteArray bytes = key.toUtf8();
@@ -122,20 +111,15 @@ int applyKey(sqlite3* handle, const QString& key)
 }
 
 // Engine code 26 only helps the user when a key could open the file.
-bool looksEncrypted(const QString& path)
-{
+bool looksEncrypted(const QString& path) {
     const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && info.size() % kEncryptedPageMultiple == 0
-        && !Database::LooksLikePlainSQLite(path);
+    return info.isFile() && info.size() > 0 && info.size() % kEncryptedPageMultiple == 0 &&
+           !Database::LooksLikePlainSQLite(path);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-bool createPrivateFile(const QString& path, QString* problem)
-{
+bool createPrivateFile(const QString& path, QString* problem) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -147,8 +131,7 @@ bool createPrivateFile(const QString& path, QString* problem)
     return true;
 }
 
-bool syncPath(const QString& path, bool directory, QString* problem)
-{
+bool syncPath(const QString& path, bool directory, QString* problem) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -162,8 +145,7 @@ bool syncPath(const QString& path, bool directory, QString* problem)
 }
 
 // Every schema entry, with the row count of each table.
-bool schemaCounts(sqlite3* handle, const char* schema, QMap<QString, qint64>* counts, QString* problem)
-{
+bool schemaCounts(sqlite3* handle, const char* schema, QMap<QString, qint64>* counts, QString* problem) {
     const QString listSql = QStringLiteral("SELECT type, name FROM %1.sqlite_master").arg(QLatin1String(schema));
     sqlite3_stmt* list = nullptr;
     int rc = sqlite3_prepare_v2(handle, listSql.toUtf8().constData(), -1, &list, nullptr);
@@ -180,8 +162,8 @@ bool schemaCounts(sqlite3* handle, const char* schema, QMap<QString, qint64>* co
     for (const auto& [type, name] : entries) {
         qint64 rows = 0;
         if (type == QLatin1String("table")) {
-            const QString countSql = QStringLiteral("SELECT count(*) FROM %1.%2")
-                                         .arg(QLatin1String(schema), quoteIdentifier(name));
+            const QString countSql =
+                QStringLiteral("SELECT count(*) FROM %1.%2").arg(QLatin1String(schema), quoteIdentifier(name));
             sqlite3_stmt* count = nullptr;
             rc = sqlite3_prepare_v2(handle, countSql.toUtf8().constData(), -1, &count, nullptr);
             if (rc == SQLITE_OK && (rc = sqlite3_step(count)) == SQLITE_ROW)
@@ -201,33 +183,17 @@ bool schemaCounts(sqlite3* handle, const char* schema, QMap<QString, qint64>* co
 
 Database::Database() : self_(std::make_shared<Database*>(this)) {}
 
-Database::~Database()
-{
-    closeConnection();
-}
+Database::~Database() { closeConnection(); }
 
-QString Database::DatabaseFile() const
-{
-    return file_;
-}
+QString Database::DatabaseFile() const { return file_; }
 
-void Database::SetDatabaseFile(const QString& path)
-{
-    file_ = path;
-}
+void Database::SetDatabaseFile(const QString& path) { file_ = path; }
 
-QString Database::EncryptionKey() const
-{
-    return key_;
-}
+QString Database::EncryptionKey() const { return key_; }
 
-void Database::SetEncryptionKey(const QString& key)
-{
-    key_ = key;
-}
+void Database::SetEncryptionKey(const QString& key) { key_ = key; }
 
-bool Database::Connect()
-{
+bool Database::Connect() {
     closeConnection();
     const QFileInfo info(file_);
     if (file_.isEmpty() || !info.exists() || !info.isFile()) {
@@ -240,8 +206,7 @@ bool Database::Connect()
     return true;
 }
 
-bool Database::CreateDatabaseFile()
-{
+bool Database::CreateDatabaseFile() {
     if (!file_.isEmpty() && QFileInfo::exists(file_))
         return Connect();
     closeConnection();
@@ -266,19 +231,14 @@ bool Database::CreateDatabaseFile()
     return true;
 }
 
-bool Database::IsConnected() const
-{
-    return db_ != nullptr;
-}
+bool Database::IsConnected() const { return db_ != nullptr; }
 
-void Database::Close()
-{
+void Database::Close() {
     closeConnection();
     clearError();
 }
 
-std::unique_ptr<RecordSet> Database::SQLSelect(const QString& sql, const QVariantList& params)
-{
+std::unique_ptr<RecordSet> Database::SQLSelect(const QString& sql, const QVariantList& params) {
     QList<RecordSet::Column> columns;
     QList<QVariant> cells;
     if (!run(sql, params, &columns, &cells))
@@ -286,13 +246,9 @@ std::unique_ptr<RecordSet> Database::SQLSelect(const QString& sql, const QVarian
     return std::make_unique<RecordSet>(std::move(columns), std::move(cells), self_);
 }
 
-bool Database::SQLExecute(const QString& sql, const QVariantList& params)
-{
-    return run(sql, params, nullptr, nullptr);
-}
+bool Database::SQLExecute(const QString& sql, const QVariantList& params) { return run(sql, params, nullptr, nullptr); }
 
-bool Database::InsertRecord(const QString& table, const DatabaseRecord& record)
-{
+bool Database::InsertRecord(const QString& table, const DatabaseRecord& record) {
     if (table.isEmpty()) {
         setError(MisuseError, QStringLiteral("No table given to insert into."));
         return false;
@@ -307,13 +263,13 @@ bool Database::InsertRecord(const QString& table, const DatabaseRecord& record)
         marks.append(QStringLiteral("?"));
         values.append(record.ColumnValue(i));
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoteIdentifier(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     return run(sql, values, nullptr, nullptr);
 }
 
-bool Database::Commit()
-{
+bool Database::Commit() {
     if (!requireConnection())
         return false;
     if (!sqlite3_get_autocommit(db_)) {
@@ -327,8 +283,7 @@ bool Database::Commit()
     return true;
 }
 
-bool Database::Rollback()
-{
+bool Database::Rollback() {
     if (!requireConnection())
         return false;
     if (!sqlite3_get_autocommit(db_)) {
@@ -342,8 +297,7 @@ bool Database::Rollback()
     return true;
 }
 
-std::unique_ptr<RecordSet> Database::FieldSchema(const QString& table)
-{
+std::unique_ptr<RecordSet> Database::FieldSchema(const QString& table) {
     QList<RecordSet::Column> info;
     QList<QVariant> rows;
     // A pragma takes no bound values; the name goes in as a quoted identifier.
@@ -366,8 +320,7 @@ std::unique_ptr<RecordSet> Database::FieldSchema(const QString& table)
     return std::make_unique<RecordSet>(std::move(columns), std::move(cells));
 }
 
-bool Database::Encrypt(const QString& newKey)
-{
+bool Database::Encrypt(const QString& newKey) {
     if (newKey.isEmpty()) {
         setError(MisuseError, QStringLiteral("The new encryption key is empty."));
         return false;
@@ -375,41 +328,24 @@ bool Database::Encrypt(const QString& newKey)
     return changeKey(newKey);
 }
 
-bool Database::Decrypt()
-{
-    return changeKey(QString());
-}
+bool Database::Decrypt() { return changeKey(QString()); }
 
-bool Database::Error() const
-{
-    return errorCode_ != 0;
-}
+bool Database::Error() const { return errorCode_ != 0; }
 
-int Database::ErrorCode() const
-{
-    return errorCode_;
-}
+int Database::ErrorCode() const { return errorCode_; }
 
-QString Database::ErrorMessage() const
-{
-    return errorMessage_;
-}
+QString Database::ErrorMessage() const { return errorMessage_; }
 
-qint64 Database::LastRowID() const
-{
-    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
-}
+qint64 Database::LastRowID() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
-bool Database::LooksLikePlainSQLite(const QString& path)
-{
+bool Database::LooksLikePlainSQLite(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(sizeof kPlainHeader) == QByteArray(kPlainHeader, sizeof kPlainHeader);
 }
 
-bool Database::openConnection(const QString& path, const QString& key)
-{
+bool Database::openConnection(const QString& path, const QString& key) {
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK)
@@ -439,16 +375,14 @@ bool Database::openConnection(const QString& path, const QString& key)
     return true;
 }
 
-bool Database::stillTheConnectedFile(const QString& path) const
-{
+bool Database::stillTheConnectedFile(const QString& path) const {
     struct stat identity {};
     if (::stat(QFile::encodeName(path).constData(), &identity) != 0)
         return false;
     return identity.st_dev == connectedDevice_ && identity.st_ino == connectedInode_;
 }
 
-void Database::closeConnection()
-{
+void Database::closeConnection() {
     clearStatementCache();
     if (!db_)
         return;
@@ -460,8 +394,7 @@ void Database::closeConnection()
     connectedKey_.clear();
 }
 
-bool Database::requireConnection()
-{
+bool Database::requireConnection() {
     if (db_)
         return true;
     setError(MisuseError, QStringLiteral("The database is not connected."));
@@ -469,8 +402,7 @@ bool Database::requireConnection()
 }
 
 bool Database::run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns,
-                   QList<QVariant>* cells)
-{
+                   QList<QVariant>* cells) {
     if (!requireConnection())
         return false;
     const QString keyword = leadingKeyword(sql);
@@ -486,8 +418,8 @@ bool Database::run(const QString& sql, const QVariantList& params, QList<RecordS
     bool ok = true;
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != params.size()) {
-        setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 values, %2 were given.")
-                                   .arg(expected).arg(params.size()));
+        setError(SQLITE_RANGE,
+                 QStringLiteral("The statement takes %1 values, %2 were given.").arg(expected).arg(params.size()));
         ok = false;
     }
     for (int i = 0; ok && i < params.size(); ++i) {
@@ -507,8 +439,7 @@ bool Database::run(const QString& sql, const QVariantList& params, QList<RecordS
     return ok;
 }
 
-bool Database::runUncached(const QString& sql, const QVariantList& params)
-{
+bool Database::runUncached(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr);
     for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i)
@@ -525,8 +456,7 @@ bool Database::runUncached(const QString& sql, const QVariantList& params)
     return true;
 }
 
-sqlite3_stmt* Database::cachedStatement(const QString& sql)
-{
+sqlite3_stmt* Database::cachedStatement(const QString& sql) {
     if (sqlite3_stmt* cached = statements_.take(sql))
         return cached;
     const QByteArray text = sql.toUtf8();
@@ -557,8 +487,7 @@ sqlite3_stmt* Database::cachedStatement(const QString& sql)
     return statement;
 }
 
-void Database::releaseStatement(const QString& sql, sqlite3_stmt* statement)
-{
+void Database::releaseStatement(const QString& sql, sqlite3_stmt* statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (statements_.size() >= kStatementCacheLimit)
@@ -566,15 +495,13 @@ void Database::releaseStatement(const QString& sql, sqlite3_stmt* statement)
     statements_.insert(sql, statement);
 }
 
-void Database::clearStatementCache()
-{
+void Database::clearStatementCache() {
     for (sqlite3_stmt* statement : std::as_const(statements_))
         sqlite3_finalize(statement);
     statements_.clear();
 }
 
-bool Database::beginIfNeeded(sqlite3_stmt* statement)
-{
+bool Database::beginIfNeeded(sqlite3_stmt* statement) {
     if (sqlite3_stmt_readonly(statement) || !sqlite3_get_autocommit(db_))
         return true;
     const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
@@ -585,8 +512,7 @@ bool Database::beginIfNeeded(sqlite3_stmt* statement)
     return true;
 }
 
-bool Database::step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, QList<QVariant>* cells)
-{
+bool Database::step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, QList<QVariant>* cells) {
     const int width = sqlite3_column_count(statement);
     if (columns) {
         columns->reserve(width);
@@ -612,15 +538,14 @@ bool Database::step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, 
 }
 
 bool Database::updateRow(const QString& schema, const QString& table, const QString& keyColumn,
-                         const QVariant& keyValue, const QStringList& columns, const QVariantList& values)
-{
+                         const QVariant& keyValue, const QStringList& columns, const QVariantList& values) {
     if (!requireConnection())
         return false;
     QStringList assignments;
     for (const QString& column : columns)
         assignments.append(quoteIdentifier(column) + QLatin1String(" = ?"));
-    const QString target = schema.isEmpty() ? quoteIdentifier(table)
-                                            : quoteIdentifier(schema) + u'.' + quoteIdentifier(table);
+    const QString target =
+        schema.isEmpty() ? quoteIdentifier(table) : quoteIdentifier(schema) + u'.' + quoteIdentifier(table);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(target, assignments.join(QLatin1String(", ")), quoteIdentifier(keyColumn));
     QVariantList params = values;
@@ -646,7 +571,8 @@ bool Database::updateRow(const QString& schema, const QString& table, const QStr
             setError(SQLITE_ERROR, changed == 0
                                        ? QStringLiteral("The row to update is no longer in table %1.").arg(table)
                                        : QStringLiteral("The ID of the row to update is not unique in table %1; "
-                                                        "nothing was updated.").arg(table));
+                                                        "nothing was updated.")
+                                             .arg(table));
             ok = false;
         }
     }
@@ -656,8 +582,7 @@ bool Database::updateRow(const QString& schema, const QString& table, const QStr
     return ok;
 }
 
-bool Database::changeKey(const QString& newKey)
-{
+bool Database::changeKey(const QString& newKey) {
     if (!requireConnection())
         return false;
     const QString keyInForce = connectedKey_;
@@ -687,8 +612,9 @@ bool Database::changeKey(const QString& newKey)
     };
 
     // Writing our copy over a file that someone put in its place would lose that file.
-    const QString replacedMessage = QStringLiteral(
-        "The database file %1 was replaced or removed while it was open; nothing was changed.").arg(file);
+    const QString replacedMessage =
+        QStringLiteral("The database file %1 was replaced or removed while it was open; nothing was changed.")
+            .arg(file);
     if (!stillTheConnectedFile(target))
         return fail(false, CannotOpenError, replacedMessage);
 
@@ -729,8 +655,7 @@ bool Database::changeKey(const QString& newKey)
     return true;
 }
 
-bool Database::exportTo(const QString& path, const QString& newKey)
-{
+bool Database::exportTo(const QString& path, const QString& newKey) {
     // KEY '' makes the copy plain; a NULL key would copy the main key instead.
     if (!runUncached(QStringLiteral("ATTACH DATABASE ? AS brindlecove_rekey KEY ?"), {path, QVariant(newKey)}))
         return false;
@@ -739,8 +664,8 @@ bool Database::exportTo(const QString& path, const QString& newKey)
         // sqlcipher_export leaves the user version behind.
         sqlite3_stmt* version = nullptr;
         qint64 userVersion = 0;
-        if (sqlite3_prepare_v2(db_, "PRAGMA main.user_version", -1, &version, nullptr) == SQLITE_OK
-            && sqlite3_step(version) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db_, "PRAGMA main.user_version", -1, &version, nullptr) == SQLITE_OK &&
+            sqlite3_step(version) == SQLITE_ROW)
             userVersion = sqlite3_column_int64(version, 0);
         sqlite3_finalize(version);
         ok = runUncached(QStringLiteral("PRAGMA brindlecove_rekey.user_version = %1").arg(userVersion), {});
@@ -761,8 +686,7 @@ bool Database::exportTo(const QString& path, const QString& newKey)
     return true;
 }
 
-bool Database::verifyExport(const QString& path, const QString& newKey)
-{
+bool Database::verifyExport(const QString& path, const QString& newKey) {
     if (LooksLikePlainSQLite(path) != newKey.isEmpty()) {
         setError(NotADatabaseError, newKey.isEmpty() ? QStringLiteral("The decrypted copy is not a plain database.")
                                                      : QStringLiteral("The encrypted copy is not encrypted."));
@@ -794,20 +718,17 @@ bool Database::verifyExport(const QString& path, const QString& newKey)
     return true;
 }
 
-void Database::clearError()
-{
+void Database::clearError() {
     errorCode_ = 0;
     errorMessage_.clear();
 }
 
-void Database::setError(int code, const QString& message)
-{
+void Database::setError(int code, const QString& message) {
     errorCode_ = code;
     errorMessage_ = message;
 }
 
-void Database::setEngineError(int code)
-{
+void Database::setEngineError(int code) {
     if (code == SQLITE_NOTADB && !looksEncrypted(db_ ? connectedFile_ : file_)) {
         setError(NotADatabaseError, QStringLiteral("file is not a database"));
         return;

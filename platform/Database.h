@@ -23,10 +23,10 @@ struct sqlite3_stmt;
 // cannot help.
 class Database {
 public:
-    static constexpr int WrongKeyError = 26;    // SQLITE_NOTADB
-    static constexpr int NotADatabaseError = 11; // SQLITE_CORRUPT
-    static constexpr int CannotOpenError = 14;  // SQLITE_CANTOPEN
-    static constexpr int MisuseError = 21;      // SQLITE_MISUSE
+    static constexpr int WrongKeyError = 26;      // SQLITE_NOTADB
+    static constexpr int NotADatabaseError = 11;  // SQLITE_CORRUPT
+    static constexpr int CannotOpenError = 14;    // SQLITE_CANTOPEN
+    static constexpr int MisuseError = 21;        // SQLITE_MISUSE
 
     Database();
     ~Database();
@@ -46,7 +46,7 @@ public:
     std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
     bool SQLExecute(const QString& sql, const QVariantList& params = {});
     bool InsertRecord(const QString& table, const DatabaseRecord& record);
-    bool Commit();    // no transaction open: nothing to do
+    bool Commit();  // no transaction open: nothing to do
     bool Rollback();
 
     // One row per column of the table: ColumnName, FieldType, IsPrimary, NotNull.
@@ -74,8 +74,7 @@ private:
     void closeConnection();
     bool requireConnection();
 
-    bool run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns,
-             QList<QVariant>* cells);
+    bool run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns, QList<QVariant>* cells);
     bool runUncached(const QString& sql, const QVariantList& params);
     sqlite3_stmt* cachedStatement(const QString& sql);
     void releaseStatement(const QString& sql, sqlite3_stmt* statement);
@@ -83,8 +82,8 @@ private:
     bool beginIfNeeded(sqlite3_stmt* statement);
     bool step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, QList<QVariant>* cells);
 
-    bool updateRow(const QString& schema, const QString& table, const QString& keyColumn,
-                   const QVariant& keyValue, const QStringList& columns, const QVariantList& values);
+    bool updateRow(const QString& schema, const QString& table, const QString& keyColumn, const QVariant& keyValue,
+                   const QStringList& columns, const QVariantList& values);
 
     bool changeKey(const QString& newKey);
     bool exportTo(const QString& path, const QString& newKey);

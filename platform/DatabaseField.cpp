@@ -3,40 +3,24 @@
 #include "platform/RecordSet.h"
 
 DatabaseField::DatabaseField(RecordSet* recordSet, int row, int column)
-    : recordSet_(recordSet), row_(row), column_(column)
-{
-}
+    : recordSet_(recordSet), row_(row), column_(column) {}
 
-bool DatabaseField::IsValid() const
-{
-    return recordSet_ != nullptr;
-}
+bool DatabaseField::IsValid() const { return recordSet_ != nullptr; }
 
-QString DatabaseField::Name() const
-{
-    return recordSet_ ? recordSet_->ColumnName(column_ + 1) : QString();
-}
+QString DatabaseField::Name() const { return recordSet_ ? recordSet_->ColumnName(column_ + 1) : QString(); }
 
-QVariant DatabaseField::Value() const
-{
-    return recordSet_ ? recordSet_->cell(row_, column_) : QVariant();
-}
+QVariant DatabaseField::Value() const { return recordSet_ ? recordSet_->cell(row_, column_) : QVariant(); }
 
-bool DatabaseField::IsNull() const
-{
-    return !Value().isValid();
-}
+bool DatabaseField::IsNull() const { return !Value().isValid(); }
 
-QString DatabaseField::StringValue() const
-{
+QString DatabaseField::StringValue() const {
     const QVariant value = Value();
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());
     return value.toString();
 }
 
-qint64 DatabaseField::IntegerValue() const
-{
+qint64 DatabaseField::IntegerValue() const {
     const QVariant value = Value();
     if (value.typeId() == QMetaType::LongLong)
         return value.toLongLong();
@@ -50,21 +34,16 @@ qint64 DatabaseField::IntegerValue() const
     return qint64(text.toDouble());
 }
 
-double DatabaseField::DoubleValue() const
-{
+double DatabaseField::DoubleValue() const {
     const QVariant value = Value();
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double)
         return value.toDouble();
     return StringValue().trimmed().toDouble();
 }
 
-void DatabaseField::SetValue(const QVariant& value)
-{
+void DatabaseField::SetValue(const QVariant& value) {
     if (recordSet_)
         recordSet_->setCell(row_, column_, value);
 }
 
-void DatabaseField::SetStringValue(const QString& value)
-{
-    SetValue(QVariant(value));
-}
+void DatabaseField::SetStringValue(const QString& value) { SetValue(QVariant(value)); }

@@ -17,12 +17,11 @@ QString OpenFile(const QString& title, const QString& startFolder, const QString
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder, filter);
 }
 
-QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName,
-                 const QString& filter) {
+QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName, const QString& filter) {
     if (activeAnswerer)
         return activeAnswerer(Kind::SaveFile, title, defaultName);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title,
-                                        QDir(startFolder).filePath(defaultName), filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QDir(startFolder).filePath(defaultName),
+                                        filter);
 }
 
 QString SelectFolder(const QString& title, const QString& startFolder) {

@@ -16,8 +16,7 @@ void SetAnswerer(Answerer answerer);
 
 // "" when the user cancels.
 QString OpenFile(const QString& title, const QString& startFolder, const QString& filter);
-QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName,
-                 const QString& filter);
+QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName, const QString& filter);
 QString SelectFolder(const QString& title, const QString& startFolder);
 
 }  // namespace FileChooser

@@ -53,7 +53,7 @@ private:
     bool reportFailure(const QString& message);
 
     QList<Column> columns_;
-    QList<QVariant> cells_;  // row after row
+    QList<QVariant> cells_;             // row after row
     QHash<QString, int> columnByName_;  // lower-case name -> first column
     int current_ = 0;
     std::weak_ptr<Database*> owner_;

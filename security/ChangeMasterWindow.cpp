@@ -168,14 +168,17 @@ void ChangeMasterWindow::ChangeKey(const QString& newKey) {
     if (!db->Encrypt(newKey)) {
         QString outcome;
         if (db->EncryptionKey() != oldKey)
-            outcome = QStringLiteral("The database file was written with the new master password, "
-                                     "but it could not be opened again.");
+            outcome = QStringLiteral(
+                "The database file was written with the new master password, "
+                "but it could not be opened again.");
         else if (oldKey.isEmpty())
-            outcome = QStringLiteral("The master password could not be set. "
-                                     "The database still opens without a master password.");
+            outcome = QStringLiteral(
+                "The master password could not be set. "
+                "The database still opens without a master password.");
         else
-            outcome = QStringLiteral("The master password could not be changed. "
-                                     "The database still opens with the current master password.");
+            outcome = QStringLiteral(
+                "The master password could not be changed. "
+                "The database still opens with the current master password.");
         Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
     }
     if (app->IsQuitting())

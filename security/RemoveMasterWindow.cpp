@@ -120,12 +120,13 @@ void RemoveMasterWindow::btnOk_Action() {
     // Export, check and rename: the key in force is dropped only when the
     // plain copy has replaced the encrypted file.
     if (!db->Decrypt()) {
-        const QString outcome =
-            db->EncryptionKey() == current
-                ? QStringLiteral("The master password could not be removed. "
-                                 "The database still opens with the current master password.")
-                : QStringLiteral("The database file was written without a master password, "
-                                 "but it could not be opened again.");
+        const QString outcome = db->EncryptionKey() == current
+                                    ? QStringLiteral(
+                                          "The master password could not be removed. "
+                                          "The database still opens with the current master password.")
+                                    : QStringLiteral(
+                                          "The database file was written without a master password, "
+                                          "but it could not be opened again.");
         Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
     }
     if (app->IsQuitting())

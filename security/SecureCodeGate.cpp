@@ -3,8 +3,8 @@
 #include "core/SupMisc.h"
 #include "security/SecureCodeWindow.h"
 
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace Globals {
 

@@ -53,9 +53,7 @@ void UseSmallText(QWidget* widget) {
     widget->setFont(font);
 }
 
-void Reveal(QLineEdit* field, bool plainly) {
-    field->setEchoMode(plainly ? QLineEdit::Normal : QLineEdit::Password);
-}
+void Reveal(QLineEdit* field, bool plainly) { field->setEchoMode(plainly ? QLineEdit::Normal : QLineEdit::Password); }
 
 void FixSize(QDialog* dialog, int width, int height) {
     const QSize needed = dialog->sizeHint();

@@ -241,7 +241,8 @@ private slots:
         picker.well = well.get();
         picker.Install();
         QStringList order;
-        connect(well.get(), &SmartColorWell::MouseDown, [&](int x, int y) { order << QStringLiteral("down %1,%2").arg(x).arg(y); });
+        connect(well.get(), &SmartColorWell::MouseDown,
+                [&](int x, int y) { order << QStringLiteral("down %1,%2").arg(x).arg(y); });
         connect(well.get(), &SmartColorWell::MouseUp, [&](int x, int y) {
             order << QStringLiteral("up %1,%2 after %3 picks").arg(x).arg(y).arg(picker.calls);
         });
@@ -251,8 +252,10 @@ private slots:
         Release(well.get(), release);
         QVERIFY(!well->mouseDownAndWithin);
         QCOMPARE(picker.calls, picks ? 1 : 0);
-        QCOMPARE(order, QStringList({QStringLiteral("down %1,%2").arg(press.x()).arg(press.y()),
-                                     QStringLiteral("up %1,%2 after %3 picks").arg(release.x()).arg(release.y()).arg(picks ? 1 : 0)}));
+        QCOMPARE(order,
+                 QStringList(
+                     {QStringLiteral("down %1,%2").arg(press.x()).arg(press.y()),
+                      QStringLiteral("up %1,%2 after %3 picks").arg(release.x()).arg(release.y()).arg(picks ? 1 : 0)}));
         if (picks) {
             QCOMPARE(picker.initial, QColor(255, 185, 27));
             QCOMPARE(picker.prompt, QStringLiteral("Pick a color:"));
@@ -296,7 +299,8 @@ private slots:
         QTest::newRow("no drag without key") << false << none << QPoint(20, 12) << 4 << false;
         QTest::newRow("enabled, 4 pixels") << true << none << QPoint(20, 12) << 4 << true;
         QTest::newRow("enabled, 3 pixels") << true << none << QPoint(20, 12) << 3 << false;
-        QTest::newRow("Ctrl held") << false << Qt::KeyboardModifiers(Qt::ControlModifier) << QPoint(20, 12) << 4 << true;
+        QTest::newRow("Ctrl held") << false << Qt::KeyboardModifiers(Qt::ControlModifier) << QPoint(20, 12) << 4
+                                   << true;
         QTest::newRow("Alt held") << false << Qt::KeyboardModifiers(Qt::AltModifier) << QPoint(20, 12) << 4 << true;
         QTest::newRow("enabled, pressed on bevel") << true << none << QPoint(2, 12) << 4 << false;
     }
@@ -393,8 +397,10 @@ private slots:
 
         const QImage look = well->ComposeImage();
         // Half transparent within rounding.
-        QVERIFY2(qAbs(qAlpha(look.pixel(1, 12)) - bevelAlpha) <= 1, qPrintable(QString::number(qAlpha(look.pixel(1, 12)))));
-        QVERIFY2(qAbs(qAlpha(look.pixel(30, 12)) - boxAlpha) <= 1, qPrintable(QString::number(qAlpha(look.pixel(30, 12)))));
+        QVERIFY2(qAbs(qAlpha(look.pixel(1, 12)) - bevelAlpha) <= 1,
+                 qPrintable(QString::number(qAlpha(look.pixel(1, 12)))));
+        QVERIFY2(qAbs(qAlpha(look.pixel(30, 12)) - boxAlpha) <= 1,
+                 qPrintable(QString::number(qAlpha(look.pixel(30, 12)))));
 
         // While the picker is open the well looks normal.
         Picker picker;

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -25,8 +25,7 @@ struct RawResult {
     qint64 value = -1;
 };
 
-RawResult rawQuery(const QString& path, const QByteArray& key, const char* sql)
-{
+RawResult rawQuery(const QString& path, const QByteArray& key, const char* sql) {
     RawResult result;
     sqlite3* handle = nullptr;
     result.code = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
@@ -47,35 +46,30 @@ RawResult rawQuery(const QString& path, const QByteArray& key, const char* sql)
     return result;
 }
 
-qint64 rawPasswordCount(const QString& path, const QByteArray& key = {})
-{
+qint64 rawPasswordCount(const QString& path, const QByteArray& key = {}) {
     const RawResult result = rawQuery(path, key, "SELECT count(*) FROM Passwords");
     return result.code == SQLITE_OK ? result.value : -1;
 }
 
-QByteArray fileHash(const QString& path)
-{
+QByteArray fileHash(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-QFileDevice::Permissions ownerReadWrite()
-{
+QFileDevice::Permissions ownerReadWrite() {
     return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
 // Every row of a table as text, for before/after comparisons.
-QStringList snapshot(Database& db, const QString& table)
-{
+QStringList snapshot(Database& db, const QString& table) {
     QStringList rows;
     auto rs = db.SQLSelect(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
     if (!rs)
@@ -141,18 +135,17 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void TestDatabase::init()
-{
+void TestDatabase::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
-void TestDatabase::makeDatabase(Database& db, const QString& key, int entries)
-{
+void TestDatabase::makeDatabase(Database& db, const QString& key, int entries) {
     db.SetDatabaseFile(path());
     db.SetEncryptionKey(key);
     QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
+    QVERIFY(
+        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
     QVERIFY(db.SQLExecute(kPasswordsTable));
     QVERIFY(db.SQLExecute(QStringLiteral("CREATE INDEX IF NOT EXISTS PasswordsCategory ON Passwords(CategoryID)")));
     QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {QStringLiteral("Web")}));
@@ -166,8 +159,7 @@ void TestDatabase::makeDatabase(Database& db, const QString& key, int entries)
     QVERIFY(db.Commit());
 }
 
-void TestDatabase::createsPrivateFileAndReconnects()
-{
+void TestDatabase::createsPrivateFileAndReconnects() {
     Database db;
     makeDatabase(db);
     QCOMPARE(QFileInfo(path()).permissions() & 0x7777, ownerReadWrite());
@@ -182,8 +174,7 @@ void TestDatabase::createsPrivateFileAndReconnects()
     QCOMPARE(snapshot(db, "Passwords").size(), 3);
 }
 
-void TestDatabase::createWithKeyEncryptsFromTheStart()
-{
+void TestDatabase::createWithKeyEncryptsFromTheStart() {
     // Even with no table yet the file is an encrypted database, not an empty file.
     Database db;
     db.SetDatabaseFile(path());
@@ -201,8 +192,7 @@ void TestDatabase::createWithKeyEncryptsFromTheStart()
     QCOMPARE(db.ErrorCode(), Database::WrongKeyError);
 }
 
-void TestDatabase::createOnExistingFileKeepsIt()
-{
+void TestDatabase::createOnExistingFileKeepsIt() {
     Database db;
     makeDatabase(db);
     db.Close();
@@ -210,8 +200,7 @@ void TestDatabase::createOnExistingFileKeepsIt()
     QCOMPARE(snapshot(db, "Passwords").size(), 3);
 }
 
-void TestDatabase::connectToMissingFileCreatesNothing()
-{
+void TestDatabase::connectToMissingFileCreatesNothing() {
     Database db;
     db.SetDatabaseFile(path("missing.db"));
     QVERIFY(!db.Connect());
@@ -221,8 +210,7 @@ void TestDatabase::connectToMissingFileCreatesNothing()
     QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-void TestDatabase::connectErrors_data()
-{
+void TestDatabase::connectErrors_data() {
     QTest::addColumn<QByteArray>("content");  // "plain", "encrypted" or raw file bytes
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("code");
@@ -243,8 +231,7 @@ void TestDatabase::connectErrors_data()
     QTest::newRow("random bytes, page multiple") << randomPages << QString() << 26;
 }
 
-void TestDatabase::connectErrors()
-{
+void TestDatabase::connectErrors() {
     QFETCH(QByteArray, content);
     QFETCH(QString, key);
     QFETCH(int, code);
@@ -271,8 +258,7 @@ void TestDatabase::connectErrors()
     QCOMPARE(fileHash(path()), before);
 }
 
-void TestDatabase::connectSetsLargeCache()
-{
+void TestDatabase::connectSetsLargeCache() {
     Database db;
     makeDatabase(db, QStringLiteral("secret"));
     QVERIFY(db.Connect());
@@ -281,8 +267,7 @@ void TestDatabase::connectSetsLargeCache()
     QCOMPARE(rs->IdxField(1).IntegerValue(), -65536);
 }
 
-void TestDatabase::errorStateFollowsLastCall()
-{
+void TestDatabase::errorStateFollowsLastCall() {
     Database db;
     makeDatabase(db);
     QVERIFY(!db.SQLSelect(QStringLiteral("SELECT * FROM NoSuchTable")));
@@ -304,8 +289,7 @@ void TestDatabase::errorStateFollowsLastCall()
     QVERIFY(db.Error());
 }
 
-void TestDatabase::valuesAreBoundVerbatim()
-{
+void TestDatabase::valuesAreBoundVerbatim() {
     Database db;
     makeDatabase(db);
     const QString hostile = QStringLiteral("x'); DROP TABLE Passwords; --");
@@ -338,8 +322,7 @@ void TestDatabase::valuesAreBoundVerbatim()
     QCOMPARE(snapshot(db, "Passwords").size(), 3);
 }
 
-void TestDatabase::rejectsWrongParameterCountAndSecondStatements()
-{
+void TestDatabase::rejectsWrongParameterCountAndSecondStatements() {
     Database db;
     makeDatabase(db);
     QVERIFY(!db.SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?")));
@@ -357,8 +340,7 @@ void TestDatabase::rejectsWrongParameterCountAndSecondStatements()
     QCOMPARE(snapshot(db, "Passwords").size(), 2);
 }
 
-void TestDatabase::insertRecordKeepsColumnOrderAndLastRowID()
-{
+void TestDatabase::insertRecordKeepsColumnOrderAndLastRowID() {
     Database db;
     makeDatabase(db);
     DatabaseRecord record;
@@ -370,8 +352,9 @@ void TestDatabase::insertRecordKeepsColumnOrderAndLastRowID()
     QVERIFY(db.InsertRecord("Passwords", record));
     QCOMPARE(db.LastRowID(), 4);
 
-    auto rs = db.SQLSelect(QStringLiteral("SELECT Description, CategoryID, typeof(CategoryID) FROM Passwords WHERE ID = ?"),
-                           {db.LastRowID()});
+    auto rs =
+        db.SQLSelect(QStringLiteral("SELECT Description, CategoryID, typeof(CategoryID) FROM Passwords WHERE ID = ?"),
+                     {db.LastRowID()});
     QVERIFY(rs && !rs->IsEOF());
     QCOMPARE(rs->IdxField(1).StringValue(), QStringLiteral("Renamed"));
     QCOMPARE(rs->IdxField(2).IntegerValue(), 1);
@@ -382,8 +365,7 @@ void TestDatabase::insertRecordKeepsColumnOrderAndLastRowID()
     QVERIFY(db.InsertRecord("Categories", DatabaseRecord()));  // all defaults
 }
 
-void TestDatabase::writeOpensTransactionThatRollbackUndoes()
-{
+void TestDatabase::writeOpensTransactionThatRollbackUndoes() {
     Database db;
     makeDatabase(db);
     const QStringList before = snapshot(db, "Passwords");
@@ -404,8 +386,7 @@ void TestDatabase::writeOpensTransactionThatRollbackUndoes()
     QVERIFY(!db.Error());
 }
 
-void TestDatabase::commitKeepsWritesAndBeginIsNoOpInsideTransaction()
-{
+void TestDatabase::commitKeepsWritesAndBeginIsNoOpInsideTransaction() {
     Database db;
     makeDatabase(db);
     QVERIFY(db.SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {1}));
@@ -424,8 +405,7 @@ void TestDatabase::commitKeepsWritesAndBeginIsNoOpInsideTransaction()
     QCOMPARE(snapshot(db, "Passwords").size(), 1);
 }
 
-void TestDatabase::closeRollsBackUncommitted()
-{
+void TestDatabase::closeRollsBackUncommitted() {
     {
         Database db;
         makeDatabase(db);
@@ -440,8 +420,7 @@ void TestDatabase::closeRollsBackUncommitted()
     QVERIFY(!QFileInfo::exists(path() + "-journal"));
 }
 
-void TestDatabase::ddlRunsWithoutTransaction()
-{
+void TestDatabase::ddlRunsWithoutTransaction() {
     Database db;
     makeDatabase(db);
     QVERIFY(db.SQLExecute(QStringLiteral(
@@ -452,8 +431,7 @@ void TestDatabase::ddlRunsWithoutTransaction()
     QVERIFY(db.SQLExecute(QStringLiteral("VACUUM")));
 }
 
-void TestDatabase::recordSetNavigationAndFields()
-{
+void TestDatabase::recordSetNavigationAndFields() {
     Database db;
     makeDatabase(db);
     auto rs = db.SQLSelect(QStringLiteral("SELECT ID, Description, File FROM Passwords ORDER BY ID"));
@@ -487,8 +465,7 @@ void TestDatabase::recordSetNavigationAndFields()
     QVERIFY(rs->IsEOF());
 }
 
-void TestDatabase::updateWritesOnlyChangedFieldsOfOneRow()
-{
+void TestDatabase::updateWritesOnlyChangedFieldsOfOneRow() {
     Database db;
     makeDatabase(db);
     QStringList expected = snapshot(db, "Passwords");
@@ -518,8 +495,7 @@ void TestDatabase::updateWritesOnlyChangedFieldsOfOneRow()
     QVERIFY(rs->Update());
 }
 
-void TestDatabase::updateUndoneByRollback()
-{
+void TestDatabase::updateUndoneByRollback() {
     Database db;
     makeDatabase(db);
     const QStringList before = snapshot(db, "Passwords");
@@ -532,8 +508,7 @@ void TestDatabase::updateUndoneByRollback()
     QCOMPARE(snapshot(db, "Passwords"), before);
 }
 
-void TestDatabase::movingOnDiscardsUnsavedChanges()
-{
+void TestDatabase::movingOnDiscardsUnsavedChanges() {
     Database db;
     makeDatabase(db);
     const QStringList before = snapshot(db, "Passwords");
@@ -547,8 +522,7 @@ void TestDatabase::movingOnDiscardsUnsavedChanges()
     QCOMPARE(snapshot(db, "Passwords"), before);
 }
 
-void TestDatabase::updateFallsBackToRowid()
-{
+void TestDatabase::updateFallsBackToRowid() {
     Database db;
     makeDatabase(db);
     QVERIFY(db.SQLExecute(QStringLiteral("CREATE TABLE Plain (Name varchar, Code varchar)")));
@@ -569,8 +543,7 @@ void TestDatabase::updateFallsBackToRowid()
     QCOMPARE(snapshot(db, "Passwords").first().section(u'|', 0, 0), QStringLiteral("via rowid"));
 }
 
-void TestDatabase::updateRefusals()
-{
+void TestDatabase::updateRefusals() {
     Database db;
     makeDatabase(db);
     const QStringList before = snapshot(db, "Passwords");
@@ -582,9 +555,9 @@ void TestDatabase::updateRefusals()
     noKey->Field("Description").SetStringValue("x");
     QVERIFY(!noKey->Update());
 
-    auto joined = db.SQLSelect(QStringLiteral(
-        "SELECT p.ID, p.Description, c.Category, upper(p.Notes) AS Loud FROM Passwords p "
-        "JOIN Categories c ON c.ID = p.CategoryID WHERE p.ID = 1"));
+    auto joined =
+        db.SQLSelect(QStringLiteral("SELECT p.ID, p.Description, c.Category, upper(p.Notes) AS Loud FROM Passwords p "
+                                    "JOIN Categories c ON c.ID = p.CategoryID WHERE p.ID = 1"));
     QVERIFY(joined->Edit());
     joined->Field("Category").SetStringValue("other table");
     QVERIFY(!joined->Update());
@@ -610,8 +583,7 @@ void TestDatabase::updateRefusals()
     QCOMPARE(snapshot(db, "Passwords"), before);
 }
 
-void TestDatabase::recordSetOutlivingDatabase()
-{
+void TestDatabase::recordSetOutlivingDatabase() {
     std::unique_ptr<RecordSet> rs;
     {
         Database db;
@@ -624,8 +596,7 @@ void TestDatabase::recordSetOutlivingDatabase()
     QVERIFY(!rs->Update());
 }
 
-void TestDatabase::fieldSchemaListsColumns()
-{
+void TestDatabase::fieldSchemaListsColumns() {
     Database db;
     makeDatabase(db);
     auto rs = db.FieldSchema("Passwords");
@@ -646,8 +617,7 @@ void TestDatabase::fieldSchemaListsColumns()
     QCOMPARE(snapshot(db, "Passwords").size(), 3);
 }
 
-void TestDatabase::encryptRekeyDecryptKeepData()
-{
+void TestDatabase::encryptRekeyDecryptKeepData() {
     Database db;
     makeDatabase(db, {}, 50);
     const QStringList data = snapshot(db, "Passwords");
@@ -658,8 +628,7 @@ void TestDatabase::encryptRekeyDecryptKeepData()
         QVERIFY(db.IsConnected());
         QCOMPARE(snapshot(db, "Passwords"), data);
         QCOMPARE(QFileInfo(path()).permissions() & 0x7777, ownerReadWrite());
-        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-                 QStringList{"test.db"});
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"test.db"});
         QCOMPARE(rawQuery(path(), key.toUtf8(), "PRAGMA user_version").value, 7);
         QCOMPARE(rawPasswordCount(path(), key.toUtf8()), 50);
         QCOMPARE(Database::LooksLikePlainSQLite(path()), key.isEmpty());
@@ -691,8 +660,7 @@ void TestDatabase::encryptRekeyDecryptKeepData()
     QCOMPARE(snapshot(again, "Passwords"), data);
 }
 
-void TestDatabase::keySetBeforeEncryptStillEncryptsPlainFile()
-{
+void TestDatabase::keySetBeforeEncryptStillEncryptsPlainFile() {
     // Callers set the new key first and then ask for the encryption.
     Database db;
     makeDatabase(db);
@@ -707,8 +675,7 @@ void TestDatabase::keySetBeforeEncryptStillEncryptsPlainFile()
     QCOMPARE(rawPasswordCount(path(), "new"), 3);
 }
 
-void TestDatabase::decryptOfPlainDatabaseIsNoOp()
-{
+void TestDatabase::decryptOfPlainDatabaseIsNoOp() {
     Database db;
     makeDatabase(db);
     const QByteArray before = fileHash(path());
@@ -718,8 +685,7 @@ void TestDatabase::decryptOfPlainDatabaseIsNoOp()
     QCOMPARE(fileHash(path()), before);
 }
 
-void TestDatabase::encryptRefusals()
-{
+void TestDatabase::encryptRefusals() {
     Database db;
     makeDatabase(db, QStringLiteral("old"));
     const QByteArray before = fileHash(path());
@@ -744,8 +710,7 @@ void TestDatabase::encryptRefusals()
     QVERIFY(closed.Error());
 }
 
-void TestDatabase::encryptFailsWhenWorkFileNameIsTaken()
-{
+void TestDatabase::encryptFailsWhenWorkFileNameIsTaken() {
     Database db;
     makeDatabase(db, QStringLiteral("old"));
     QVERIFY(QDir(dir_->path()).mkdir("test.db.rekey"));
@@ -768,8 +733,7 @@ void TestDatabase::encryptFailsWhenWorkFileNameIsTaken()
     QVERIFY(!Database::LooksLikePlainSQLite(path()));
 }
 
-void TestDatabase::encryptFailsHalfWayOnFullDisk()
-{
+void TestDatabase::encryptFailsHalfWayOnFullDisk() {
     Database db;
     makeDatabase(db, QStringLiteral("old"), 1000);
     const QByteArray before = fileHash(path());
@@ -799,8 +763,7 @@ void TestDatabase::encryptFailsHalfWayOnFullDisk()
     QCOMPARE(rawPasswordCount(path(), "new"), 1000);
 }
 
-void TestDatabase::encryptReplacesStaleWorkFile()
-{
+void TestDatabase::encryptReplacesStaleWorkFile() {
     Database db;
     makeDatabase(db);
     writeFile(path("test.db.rekey"), "left over from an interrupted run");
@@ -809,8 +772,7 @@ void TestDatabase::encryptReplacesStaleWorkFile()
     QCOMPARE(rawPasswordCount(path(), "key"), 3);
 }
 
-void TestDatabase::encryptThroughSymlinkKeepsLink()
-{
+void TestDatabase::encryptThroughSymlinkKeepsLink() {
     QVERIFY(QDir(dir_->path()).mkdir("real"));
     {
         Database maker;

@@ -29,7 +29,8 @@ void MakeDatabase(const QString& path, const QString& key) {
     db.SetDatabaseFile(path);
     db.SetEncryptionKey(key);
     QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
+    QVERIFY(
+        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
     QVERIFY(db.SQLExecute(QStringLiteral(
         "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
         "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "

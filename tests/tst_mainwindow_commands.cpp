@@ -88,30 +88,61 @@ void TestMainWindowCommands::enabling_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("toolbar");
     QTest::addColumn<QStringList>("menu");
-    QTest::newRow("nothing selected")
-        << "none"
-        << QStringList{"btnCategory", "-btnDelCat", "-btnPassword", "-btnEdit", "-btnDelete", "-btnLaunch",
-                       "-btnAuto", "btnPrefs"}
-        << QStringList{"CategoryNew", "-CategoryEdit", "-CategoryDelete", "miSetMaster", "-miRemoveMaster",
-                       "-PasswordSetsecurecodeforselecteditems", "-PasswordRemovesecurecode", "PasswordNew",
-                       "-PasswordEdit", "-PasswordDelete", "-PasswordDuplicate", "-PasswordLaunch",
-                       "-PasswordAutocomplete", "-PasswordFind", "-PasswordMove", "-PasswordOpenURL"};
+    QTest::newRow("nothing selected") << "none" << QStringList{"btnCategory", "-btnDelCat", "-btnPassword", "-btnEdit",
+                                                               "-btnDelete",  "-btnLaunch", "-btnAuto",     "btnPrefs"}
+                                      << QStringList{"CategoryNew",
+                                                     "-CategoryEdit",
+                                                     "-CategoryDelete",
+                                                     "miSetMaster",
+                                                     "-miRemoveMaster",
+                                                     "-PasswordSetsecurecodeforselecteditems",
+                                                     "-PasswordRemovesecurecode",
+                                                     "PasswordNew",
+                                                     "-PasswordEdit",
+                                                     "-PasswordDelete",
+                                                     "-PasswordDuplicate",
+                                                     "-PasswordLaunch",
+                                                     "-PasswordAutocomplete",
+                                                     "-PasswordFind",
+                                                     "-PasswordMove",
+                                                     "-PasswordOpenURL"};
     QTest::newRow("category, no entry selected")
-        << "category"
-        << QStringList{"btnCategory", "btnDelCat", "btnPassword", "-btnEdit", "-btnDelete", "-btnLaunch",
-                       "-btnAuto", "btnPrefs"}
-        << QStringList{"CategoryNew", "CategoryEdit", "CategoryDelete", "miSetMaster", "-miRemoveMaster",
-                       "-PasswordSetsecurecodeforselecteditems", "-PasswordRemovesecurecode", "PasswordNew",
-                       "-PasswordEdit", "-PasswordDelete", "-PasswordDuplicate", "-PasswordLaunch",
-                       "-PasswordAutocomplete", "PasswordFind", "-PasswordMove", "-PasswordOpenURL"};
-    QTest::newRow("two entries selected")
-        << "two"
-        << QStringList{"btnCategory", "btnDelCat", "btnPassword", "btnEdit", "btnDelete", "btnLaunch", "btnAuto",
-                       "btnPrefs"}
-        << QStringList{"CategoryNew", "CategoryEdit", "CategoryDelete", "miSetMaster", "-miRemoveMaster",
-                       "PasswordSetsecurecodeforselecteditems", "PasswordRemovesecurecode", "PasswordNew",
-                       "PasswordEdit", "PasswordDelete", "PasswordDuplicate", "PasswordLaunch",
-                       "PasswordAutocomplete", "PasswordFind", "PasswordMove", "PasswordOpenURL"};
+        << "category" << QStringList{"btnCategory", "btnDelCat",  "btnPassword", "-btnEdit",
+                                     "-btnDelete",  "-btnLaunch", "-btnAuto",    "btnPrefs"}
+        << QStringList{"CategoryNew",
+                       "CategoryEdit",
+                       "CategoryDelete",
+                       "miSetMaster",
+                       "-miRemoveMaster",
+                       "-PasswordSetsecurecodeforselecteditems",
+                       "-PasswordRemovesecurecode",
+                       "PasswordNew",
+                       "-PasswordEdit",
+                       "-PasswordDelete",
+                       "-PasswordDuplicate",
+                       "-PasswordLaunch",
+                       "-PasswordAutocomplete",
+                       "PasswordFind",
+                       "-PasswordMove",
+                       "-PasswordOpenURL"};
+    QTest::newRow("two entries selected") << "two" << QStringList{"btnCategory", "btnDelCat", "btnPassword", "btnEdit",
+                                                                  "btnDelete",   "btnLaunch", "btnAuto",     "btnPrefs"}
+                                          << QStringList{"CategoryNew",
+                                                         "CategoryEdit",
+                                                         "CategoryDelete",
+                                                         "miSetMaster",
+                                                         "-miRemoveMaster",
+                                                         "PasswordSetsecurecodeforselecteditems",
+                                                         "PasswordRemovesecurecode",
+                                                         "PasswordNew",
+                                                         "PasswordEdit",
+                                                         "PasswordDelete",
+                                                         "PasswordDuplicate",
+                                                         "PasswordLaunch",
+                                                         "PasswordAutocomplete",
+                                                         "PasswordFind",
+                                                         "PasswordMove",
+                                                         "PasswordOpenURL"};
 }
 
 void TestMainWindowCommands::enabling() {
@@ -129,19 +160,15 @@ void TestMainWindowCommands::enabling() {
     QStringList names;
     for (const QString& state : std::as_const(toolbar))
         names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
-    QCOMPARE(EnabledStates(names,
-                           [this](const QString& name) {
-                               return w->Toolbar11->findChild<QAction*>(name)->isEnabled();
-                           }),
+    QCOMPARE(EnabledStates(
+                 names, [this](const QString& name) { return w->Toolbar11->findChild<QAction*>(name)->isEnabled(); }),
              toolbar);
     names.clear();
     for (const QString& state : std::as_const(menu))
         names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
-    QCOMPARE(EnabledStates(names,
-                           [](const QString& name) {
-                               return MenuBar1::Instance()->FindItem(name)->isEnabled();
-                           }),
-             menu);
+    QCOMPARE(
+        EnabledStates(names, [](const QString& name) { return MenuBar1::Instance()->FindItem(name)->isEnabled(); }),
+        menu);
 }
 
 void TestMainWindowCommands::removeMasterFollowsTheKey() {
@@ -171,23 +198,40 @@ void TestMainWindowCommands::menusAreEnabledWhenTheyOpen() {
 void TestMainWindowCommands::menuItemsReachTheirCommands_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("command");
-    QTest::newRow("CategoryNew") << "CategoryNew" << "EditCategory(True)";
-    QTest::newRow("CategoryEdit") << "CategoryEdit" << "EditCategory(False)";
-    QTest::newRow("CategoryDelete") << "CategoryDelete" << "DeleteCategory";
-    QTest::newRow("miPrefs") << "miPrefs" << "ShowPrefs";
-    QTest::newRow("PasswordNew") << "PasswordNew" << "EditPassword(True)";
-    QTest::newRow("PasswordEdit") << "PasswordEdit" << "EditPassword(False)";
-    QTest::newRow("PasswordDelete") << "PasswordDelete" << "DeletePassword";
-    QTest::newRow("PasswordDuplicate") << "PasswordDuplicate" << "DuplicatePassword";
-    QTest::newRow("PasswordLaunch") << "PasswordLaunch" << "AutoComplete(True)";
-    QTest::newRow("PasswordMove") << "PasswordMove" << "_PasswordMove_Action";
-    QTest::newRow("PasswordFind") << "PasswordFind" << "FindPassword";
-    QTest::newRow("PasswordAutocomplete") << "PasswordAutocomplete" << "AutoComplete(False)";
-    QTest::newRow("PasswordOpenURL") << "PasswordOpenURL" << "_PasswordOpenURL_Action";
-    QTest::newRow("PasswordSetsecurecode") << "PasswordSetsecurecodeforselecteditems" << "SetSecureCode";
-    QTest::newRow("PasswordRemovesecurecode") << "PasswordRemovesecurecode" << "RemoveSecureCode";
-    QTest::newRow("miUsersGuide") << "miUsersGuide" << "DoHelp";
-    QTest::newRow("miWebsite") << "miWebsite" << "_miWebsite_Action";
+    QTest::newRow("CategoryNew") << "CategoryNew"
+                                 << "EditCategory(True)";
+    QTest::newRow("CategoryEdit") << "CategoryEdit"
+                                  << "EditCategory(False)";
+    QTest::newRow("CategoryDelete") << "CategoryDelete"
+                                    << "DeleteCategory";
+    QTest::newRow("miPrefs") << "miPrefs"
+                             << "ShowPrefs";
+    QTest::newRow("PasswordNew") << "PasswordNew"
+                                 << "EditPassword(True)";
+    QTest::newRow("PasswordEdit") << "PasswordEdit"
+                                  << "EditPassword(False)";
+    QTest::newRow("PasswordDelete") << "PasswordDelete"
+                                    << "DeletePassword";
+    QTest::newRow("PasswordDuplicate") << "PasswordDuplicate"
+                                       << "DuplicatePassword";
+    QTest::newRow("PasswordLaunch") << "PasswordLaunch"
+                                    << "AutoComplete(True)";
+    QTest::newRow("PasswordMove") << "PasswordMove"
+                                  << "_PasswordMove_Action";
+    QTest::newRow("PasswordFind") << "PasswordFind"
+                                  << "FindPassword";
+    QTest::newRow("PasswordAutocomplete") << "PasswordAutocomplete"
+                                          << "AutoComplete(False)";
+    QTest::newRow("PasswordOpenURL") << "PasswordOpenURL"
+                                     << "_PasswordOpenURL_Action";
+    QTest::newRow("PasswordSetsecurecode") << "PasswordSetsecurecodeforselecteditems"
+                                           << "SetSecureCode";
+    QTest::newRow("PasswordRemovesecurecode") << "PasswordRemovesecurecode"
+                                              << "RemoveSecureCode";
+    QTest::newRow("miUsersGuide") << "miUsersGuide"
+                                  << "DoHelp";
+    QTest::newRow("miWebsite") << "miWebsite"
+                               << "_miWebsite_Action";
 }
 
 void TestMainWindowCommands::menuItemsReachTheirCommands() {
@@ -251,14 +295,22 @@ void TestMainWindowCommands::disabledShortcutsDoNothing() {
 void TestMainWindowCommands::toolbarButtonsReachTheirCommands_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("command");
-    QTest::newRow("btnCategory") << "btnCategory" << "EditCategory(True)";
-    QTest::newRow("btnDelCat") << "btnDelCat" << "DeleteCategory";
-    QTest::newRow("btnPassword") << "btnPassword" << "EditPassword(True)";
-    QTest::newRow("btnEdit") << "btnEdit" << "EditPassword(False)";
-    QTest::newRow("btnDelete") << "btnDelete" << "DeletePassword";
-    QTest::newRow("btnLaunch") << "btnLaunch" << "AutoComplete(True)";
-    QTest::newRow("btnAuto") << "btnAuto" << "AutoComplete(False)";
-    QTest::newRow("btnPrefs") << "btnPrefs" << "ShowPrefs";
+    QTest::newRow("btnCategory") << "btnCategory"
+                                 << "EditCategory(True)";
+    QTest::newRow("btnDelCat") << "btnDelCat"
+                               << "DeleteCategory";
+    QTest::newRow("btnPassword") << "btnPassword"
+                                 << "EditPassword(True)";
+    QTest::newRow("btnEdit") << "btnEdit"
+                             << "EditPassword(False)";
+    QTest::newRow("btnDelete") << "btnDelete"
+                               << "DeletePassword";
+    QTest::newRow("btnLaunch") << "btnLaunch"
+                               << "AutoComplete(True)";
+    QTest::newRow("btnAuto") << "btnAuto"
+                             << "AutoComplete(False)";
+    QTest::newRow("btnPrefs") << "btnPrefs"
+                              << "ShowPrefs";
 }
 
 void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
@@ -310,35 +362,63 @@ void TestMainWindowCommands::preconditionMessages_data() {
     QTest::addColumn<QString>("state");  // "empty", "categories", "entries", "one category"
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("message");
-    QTest::newRow("rename, no categories") << "empty" << "CategoryEdit" << "There are no categories to edit.";
-    QTest::newRow("rename, none selected")
-        << "categories" << "CategoryEdit" << "You need to select a category to edit.";
-    QTest::newRow("delete category, none") << "empty" << "CategoryDelete" << "There are no categories to delete.";
-    QTest::newRow("delete category, none selected")
-        << "categories" << "CategoryDelete" << "You need to select a category to delete.";
-    QTest::newRow("new entry, no category")
-        << "categories" << "PasswordNew" << "You need to select a category in which to create a new password.";
-    QTest::newRow("edit, no category") << "categories" << "PasswordEdit" << "You need to select a category first.";
-    QTest::newRow("edit, no entries") << "one category" << "PasswordEdit" << "There are no passwords to edit.";
-    QTest::newRow("edit, none selected") << "entries" << "PasswordEdit" << "You need to select a password to edit.";
-    QTest::newRow("delete, no entries") << "one category" << "PasswordDelete" << "There are no passwords to delete.";
-    QTest::newRow("delete, none selected")
-        << "entries" << "PasswordDelete" << "You need to select a password to delete.";
-    QTest::newRow("duplicate, no entries")
-        << "one category" << "PasswordDuplicate" << "There are no passwords to duplicate.";
-    QTest::newRow("duplicate, none selected")
-        << "entries" << "PasswordDuplicate" << "You need to select a password to duplicate.";
-    QTest::newRow("launch, no entries")
-        << "one category" << "PasswordLaunch" << "There are no passwords in this category.";
-    QTest::newRow("auto-complete, none selected")
-        << "entries" << "PasswordAutocomplete" << "You need to highlight a password first.";
-    QTest::newRow("move, one category")
-        << "one category" << "PasswordMove" << "There are no other categories to move the password to.";
-    QTest::newRow("move, none selected") << "entries" << "PasswordMove" << "There are no selected passwords to move.";
-    QTest::newRow("open URL, none selected")
-        << "entries" << "PasswordOpenURL" << "There are no selected passwords, open URL cannot be performed.";
-    QTest::newRow("set secure code, none selected") << "entries" << "PasswordSetsecurecodeforselecteditems" << "";
-    QTest::newRow("remove secure code, none selected") << "entries" << "PasswordRemovesecurecode" << "";
+    QTest::newRow("rename, no categories") << "empty"
+                                           << "CategoryEdit"
+                                           << "There are no categories to edit.";
+    QTest::newRow("rename, none selected") << "categories"
+                                           << "CategoryEdit"
+                                           << "You need to select a category to edit.";
+    QTest::newRow("delete category, none") << "empty"
+                                           << "CategoryDelete"
+                                           << "There are no categories to delete.";
+    QTest::newRow("delete category, none selected") << "categories"
+                                                    << "CategoryDelete"
+                                                    << "You need to select a category to delete.";
+    QTest::newRow("new entry, no category") << "categories"
+                                            << "PasswordNew"
+                                            << "You need to select a category in which to create a new password.";
+    QTest::newRow("edit, no category") << "categories"
+                                       << "PasswordEdit"
+                                       << "You need to select a category first.";
+    QTest::newRow("edit, no entries") << "one category"
+                                      << "PasswordEdit"
+                                      << "There are no passwords to edit.";
+    QTest::newRow("edit, none selected") << "entries"
+                                         << "PasswordEdit"
+                                         << "You need to select a password to edit.";
+    QTest::newRow("delete, no entries") << "one category"
+                                        << "PasswordDelete"
+                                        << "There are no passwords to delete.";
+    QTest::newRow("delete, none selected") << "entries"
+                                           << "PasswordDelete"
+                                           << "You need to select a password to delete.";
+    QTest::newRow("duplicate, no entries") << "one category"
+                                           << "PasswordDuplicate"
+                                           << "There are no passwords to duplicate.";
+    QTest::newRow("duplicate, none selected") << "entries"
+                                              << "PasswordDuplicate"
+                                              << "You need to select a password to duplicate.";
+    QTest::newRow("launch, no entries") << "one category"
+                                        << "PasswordLaunch"
+                                        << "There are no passwords in this category.";
+    QTest::newRow("auto-complete, none selected") << "entries"
+                                                  << "PasswordAutocomplete"
+                                                  << "You need to highlight a password first.";
+    QTest::newRow("move, one category") << "one category"
+                                        << "PasswordMove"
+                                        << "There are no other categories to move the password to.";
+    QTest::newRow("move, none selected") << "entries"
+                                         << "PasswordMove"
+                                         << "There are no selected passwords to move.";
+    QTest::newRow("open URL, none selected") << "entries"
+                                             << "PasswordOpenURL"
+                                             << "There are no selected passwords, open URL cannot be performed.";
+    QTest::newRow("set secure code, none selected") << "entries"
+                                                    << "PasswordSetsecurecodeforselecteditems"
+                                                    << "";
+    QTest::newRow("remove secure code, none selected") << "entries"
+                                                       << "PasswordRemovesecurecode"
+                                                       << "";
 }
 
 void TestMainWindowCommands::preconditionMessages() {

@@ -54,8 +54,8 @@ void TestMainWindowContextMenu::init() {
     entry.description = QStringLiteral("Mail");
     // Names that collide with the menu's own items still copy their own values.
     entry.names = QStringList{"Username", "Password", "URL", "Notes", "file", "Menu commands...", "Username", "Empty"};
-    entry.values = QStringList{"alice", "s3cret", "https://mail.example", "field notes", "field file",
-                               "menu field", "bob", ""};
+    entry.values =
+        QStringList{"alice", "s3cret", "https://mail.example", "field notes", "field file", "menu field", "bob", ""};
     entry.masks = QStringList{"False", "True", "False", "False", "False", "False", "False", "False"};
     entry.notes = QStringLiteral("column notes");
     entry.file = QStringLiteral("/opt/mail/launch");
@@ -183,13 +183,20 @@ void TestMainWindowContextMenu::plainClickShowsNoMenu() {
 void TestMainWindowContextMenu::copyByName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("copied");  // "" = a beep
-    QTest::newRow("Notes is the column") << "Notes" << "column notes";
-    QTest::newRow("notes in any case") << "NOTES" << "column notes";
-    QTest::newRow("File is the column") << "file" << "/opt/mail/launch";
-    QTest::newRow("a shared name gives the last field") << "username" << "bob";
-    QTest::newRow("masked field") << "Password" << "s3cret";
-    QTest::newRow("missing field beeps") << "Pin" << "";
-    QTest::newRow("empty field beeps") << "Empty" << "";
+    QTest::newRow("Notes is the column") << "Notes"
+                                         << "column notes";
+    QTest::newRow("notes in any case") << "NOTES"
+                                       << "column notes";
+    QTest::newRow("File is the column") << "file"
+                                        << "/opt/mail/launch";
+    QTest::newRow("a shared name gives the last field") << "username"
+                                                        << "bob";
+    QTest::newRow("masked field") << "Password"
+                                  << "s3cret";
+    QTest::newRow("missing field beeps") << "Pin"
+                                         << "";
+    QTest::newRow("empty field beeps") << "Empty"
+                                       << "";
 }
 
 void TestMainWindowContextMenu::copyByName() {
@@ -210,8 +217,10 @@ void TestMainWindowContextMenu::copyWithoutACurrentEntryBeeps() {
 void TestMainWindowContextMenu::secureCodeGate_data() {
     QTest::addColumn<QString>("typed");  // "" = Cancel
     QTest::addColumn<QString>("copied");
-    QTest::newRow("right code") << "4711" << "alice";
-    QTest::newRow("cancelled") << "" << "";
+    QTest::newRow("right code") << "4711"
+                                << "alice";
+    QTest::newRow("cancelled") << ""
+                               << "";
 }
 
 void TestMainWindowContextMenu::secureCodeGate() {

@@ -155,8 +155,8 @@ public:
     bool Done() const { return steps_.empty(); }
 
     QList<QPointer<QMenu>> menusSeen;
-    QList<QStringList> textsSeen;     // item texts, separators as "-"
-    QList<QList<bool>> enabledSeen;   // item enabled flags
+    QList<QStringList> textsSeen;    // item texts, separators as "-"
+    QList<QList<bool>> enabledSeen;  // item enabled flags
 
 private:
     void Poll() {

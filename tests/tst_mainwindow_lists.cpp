@@ -69,8 +69,7 @@ void TestMainWindowLists::categorySelectionRule() {
     QFETCH(int, selectIndex);
     QFETCH(int, selected);
     w->UpdateCategoryList(selectIndex);
-    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox),
-             (QStringList{"7 Days", "Alpha", "banking", "Work", "Zoo"}));
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"7 Days", "Alpha", "banking", "Work", "Zoo"}));
     QCOMPARE(w->CategoryListBox->ListIndex(), selected);
     QCOMPARE(w->CategoryListBox->SelCount(), selected < 0 ? 0 : 1);
     // The hidden column holds the ID.
@@ -201,10 +200,14 @@ void TestMainWindowLists::keysOnAnEmptyList() {
 void TestMainWindowLists::doubleClick_data() {
     QTest::addColumn<QString>("doubleClickEdit");
     QTest::addColumn<QString>("command");
-    QTest::newRow("True edits") << "True" << "EditPassword(False)";
-    QTest::newRow("any case edits") << "true" << "EditPassword(False)";
-    QTest::newRow("False launches") << "False" << "AutoComplete(True)";
-    QTest::newRow("missing launches") << "" << "AutoComplete(True)";
+    QTest::newRow("True edits") << "True"
+                                << "EditPassword(False)";
+    QTest::newRow("any case edits") << "true"
+                                    << "EditPassword(False)";
+    QTest::newRow("False launches") << "False"
+                                    << "AutoComplete(True)";
+    QTest::newRow("missing launches") << ""
+                                      << "AutoComplete(True)";
 }
 
 void TestMainWindowLists::doubleClick() {
@@ -256,10 +259,14 @@ void TestMainWindowLists::rowColours() {
 void TestMainWindowLists::escapeSQLData_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("one quote") << "O'Brien" << "O''Brien";
-    QTest::newRow("no quote") << "plain" << "plain";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only quotes") << "''" << "''''";
+    QTest::newRow("one quote") << "O'Brien"
+                               << "O''Brien";
+    QTest::newRow("no quote") << "plain"
+                              << "plain";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only quotes") << "''"
+                                 << "''''";
 }
 
 void TestMainWindowLists::escapeSQLData() {

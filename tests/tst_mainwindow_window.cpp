@@ -68,8 +68,8 @@ void TestMainWindowFrame::storedGeometry_data() {
     QTest::newRow("kept") << QStringList{"50", "60", "600", "400"} << QRect(50, 60, 600, 400);
     QTest::newRow("zero corner kept") << QStringList{"0", "0", "300", "200"} << QRect(0, 0, 300, 200);
     QTest::newRow("negative left centred") << QStringList{"-20", "10", "300", "200"} << QRect(-1, 10, 300, 200);
-    QTest::newRow("left past the screen centred") << QStringList{"50000", "10", "300", "200"}
-                                                  << QRect(-1, 10, 300, 200);
+    QTest::newRow("left past the screen centred")
+        << QStringList{"50000", "10", "300", "200"} << QRect(-1, 10, 300, 200);
     QTest::newRow("too wide gives 480") << QStringList{"5", "5", "50000", "200"} << QRect(5, 5, 480, 200);
     QTest::newRow("too high gives 327") << QStringList{"5", "5", "300", "50000"} << QRect(5, 5, 300, 327);
     QTest::newRow("not numbers read as 0") << QStringList{"abc", "x", "300", "200"} << QRect(0, 0, 300, 200);
@@ -141,8 +141,7 @@ void TestMainWindowFrame::selectionsSurviveARestart() {
     QCOMPARE(w->pos(), Available().topLeft() + QPoint(40, 30));
     QCOMPARE(w->CategoryListBox->ListIndex(), 1);
     QCOMPARE(w->PasswordListBox->Heading(0), QStringLiteral("Passwords - Banking"));
-    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox),
-             (QStringList{"Current", "Loan", "Savings"}));
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Loan", "Savings"}));
     QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{2});
     QCOMPARE(h.app->WasClosed, false);
 }
@@ -198,12 +197,11 @@ void TestMainWindowFrame::hideKeys_data() {
     QTest::newRow("Ctrl+W in the entry list") << "entries" << int(Qt::Key_W) << ctrl << true << true << "";
     QTest::newRow("Ctrl+W in the category list") << "category" << int(Qt::Key_W) << ctrl << false << true << "";
     QTest::newRow("Ctrl+W at the window") << "window" << int(Qt::Key_W) << ctrl << false << true << "";
-    QTest::newRow("Ctrl+Shift+M") << "entries" << int(Qt::Key_M) << int(ctrl | Qt::ShiftModifier) << true << true
-                                  << "";
+    QTest::newRow("Ctrl+Shift+M") << "entries" << int(Qt::Key_M) << int(ctrl | Qt::ShiftModifier) << true << true << "";
     QTest::newRow("Ctrl+M, nothing to move") << "entries" << int(Qt::Key_M) << ctrl << false << true << "";
     // While Move is enabled its shortcut takes Ctrl+M before any key handler.
-    QTest::newRow("Ctrl+M, entry selected") << "entries" << int(Qt::Key_M) << ctrl << true << false
-                                            << "_PasswordMove_Action";
+    QTest::newRow("Ctrl+M, entry selected")
+        << "entries" << int(Qt::Key_M) << ctrl << true << false << "_PasswordMove_Action";
     QTest::newRow("W alone") << "window" << int(Qt::Key_W) << 0 << false << false << "";
     QTest::newRow("M alone") << "window" << int(Qt::Key_M) << 0 << false << false << "";
 }
@@ -224,7 +222,7 @@ void TestMainWindowFrame::hideKeys() {
     w->UpdateCategoryList(0);
     w->UpdatePasswordList(selectEntry ? 0 : -1);
     QVERIFY(h.Activate());
-    QWidget* receiver = target == "category" ? static_cast<QWidget*>(w->CategoryListBox)
+    QWidget* receiver = target == "category"  ? static_cast<QWidget*>(w->CategoryListBox)
                         : target == "entries" ? static_cast<QWidget*>(w->PasswordListBox)
                                               : static_cast<QWidget*>(w);
     receiver->setFocus();

@@ -37,9 +37,7 @@ int EntriesInOpenDatabase(Database* db) {
     return rows && !rows->IsEOF() ? int(rows->IdxField(1).IntegerValue()) : -1;
 }
 
-QLineEdit* Field(QWidget* dialog, const char* name) {
-    return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-}
+QLineEdit* Field(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
 QPushButton* Button(QWidget* dialog, const char* name) {
     return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -61,10 +59,10 @@ private:
         app->DB->SetDatabaseFile(path);
         app->DB->SetEncryptionKey(key);
         QVERIFY(app->DB->CreateDatabaseFile());
-        QVERIFY(app->DB->SQLExecute(QStringLiteral(
-            "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-            "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-            "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")));
+        QVERIFY(app->DB->SQLExecute(
+            QStringLiteral("create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
+                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")));
         for (int i = 0; i < kEntries; ++i)
             QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 1)"),
                                         {QStringLiteral("Entry %1").arg(i)}));
@@ -97,9 +95,18 @@ private slots:
         QTest::addColumn<QString>("typedNew");
         QTest::addColumn<QString>("typedRepeat");
         QTest::addColumn<QString>("newKey");
-        QTest::newRow("first password") << "" << "  First Key " << "First Key" << "First Key";
-        QTest::newRow("new password") << "Old Key" << "New Key" << " New Key" << "New Key";
-        QTest::newRow("letter case only") << "Old Key" << "old key" << "old key" << "old key";
+        QTest::newRow("first password") << ""
+                                        << "  First Key "
+                                        << "First Key"
+                                        << "First Key";
+        QTest::newRow("new password") << "Old Key"
+                                      << "New Key"
+                                      << " New Key"
+                                      << "New Key";
+        QTest::newRow("letter case only") << "Old Key"
+                                          << "old key"
+                                          << "old key"
+                                          << "old key";
     }
 
     void changeKey() {
@@ -159,17 +166,46 @@ private slots:
         QTest::addColumn<QString>("typedRepeat");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("current in other case") << "Old Key" << "old key" << "New" << "New" << kWrongCurrent << "edCurrent";
-        QTest::newRow("current with a blank") << "Old Key" << "Old Key " << "New" << "New" << kWrongCurrent << "edCurrent";
-        QTest::newRow("all empty with a key") << "Old Key" << "" << "" << "" << kWrongCurrent << "edCurrent";
-        QTest::newRow("blank current, no key") << "" << " " << "New" << "New" << kWrongCurrent << "edCurrent";
-        QTest::newRow("new empty") << "Old Key" << "Old Key" << "  " << "New" << "Please supply a new master password."
+        QTest::newRow("current in other case") << "Old Key"
+                                               << "old key"
+                                               << "New"
+                                               << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("current with a blank") << "Old Key"
+                                              << "Old Key "
+                                              << "New"
+                                              << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("all empty with a key") << "Old Key"
+                                              << ""
+                                              << ""
+                                              << "" << kWrongCurrent << "edCurrent";
+        QTest::newRow("blank current, no key") << ""
+                                               << " "
+                                               << "New"
+                                               << "New" << kWrongCurrent << "edCurrent";
+        QTest::newRow("new empty") << "Old Key"
+                                   << "Old Key"
+                                   << "  "
+                                   << "New"
+                                   << "Please supply a new master password."
                                    << "edNew";
-        QTest::newRow("repeat empty") << "" << "" << "New" << " " << "You need to repeat the new master password."
+        QTest::newRow("repeat empty") << ""
+                                      << ""
+                                      << "New"
+                                      << " "
+                                      << "You need to repeat the new master password."
                                       << "edRepeat";
-        QTest::newRow("repeat in other case") << "Old Key" << "Old Key" << "New" << "new"
-                                              << "The new/repeat passwords do not match." << "edNew";
-        QTest::newRow("same as current") << "Old Key" << "Old Key" << " Old Key" << "Old Key" << "" << "";
+        QTest::newRow("repeat in other case") << "Old Key"
+                                              << "Old Key"
+                                              << "New"
+                                              << "new"
+                                              << "The new/repeat passwords do not match."
+                                              << "edNew";
+        QTest::newRow("same as current") << "Old Key"
+                                         << "Old Key"
+                                         << " Old Key"
+                                         << "Old Key"
+                                         << ""
+                                         << "";
     }
 
     void changeRefused() {
@@ -212,11 +248,17 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("message");
-        QTest::newRow("other case") << "Old Key" << "old key" << kWrongCurrent;
-        QTest::newRow("extra blank") << "Old Key" << "Old Key " << kWrongCurrent;
-        QTest::newRow("empty with a key") << "Old Key" << "" << kWrongCurrent;
-        QTest::newRow("empty, no key") << "" << "" << "Please supply the current master password.";
-        QTest::newRow("text, no key") << "" << "Old Key" << kWrongCurrent;
+        QTest::newRow("other case") << "Old Key"
+                                    << "old key" << kWrongCurrent;
+        QTest::newRow("extra blank") << "Old Key"
+                                     << "Old Key " << kWrongCurrent;
+        QTest::newRow("empty with a key") << "Old Key"
+                                          << "" << kWrongCurrent;
+        QTest::newRow("empty, no key") << ""
+                                       << ""
+                                       << "Please supply the current master password.";
+        QTest::newRow("text, no key") << ""
+                                      << "Old Key" << kWrongCurrent;
     }
 
     void removeRefused() {
@@ -320,13 +362,16 @@ private slots:
         QTest::addColumn<QString>("oldKey");
         QTest::addColumn<QString>("newKey");
         QTest::addColumn<QString>("said");
-        QTest::newRow("set") << "" << "First Key"
+        QTest::newRow("set") << ""
+                             << "First Key"
                              << "The master password could not be set. "
                                 "The database still opens without a master password.";
-        QTest::newRow("change") << "Old Key" << "New Key"
+        QTest::newRow("change") << "Old Key"
+                                << "New Key"
                                 << "The master password could not be changed. "
                                    "The database still opens with the current master password.";
-        QTest::newRow("remove") << "Old Key" << ""
+        QTest::newRow("remove") << "Old Key"
+                                << ""
                                 << "The master password could not be removed. "
                                    "The database still opens with the current master password.";
     }

@@ -154,8 +154,7 @@ void TestPicturesMenus::itemsInMenuOrder() {
     QCOMPARE(namesOf("PasswordMenu"),
              QStringList({"PasswordNew", "PasswordEdit", "PasswordDelete", "PasswordDuplicate", "PasswordMove",
                           "PasswordFind", "PasswordOpenURL", "PasswordLaunch", "PasswordAutocomplete",
-                          "UntitledSeparator3", "PasswordSetsecurecodeforselecteditems",
-                          "PasswordRemovesecurecode"}));
+                          "UntitledSeparator3", "PasswordSetsecurecodeforselecteditems", "PasswordRemovesecurecode"}));
     QCOMPARE(namesOf("EditMenu"), QStringList({"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste",
                                                "EditClear", "UntitledMenu0", "EditSelectAll"}));
     QCOMPARE(namesOf("miHelp"), QStringList({"miPrefs", "miAbout", "miUsersGuide", "miWebsite"}));

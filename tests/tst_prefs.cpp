@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTextStream>
 
-
 class TestPrefs : public QObject {
     Q_OBJECT
 
@@ -47,11 +46,16 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("value ends at =") << QStringList{"Upper="} << "Upper" << "";
-        QTest::newRow("value holds =") << QStringList{"Location=/data/a=b/"} << "Location" << "/data/a=b/";
-        QTest::newRow("line without =") << QStringList{"junk", "Case=True"} << "Case" << "True";
-        QTest::newRow("bare key line") << QStringList{"Case", "Case=True"} << "Case" << "";
-        QTest::newRow("missing key") << QStringList{"Case=True"} << "Whole" << "";
+        QTest::newRow("value ends at =") << QStringList{"Upper="} << "Upper"
+                                         << "";
+        QTest::newRow("value holds =") << QStringList{"Location=/data/a=b/"} << "Location"
+                                       << "/data/a=b/";
+        QTest::newRow("line without =") << QStringList{"junk", "Case=True"} << "Case"
+                                        << "True";
+        QTest::newRow("bare key line") << QStringList{"Case", "Case=True"} << "Case"
+                                       << "";
+        QTest::newRow("missing key") << QStringList{"Case=True"} << "Whole"
+                                     << "";
     }
 
     void oddLines() {
@@ -70,8 +74,7 @@ private slots:
         QVERIFY(WriteLines(home.PrefsFile(), {"hand written note", "Whole=False"}));
         SupPrefs::PutPref("Whole", "True");
         SupPrefs::PutPref("Location", "/a=b/");
-        QCOMPARE(ReadLines(home.PrefsFile()),
-                 (QStringList{"hand written note", "Whole=True", "Location=/a=b/"}));
+        QCOMPARE(ReadLines(home.PrefsFile()), (QStringList{"hand written note", "Whole=True", "Location=/a=b/"}));
         QCOMPARE(SupPrefs::GetPref("Location"), QString("/a=b/"));
     }
 

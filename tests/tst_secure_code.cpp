@@ -57,11 +57,16 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("useReturn");
-        QTest::newRow("same") << "Abc123" << "Abc123" << false;
-        QTest::newRow("other case, Return") << "Abc123" << "aBC123" << true;
-        QTest::newRow("blanks around") << "Abc123" << "  abc123 " << false;
-        QTest::newRow("stored with blanks") << " Abc 123 " << "ABC 123" << true;
-        QTest::newRow("letters beyond ASCII") << "Ärger" << "ÄRGER" << false;
+        QTest::newRow("same") << "Abc123"
+                              << "Abc123" << false;
+        QTest::newRow("other case, Return") << "Abc123"
+                                            << "aBC123" << true;
+        QTest::newRow("blanks around") << "Abc123"
+                                       << "  abc123 " << false;
+        QTest::newRow("stored with blanks") << " Abc 123 "
+                                            << "ABC 123" << true;
+        QTest::newRow("letters beyond ASCII") << "Ärger"
+                                              << "ÄRGER" << false;
     }
 
     void gateAcceptsTheCode() {
@@ -108,7 +113,8 @@ private slots:
             SecureCodeWindow* prompt = AsPrompt(modal);
             if (!prompt)
                 return;
-            openAfterWrong = Submit(prompt, QStringLiteral(" Abc12 ")) && Submit(prompt, QStringLiteral("Abc1234"), true);
+            openAfterWrong =
+                Submit(prompt, QStringLiteral(" Abc12 ")) && Submit(prompt, QStringLiteral("Abc1234"), true);
             fieldAfterWrong = prompt->edSecureCode->text();
             if (way == QLatin1String("Cancel"))
                 prompt->btnCancel->click();

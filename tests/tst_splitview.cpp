@@ -22,10 +22,10 @@ struct Bar {
 class TestSplitview : public Splitview {
 public:
     using Splitview::GetDividerThickness;
-    using Splitview::MouseInDivider;
-    using Splitview::mCollapsed;
     using Splitview::GripFromStrip;
+    using Splitview::mCollapsed;
     using Splitview::mDotPicture;
+    using Splitview::MouseInDivider;
 
     QList<Bar> bars;
 
@@ -41,7 +41,7 @@ struct Owner {
     int minimum = 120;  // 0: MinSizeOfSubview unhandled
     bool canCollapseLeft = true;
     bool canCollapseRight = true;
-    int maxLeft = 0;  // 0: unhandled
+    int maxLeft = 0;   // 0: unhandled
     int minRight = 0;  // overrides minimum for the right pane when set
     int minQuestions = 0;
 
@@ -54,9 +54,7 @@ struct Owner {
             size = answer;
             return true;
         };
-        view.CanCollapseSubview = [this, left](QWidget* v) {
-            return v == left ? canCollapseLeft : canCollapseRight;
-        };
+        view.CanCollapseSubview = [this, left](QWidget* v) { return v == left ? canCollapseLeft : canCollapseRight; };
         view.MaxSizeOfSubview = [this, left](QWidget* v, int& size) {
             if (v != left || !maxLeft)
                 return false;
@@ -377,7 +375,8 @@ private slots:
         QTest::newRow("within limits") << 120 << true << 0 << 153 << QList<int>{150, 242} << 158 << false << false;
         QTest::newRow("below minimum collapses") << 120 << true << 0 << 50 << QList<int>{0, 392} << 8 << true << false;
         QTest::newRow("below minimum held") << 120 << false << 0 << 50 << QList<int>{120, 272} << 128 << false << false;
-        QTest::newRow("maximum of left pane") << 120 << true << 150 << 253 << QList<int>{150, 242} << 158 << false << false;
+        QTest::newRow("maximum of left pane")
+            << 120 << true << 150 << 253 << QList<int>{150, 242} << 158 << false << false;
         QTest::newRow("right pane collapses") << 120 << true << 0 << 353 << QList<int>{392, 0} << 400 << false << true;
         QTest::newRow("past lower bound") << 0 << true << 0 << -100 << QList<int>{0, 392} << 8 << false << false;
         QTest::newRow("past upper bound") << 0 << true << 0 << 600 << QList<int>{392, 0} << 400 << false << false;

@@ -6,20 +6,20 @@
 #include "platform/Desktop.h"
 #include "platform/InstanceChannel.h"
 #include "platform/ListBox.h"
-#include "support/ModalDriver.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
+#include "support/ModalDriver.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -53,25 +53,34 @@ private slots:
         app->Event_Open();
 
         const QStringList prefs = ReadLines(home.PrefsFile());
-        const QStringList expected{
-            "Location=" + home.PrefsFolder(), "PrintWhat=0", "Whole=False", "Case=False", "Letters=True",
-            "RevealSecureCode=True", "ConfirmDelete=True", "ClearAfterQuit=False", "Master=True",
-            "DoubleClickEdit=True", "CloseAutoComplete=True", "CopyPass=True", "CatWidth=160",
-            "PermDelete=False", "AutoColour=#FFFFFF"};
+        const QStringList expected{"Location=" + home.PrefsFolder(),
+                                   "PrintWhat=0",
+                                   "Whole=False",
+                                   "Case=False",
+                                   "Letters=True",
+                                   "RevealSecureCode=True",
+                                   "ConfirmDelete=True",
+                                   "ClearAfterQuit=False",
+                                   "Master=True",
+                                   "DoubleClickEdit=True",
+                                   "CloseAutoComplete=True",
+                                   "CopyPass=True",
+                                   "CatWidth=160",
+                                   "PermDelete=False",
+                                   "AutoColour=#FFFFFF"};
         QCOMPARE(prefs, expected);
 
         QVERIFY(!app->IsQuitting());
         QCOMPARE(app->DB->DatabaseFile(), home.DatabasePath());
         QVERIFY(Database::LooksLikePlainSQLite(home.DatabasePath()));
         QCOMPARE(SchemaStatements(home.DatabasePath()),
-                 (QStringList{
-                     "CREATE TABLE Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)",
-                     "CREATE TABLE Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-                     "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                     "ID integer NOT NULL PRIMARY KEY, CategoryID integer)",
-                     "CREATE TABLE Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
-                     "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                     "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"}));
+                 (QStringList{"CREATE TABLE Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)",
+                              "CREATE TABLE Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
+                              "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+                              "ID integer NOT NULL PRIMARY KEY, CategoryID integer)",
+                              "CREATE TABLE Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
+                              "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
+                              "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"}));
         QCOMPARE(FileMode(home.DatabasePath()), 0600u);
         QCOMPARE(FileMode(home.PrefsFolder()), 0700u);
 

@@ -57,12 +57,18 @@ void ModalDriver::Poll() {
         handlers_.pop_front();
         QPointer<QWidget> guarded(modal);
         QMetaObject::invokeMethod(
-            this, [handler, guarded] { if (guarded) handler(guarded); }, Qt::QueuedConnection);
+            this,
+            [handler, guarded] {
+                if (guarded)
+                    handler(guarded);
+            },
+            Qt::QueuedConnection);
         return;
     }
     unexpected << QString::fromLatin1(modal->metaObject()->className());
     if (auto* dialog = qobject_cast<QDialog*>(modal))
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
     else
         modal->close();
 }

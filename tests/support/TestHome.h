@@ -14,12 +14,12 @@ public:
     TestHome();
     ~TestHome();
 
-    QString PrefsFolder() const;     // ends with "/"
-    QString PrefsFile() const;       // the preferences file inside it
+    QString PrefsFolder() const;              // ends with "/"
+    QString PrefsFile() const;                // the preferences file inside it
     QString Path(const QString& name) const;  // a path inside the temporary directory
-    QString DatabasePath() const;    // the default database file
+    QString DatabasePath() const;             // the default database file
 
-    App* MakeApp();                  // the App for this test (deleted with the home)
+    App* MakeApp();  // the App for this test (deleted with the home)
     void DestroyApp();
 
 private:

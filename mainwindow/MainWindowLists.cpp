@@ -1,0 +1,243 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowSupport.h"
+
+#include "controls/Splitview.h"
+#include "core/AboutWindow.h"
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/MenuBar1.h"
+#include "core/Pictures.h"
+#include "core/SupMisc.h"
+#include "core/SupPrefs.h"
+#include "core/SupShell.h"
+#include "core/Toolbar1.h"
+#include "mainwindow/RowHeightDelegate.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace MainWindowSupport;
+
+void MainWindow::SelectRow(ListBox* list, int selectIndex) {
+    const int count = list->ListCount();
+    if (count == 0)
+        return;
+    list->scrollToTop();
+    if (selectIndex == -1) {
+        list->clearSelection();
+        return;
+    }
+    if (selectIndex < -1 || selectIndex > count - 1)
+        selectIndex = 0;
+    list->SetListIndex(selectIndex);
+    list->scrollToItem(list->topLevelItem(selectIndex), QAbstractItemView::PositionAtTop);
+}
+
+void MainWindow::UpdateCategoryList(int selectIndex) {
+    {
+        const QSignalBlocker quiet(CategoryListBox);
+        CategoryListBox->DeleteAllRows();
+        CategoryListBox->SetSortedColumn(0);
+        if (Database* db = OpenDatabase()) {
+            if (auto rs = db->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"))) {
+                QList<QStringList> rows;
+                rows.reserve(rs->RowCount());
+                for (; !rs->IsEOF(); rs->MoveNext())
+                    rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+                CategoryListBox->AddRows(rows, folder_16());
+                CategoryListBox->Sort();
+                SelectRow(CategoryListBox, selectIndex);
+                rs->Close();
+            }
+        }
+    }
+    // The entry list follows the new selection as it does a user's choice.
+    CategoryListBox_Change();
+    ToolbarStatus();
+}
+
+void MainWindow::UpdatePasswordList(int selectIndex) {
+    {
+        const QSignalBlocker quiet(PasswordListBox);
+        FillPasswordList(selectIndex);
+    }
+    ToolbarStatus();
+}
+
+void MainWindow::FillPasswordList(int selectIndex) {
+    PasswordListBox->DeleteAllRows();
+    PasswordListBox->SetSortedColumn(0);
+    Database* db = OpenDatabase();
+    const int category = CategoryListBox->ListIndex();
+    if (!db || category < 0)
+        return;
+    // Only the selected category's entries are read, and only while the category exists.
+    const QString sql = QStringLiteral(
+        "SELECT P.ID, P.Description, P.CategoryID, C.ID, P.SecureCode FROM Passwords P, Categories C "
+        "WHERE P.CategoryID = C.ID AND P.CategoryID = ?");
+    auto rs = db->SQLSelect(sql, {CategoryListBox->Cell(category, 1)});
+    if (!rs)
+        return;
+    QList<QStringList> rows;
+    QList<int> secured;
+    rows.reserve(rs->RowCount());
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        if (!rs->IdxField(5).StringValue().isEmpty())
+            secured << static_cast<int>(rows.size());
+        rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+    }
+    PasswordListBox->AddRows(rows, document_16());
+    const QPixmap padlock = padlock_16();
+    for (int row : std::as_const(secured))
+        PasswordListBox->SetRowPicture(row, padlock);
+    PasswordListBox->Sort();
+    SelectRow(PasswordListBox, selectIndex);
+    rs->Close();
+}
+
+QString MainWindow::EscapeSQLData(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return escaped;
+}
+
+void MainWindow::CategoryListBox_Change() {
+    {
+        const QSignalBlocker quiet(PasswordListBox);
+        PasswordListBox->DeleteAllRows();
+        QString suffix;
+        const int row = CategoryListBox->ListIndex();
+        if (row >= 0) {
+            suffix = QStringLiteral(" - ") + CategoryListBox->Cell(row, 0);
+            FillPasswordList(-1);
+        }
+        PasswordListBox->SetHeading(0, QStringLiteral("Passwords") + suffix);
+    }
+    ToolbarStatus();
+}
+
+void MainWindow::PasswordListBox_Change() { ToolbarStatus(); }
+
+void MainWindow::CategoryListBox_DoubleClick() {
+    if (CategoryListBox->ListIndex() >= 0)
+        EditCategory(false);
+}
+
+void MainWindow::PasswordListBox_DoubleClick() {
+    if (PasswordListBox->ListIndex() < 0)
+        return;
+    if (PrefTrue("DoubleClickEdit"))
+        EditPassword(false);
+    else
+        AutoComplete(true);
+}
+
+// Ctrl+M is also the Move item's shortcut. Qt offers a key to enabled
+// shortcuts before any key handler, so while entries are selected Ctrl+M
+// moves them; otherwise it reaches the lists and the window and hides.
+bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
+    if (IsHideKey(event)) {
+        CloseApp();
+        hide();
+        return false;
+    }
+    if (list->ListCount() == 0 || IsNavigationKey(event))
+        return false;
+    list->TypeSelect(KeyCharacter(event));
+    // While the list has rows no other key gets the list's own handling.
+    return true;
+}
+
+bool MainWindow::CategoryListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(CategoryListBox, event); }
+
+bool MainWindow::PasswordListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(PasswordListBox, event); }
+
+void MainWindow::PopUpAtMouse(QMenu* menu) {
+    if (menu)
+        menu->exec(QCursor::pos());
+}
+
+bool MainWindow::CategoryListBox_MouseDown(bool contextual) {
+    if (contextual) {
+        HandleMenuStatus();
+        PopUpAtMouse(FileMenu());
+    }
+    return false;
+}
+
+bool MainWindow::PasswordListBox_MouseDown(bool contextual) {
+    if (!contextual)
+        return false;
+    const std::unique_ptr<QMenu> menu(BuildEntryContextMenu());
+    EntryContextMenuAction(menu->exec(QCursor::pos()));
+    return false;
+}
+
+QColor MainWindow::PasswordListBox_RowBackground(int row) const {
+    return Globals::GetThemeColor(row % 2 == 0 ? 56 : 57);
+}
+
+QMenu* MainWindow::BuildEntryContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("EntryContextMenu"));
+    const bool hasRows = PasswordListBox->ListCount() > 0;
+    const auto addItem = [menu, hasRows](const QString& text, int role) {
+        QAction* item = menu->addAction(MenuText(text));
+        item->setData(role);
+        item->setEnabled(hasRows);
+        return item;
+    };
+    addItem(QStringLiteral("Menu commands..."), MenuCommandsItem);
+    menu->addSeparator();
+    addItem(QStringLiteral("** Copy to clipboard **"), CaptionItem)->setEnabled(false);
+
+    const int row = PasswordListBox->ListIndex();
+    Database* db = OpenDatabase();
+    if (row < 0 || !db)
+        return menu;
+    auto rs = db->SQLSelect(QString::fromLatin1(kSelectEntry), {PasswordListBox->Cell(row, 1)});
+    if (db->Error() || !rs || rs->IsEOF())
+        return menu;
+    const QString names = rs->Field(QStringLiteral("FieldName")).StringValue();
+    for (int i = 0; i < Globals::PackedCount(names); ++i)
+        addItem(Globals::PackedItem(names, i), i);
+    if (!rs->Field(QStringLiteral("Notes")).StringValue().isEmpty())
+        addItem(QStringLiteral("Notes"), NotesItem);
+    if (!rs->Field(QStringLiteral("File")).StringValue().isEmpty())
+        addItem(QStringLiteral("Launch file"), LaunchFileItem);
+    rs->Close();
+    return menu;
+}
+
+// Items are told apart by their place in the menu, never by their text, so
+// a field named "Notes" or "Menu commands..." copies that field.
+void MainWindow::EntryContextMenuAction(QAction* chosen) {
+    if (!chosen || !chosen->data().isValid())
+        return;
+    const int role = chosen->data().toInt();
+    if (role == MenuCommandsItem) {
+        HandleMenuStatus();
+        PopUpAtMouse(PasswordMenu());
+    } else if (role == NotesItem) {
+        CopyFieldToClipboard(QStringLiteral("Notes"));
+    } else if (role == LaunchFileItem) {
+        CopyFieldToClipboard(QStringLiteral("File"));
+    } else if (role >= 0) {
+        CopyFieldAtToClipboard(role);
+    }
+}

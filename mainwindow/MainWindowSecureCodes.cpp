@@ -1,0 +1,48 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowSupport.h"
+
+#include "controls/Splitview.h"
+#include "core/AboutWindow.h"
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/MenuBar1.h"
+#include "core/Pictures.h"
+#include "core/SupMisc.h"
+#include "core/SupPrefs.h"
+#include "core/SupShell.h"
+#include "core/Toolbar1.h"
+#include "mainwindow/RowHeightDelegate.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace MainWindowSupport;
+
+void MainWindow::SetSecureCode() {
+    Trace(QStringLiteral("SetSecureCode"));
+    if (PasswordListBox->SelCount() == 0)
+        return;
+    // Continued with secure codes: ask for the code, gate and store it for each selected entry.
+}
+
+void MainWindow::RemoveSecureCode() {
+    Trace(QStringLiteral("RemoveSecureCode"));
+    if (PasswordListBox->SelCount() == 0)
+        return;
+    // Continued with secure codes: gate and clear the code of each selected entry.
+}

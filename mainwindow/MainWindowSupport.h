@@ -1,0 +1,91 @@
+#pragma once
+
+// Small helpers shared by the files that make up MainWindow; not for other windows.
+
+#include "core/App.h"
+#include "core/SupMisc.h"
+#include "core/SupPrefs.h"
+#include "platform/Database.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QString>
+#include <QStringList>
+
+namespace MainWindowSupport {
+inline const char* const kSelectEntry = "SELECT * FROM Passwords WHERE ID = ?";
+
+// Where tests collect the names of the commands that ran; null when nobody listens.
+inline QStringList*& CommandTrace() {
+    static QStringList* trace = nullptr;
+    return trace;
+}
+
+inline void Trace(const QString& command) {
+    if (QStringList* trace = CommandTrace())
+        trace->append(command);
+}
+
+inline QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+inline int PrefInt(const char* key) { return SupMisc::Val(SupPrefs::GetPref(QString::fromLatin1(key))); }
+inline bool PrefEmpty(const char* key) { return SupPrefs::GetPref(QString::fromLatin1(key)).isEmpty(); }
+inline bool PrefTrue(const char* key) {
+    return SameText(SupPrefs::GetPref(QString::fromLatin1(key)), QStringLiteral("True"));
+}
+
+inline Database* OpenDatabase() {
+    App* app = App::Instance();
+    return app && app->DB && app->DB->IsConnected() ? app->DB.get() : nullptr;
+}
+
+inline bool DatabaseHasKey() {
+    App* app = App::Instance();
+    return app && app->DB && !app->DB->EncryptionKey().isEmpty();
+}
+
+inline void SetEnabled(QAction* item, bool enabled) {
+    if (item)
+        item->setEnabled(enabled);
+}
+
+inline bool IsHideKey(const QKeyEvent* event) {
+    return (event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_W || event->key() == Qt::Key_M);
+}
+
+inline bool IsNavigationKey(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character a key press stands for; with Ctrl held the letter or digit itself.
+inline QString KeyCharacter(const QKeyEvent* event) {
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QString(QChar(key));
+    return event->text();
+}
+
+// Menu texts treat "&" as a mnemonic and a tab as the shortcut column.
+inline QString MenuText(QString text) {
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+}  // namespace MainWindowSupport
