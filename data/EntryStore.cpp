@@ -1,0 +1,32 @@
+#include "data/EntryStore.h"
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+
+namespace {
+
+Entry EntryFromRow(RecordSet& rs) {
+    Entry entry;
+    entry.ID = rs.Field(QStringLiteral("ID")).IntegerValue();
+    entry.CategoryID = rs.Field(QStringLiteral("CategoryID")).IntegerValue();
+    entry.Description = rs.Field(QStringLiteral("Description")).StringValue();
+    entry.FieldName = rs.Field(QStringLiteral("FieldName")).StringValue();
+    entry.FieldValue = rs.Field(QStringLiteral("FieldValue")).StringValue();
+    entry.FieldMask = rs.Field(QStringLiteral("FieldMask")).StringValue();
+    entry.File = rs.Field(QStringLiteral("File")).StringValue();
+    entry.Notes = rs.Field(QStringLiteral("Notes")).StringValue();
+    entry.Cmd = rs.Field(QStringLiteral("Cmd")).StringValue();
+    entry.SecureCode = rs.Field(QStringLiteral("SecureCode")).StringValue();
+    return entry;
+}
+
+}  // namespace
+
+std::optional<Entry> EntryStore::Read(qint64 id) {
+    auto rs = db_.SQLSelect(QStringLiteral("SELECT * FROM Passwords WHERE ID = ?"), {id});
+    if (!rs || db_.Error() || rs->IsEOF())
+        return std::nullopt;
+    Entry entry = EntryFromRow(*rs);
+    rs->Close();
+    return entry;
+}
