@@ -1,0 +1,98 @@
+#include "core/DialogBase.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {}
+
+void DialogBase::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && event->key() == Qt::Key_Escape) {
+        if (escapeButton_ && escapeButton_->isEnabled())
+            escapeButton_->click();
+        event->accept();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (returnButton_ && returnButton_->isEnabled())
+            returnButton_->click();
+        // QDialog would otherwise push its default button; ours have none.
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QPushButton* DialogBase::NewButton(const QString& caption, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMinimumWidth(80);
+    return button;
+}
+
+QLabel* DialogBase::NewLabel(const QString& text, const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QLineEdit* DialogBase::NewTextField(const QString& name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    return field;
+}
+
+QLineEdit* DialogBase::NewSecretField(const QString& name, QWidget* parent) {
+    QLineEdit* field = NewTextField(name, parent);
+    field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+QLabel* DialogBase::NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent) {
+    auto* holder = new QLabel(parent);
+    holder->setObjectName(name);
+    holder->setFixedSize(size, size);
+    holder->setPixmap(picture);
+    return holder;
+}
+
+void DialogBase::AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan) {
+    grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(field, row, 1, 1, fieldColumnSpan);
+    NameForScreenReaders(field, label);
+}
+
+void DialogBase::NameForScreenReaders(QWidget* field, QLabel* label) {
+    label->setBuddy(field);
+    QString name = label->text().trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    field->setAccessibleName(name);
+}
+
+void DialogBase::UseSmallText(QWidget* widget) {
+    QFont font = widget->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
+    widget->setFont(font);
+}
+
+void DialogBase::FixSize(QDialog* dialog, int width, int height) {
+    const QSize needed = dialog->sizeHint();
+    dialog->setFixedSize(qMax(width, needed.width()), qMax(height, needed.height()));
+}
+
+void DialogBase::PlaceOverFrontWindow(QDialog* dialog) {
+    QWidget* front = QApplication::activeWindow();
+    if (front && front != dialog && !dialog->parentWidget())
+        dialog->setParent(front, dialog->windowFlags());
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QGridLayout;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPixmap;
+class QPushButton;
+class QWidget;
+
+// The habits every dialog of the program shares: buttons that never answer
+// Return on their own, Escape pushing Cancel (or Close), Return pushing OK
+// only where a dialog asks for it, labelled rows whose label is also the
+// field's name for screen readers, and a size that grows when fonts need it.
+class DialogBase : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DialogBase(QWidget* parent = nullptr);
+
+    // The button Escape pushes (usually Cancel or Close); null: Escape does nothing.
+    void SetEscapeButton(QPushButton* button) { escapeButton_ = button; }
+    // The button Return pushes; only one-field dialogs set one.
+    void SetReturnButton(QPushButton* button) { returnButton_ = button; }
+
+    // Building blocks, each named (objectName) as the windows name their controls.
+    static QPushButton* NewButton(const QString& caption, const QString& name, QWidget* parent);
+    // A plain-text label: text typed by the user is never read as markup.
+    static QLabel* NewLabel(const QString& text, const QString& name, QWidget* parent);
+    static QLineEdit* NewTextField(const QString& name, QWidget* parent);
+    // A masked, empty text field without length limit.
+    static QLineEdit* NewSecretField(const QString& name, QWidget* parent);
+    static QLabel* NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent);
+    // Puts label and field on one row of a grid; the label's text (without its
+    // colon) becomes the field's accessible name and the label its buddy.
+    static void AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan = 1);
+    // Names an input for screen readers after the label a sighted user reads.
+    static void NameForScreenReaders(QWidget* field, QLabel* label);
+    // The small caption size (11 points where the system text is 13).
+    static void UseSmallText(QWidget* widget);
+    // The designed size, or larger when the fonts need more room; never resizable.
+    static void FixSize(QDialog* dialog, int width, int height);
+    // Makes the front window the dialog's parent, so that it shows over it.
+    static void PlaceOverFrontWindow(QDialog* dialog);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPointer<QPushButton> escapeButton_;
+    QPointer<QPushButton> returnButton_;
+};
+
+// The "implicit instance" of a window: the live one, or a new one. A window
+// using it sets Qt::WA_DeleteOnClose so that closing destroys it and the next
+// call builds it afresh.
+template <typename Window>
+class ImplicitInstance {
+public:
+    static Window* Get() {
+        if (!live())
+            live() = new Window;
+        return live();
+    }
+    static bool Exists() { return !live().isNull(); }
+
+private:
+    static QPointer<Window>& live() {
+        static QPointer<Window> window;
+        return window;
+    }
+};
