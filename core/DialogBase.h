@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 class QGridLayout;
@@ -9,7 +10,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPixmap;
-class QPushButton;
 class QWidget;
 
 // The habits every dialog of the program shares: buttons that never answer
