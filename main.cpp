@@ -1,5 +1,6 @@
 #include "core/App.h"
 #include "core/FileTypes1.h"
+#include "core/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
 
@@ -14,14 +15,15 @@ int main(int argc, char* argv[]) {
     // Closing the main window only hides it; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start shows the running copy instead.
-    InstanceChannel channel(InstanceChannel::DefaultName());
+    // A second start with the same preferences shows the running copy instead.
+    InstanceChannel channel(InstanceChannel::NameFor(SupPrefs::PrefsFolder()));
     if (channel.SendReopen())
         return 0;
 
     FileTypes1::Register();
     App app;
     MainWindow::Instance();
+    // Without the channel the program still runs; a second start then opens a second copy.
     if (channel.Listen())
         QObject::connect(&channel, &InstanceChannel::ReopenRequested, &app,
                          [&app] { app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")); });

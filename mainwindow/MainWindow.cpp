@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -168,7 +169,9 @@ void MainWindow::SetWindowPos() {
 
 void MainWindow::SavePositions() {
     App* app = App::Instance();
-    if (!app)
+    // Never shown (a quit at the start-up prompt): the lists were never
+    // filled, so the remembered selection and geometry stay as they were.
+    if (!app || !shownOnce_)
         return;
     if (!app->LoggingIn) {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -321,6 +324,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    shownOnce_ = true;
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

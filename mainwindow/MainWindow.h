@@ -176,6 +176,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -198,4 +199,5 @@ private:
     void CopyFieldAtToClipboard(int fieldIndex);
 
     QHash<QString, std::function<bool()>> menuHandlers_;
+    bool shownOnce_ = false;  // shown (and so filled) at least once in this run
 };

@@ -1,14 +1,36 @@
 #include "platform/InstanceChannel.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QVariant>
 
 #include <unistd.h>
 
 namespace {
+
+// The request, and the running copy's answer to it.
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+
+// $XDG_RUNTIME_DIR counts only when it is a folder of this user that nobody
+// else may enter.
+QString PrivateRuntimeFolder() {
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!info.isDir() || info.ownerId() != getuid() || (info.permissions() & others))
+        return QString();
+    return info.absoluteFilePath();
 }
+
+}  // namespace
 
 InstanceChannel::InstanceChannel(const QString& name, QObject* parent) : QObject(parent), name_(name) {}
 
@@ -17,27 +39,43 @@ InstanceChannel::~InstanceChannel() {
         server_->close();
 }
 
-QString InstanceChannel::DefaultName() {
-    return QStringLiteral("brindlecove-passwords-%1").arg(static_cast<qulonglong>(getuid()));
+QString InstanceChannel::NameFor(const QString& prefsFolder) {
+    QString canonical = QFileInfo(prefsFolder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(QFileInfo(prefsFolder).absoluteFilePath());
+    const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString file = QStringLiteral("brindlecove-passwords-") + QString::fromLatin1(digest.left(16));
+    QString folder = PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        folder = canonical;
+    return QDir(folder).filePath(file);
 }
 
 bool InstanceChannel::SendReopen(int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
         return false;
     socket.write(kReopen);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    socket.disconnectFromServer();
-    return true;
+    QByteArray answer;
+    while (answer.size() < kReopen.size() && !deadline.hasExpired()) {
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        else if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    socket.abort();
+    return answer == kReopen;
 }
 
 bool InstanceChannel::Listen() {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
-        // A stale socket left by a crashed run: nobody answered SendReopen.
+        // Left by a crashed run, or held by a copy that did not answer.
         QLocalServer::removeServer(name_);
         if (!server_->listen(name_))
             return false;
@@ -49,16 +87,25 @@ bool InstanceChannel::Listen() {
 void InstanceChannel::AcceptConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // The request may arrive in pieces; anything longer or different is refused.
-            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-            if (kReopen.startsWith(request) && request.size() < kReopen.size()) {
-                socket->setProperty("request", request);
-                return;
-            }
-            if (request == kReopen)
-                emit ReopenRequested();
-            socket->disconnectFromServer();
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
     }
+}
+
+void InstanceChannel::ReadRequest(QLocalSocket* socket) {
+    // The request may arrive in pieces; anything longer or different is refused.
+    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    if (kReopen.startsWith(request) && request.size() < kReopen.size()) {
+        socket->setProperty("request", request);
+        return;
+    }
+    const bool reopen = request == kReopen;
+    if (reopen)
+        socket->write(kReopen);
+    // Closing may delete the socket (once the event loop turns); it is not
+    // used again below.
+    socket->disconnectFromServer();
+    // The receiver may run a modal window with a nested event loop: it must
+    // not run inside this socket's slot.
+    if (reopen)
+        QTimer::singleShot(0, this, [this] { Q_EMIT ReopenRequested(); });
 }

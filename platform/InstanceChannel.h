@@ -4,10 +4,12 @@
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
-// Keeps one running copy per user: a second start asks the running one to
-// show itself ("reopen") over a local socket only this user can reach, and
-// exits. Nothing but that one request is accepted.
+// Keeps one running copy per preferences folder: a second start asks the
+// running one to show itself ("reopen") over a local socket only this user
+// can reach, and exits once the running copy has answered. Nothing but that
+// one request is accepted.
 class InstanceChannel : public QObject {
     Q_OBJECT
 
@@ -15,19 +17,27 @@ public:
     explicit InstanceChannel(const QString& name, QObject* parent = nullptr);
     ~InstanceChannel() override;
 
-    // True when a running copy took the request.
-    bool SendReopen(int timeoutMs = 1000) const;
-    // Starts listening; false when the name cannot be had.
-    bool Listen();
+    // True when a running copy took the request and said so within the
+    // time given; a listener that stays silent does not count.
+    [[nodiscard]] bool SendReopen(int timeoutMs = 1500) const;
+    // Starts listening; false when the name cannot be had. A socket left
+    // at the name by a copy that did not answer is taken over.
+    [[nodiscard]] bool Listen();
 
-    // The per-user socket name for the program.
-    static QString DefaultName();
+    // The socket for the program run with this preferences folder: in
+    // $XDG_RUNTIME_DIR when that is a private folder of this user, else in
+    // the preferences folder itself; named after the folder's canonical
+    // path, so two homes are two programs.
+    static QString NameFor(const QString& prefsFolder);
 
-signals:
+Q_SIGNALS:
+    // Raised from the event loop after the request's socket has been dealt
+    // with, so a receiver may run modal windows.
     void ReopenRequested();
 
 private:
     void AcceptConnection();
+    void ReadRequest(QLocalSocket* socket);
 
     QString name_;
     QLocalServer* server_ = nullptr;

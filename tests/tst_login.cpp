@@ -193,6 +193,23 @@ private slots:
         QVERIFY(app->MasterPassword.isEmpty());
     }
 
+    // Nothing was shown, so the remembered rows and geometry stay as they were.
+    void quitAtTheStartUpPromptSavesNothing() {
+        MakeDatabase(home->DatabasePath(), kKey);
+        const QStringList remembered{"CIdx", "PIdx", "prefX", "prefW", "CatWidth"};
+        for (const QString& key : remembered)
+            SupPrefs::PutPref(key, QStringLiteral("1"));
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QueuePrompt(driver, seen, QString(), Answer::Quit);
+
+        Start();
+
+        QVERIFY(app->IsQuitting());
+        for (const QString& key : remembered)
+            QCOMPARE(SupPrefs::GetPref(key), QStringLiteral("1"));
+    }
+
     // A failure that no password can mend ends the program after one message.
     void otherDatabaseErrorAtThePromptQuits() {
         MakeDatabase(home->DatabasePath(), kKey);

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -288,9 +289,14 @@ private slots:
         QVERIFY(running.Listen());
         QSignalSpy reopened(&running, &InstanceChannel::ReopenRequested);
 
-        InstanceChannel second(name);
-        QVERIFY(second.SendReopen());
-        QVERIFY(reopened.wait(2000));
+        // The second start waits for the answer, so it runs in a thread of its own here.
+        bool answered = false;
+        std::unique_ptr<QThread> second(
+            QThread::create([&answered, name] { answered = InstanceChannel(name).SendReopen(); }));
+        second->start();
+        QTRY_VERIFY(second->isFinished());
+        QVERIFY(answered);
+        QTRY_COMPARE(reopened.size(), 1);
 
         QLocalSocket slow;  // the request in two pieces still counts
         slow.connectToServer(name);
