@@ -9,4 +9,5 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libsqlcipher-dev libx11-dev libxtst-dev \
-  xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core
+  xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
+  openbox x11-xkb-utils xkb-data

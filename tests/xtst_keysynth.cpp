@@ -1,0 +1,156 @@
+// Keystrokes for real: the X11 back end types into another application's
+// focused text area on several keyboard layouts, including characters that
+// need Shift or AltGr, characters that are dead keys on the layout, and
+// characters the layout does not have at all.
+
+#include "platform/XTestKeySynth.h"
+#include "xtst_support.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+class TestKeySynth : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void typesExactly_data();
+    void typesExactly();
+    void namedKeysAndLineEnds();
+    void modifiersPressedForACharacterAreReleased();
+    void keyboardIsAsItWasAfterARun();
+
+private:
+    void UseLayout(const QString& layouts, int group);
+    QString TypeIntoRecorder(const QString& text);
+
+    xtst::WindowManager wm_;
+    xtst::Recorder recorder_;
+    QString layouts_;
+    int group_ = -1;
+};
+
+void TestKeySynth::initTestCase() {
+    QString why;
+    QVERIFY2(wm_.Start(&why), qPrintable(why));
+    QVERIFY2(recorder_.Start(&why), qPrintable(why));
+    QVERIFY(recorder_.Focus());
+}
+
+void TestKeySynth::UseLayout(const QString& layouts, int group) {
+    if (layouts == layouts_ && group == group_)
+        return;
+    QVERIFY2(xtst::SetLayout(layouts, group), qPrintable(layouts));
+    layouts_ = layouts;
+    group_ = group;
+}
+
+QString TestKeySynth::TypeIntoRecorder(const QString& text) {
+    recorder_.Clear();
+    if (!recorder_.Focus())
+        return QStringLiteral("<recorder lost the keyboard>");
+    XTestKeySynth keys;
+    QString why;
+    if (!keys.Begin(&why))
+        return why;
+    for (char32_t character : text.toUcs4())
+        keys.TypeCharacter(character, false);
+    keys.End();
+    return recorder_.WaitForText(text);
+}
+
+void TestKeySynth::typesExactly_data() {
+    QTest::addColumn<QString>("layouts");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("text");
+    const QStringList texts = {
+        QStringLiteral("Hello World!"),        // plain and shifted
+        QStringLiteral("Ab#1 ~"),              // shifted, AltGr on some layouts, missing on others
+        QStringLiteral("user@example.com"),    // "@" is AltGr on de, shifted digit row on fr
+        QStringLiteral("azerty qwerty 0123"),  // letters that swap places between layouts
+        QStringLiteral("a^b`c"),               // dead keys on de and fr
+        QStringLiteral("x\u00b4y"),            // acute accent: dead key on de
+        QStringLiteral("{[]}\\|<>\u20ac"),     // AltGr characters on de and fr
+        QStringLiteral("\u00a3\u00b1\u00e9"),  // beyond the us map
+        QStringLiteral("\u03a9\u2713"),        // beyond every map here
+    };
+    const QList<QPair<QString, int>> layouts = {
+        {QStringLiteral("us"), 0}, {QStringLiteral("de"), 0}, {QStringLiteral("fr"), 0}, {QStringLiteral("us,ru"), 1}};
+    for (const auto& [layout, group] : layouts)
+        for (const QString& text : texts)
+            QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
+}
+
+void TestKeySynth::typesExactly() {
+    QFETCH(QString, layouts);
+    QFETCH(int, group);
+    QFETCH(QString, text);
+    UseLayout(layouts, group);
+    QCOMPARE(TypeIntoRecorder(text), text);
+}
+
+void TestKeySynth::namedKeysAndLineEnds() {
+    UseLayout(QStringLiteral("de"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    XTestKeySynth keys;
+    QString why;
+    QVERIFY2(keys.Begin(&why), qPrintable(why));
+    keys.TypeCharacter(U'a', false);
+    keys.PressKey(KeySynth::Key::Tab);
+    keys.TypeCharacter(U'b', false);
+    keys.PressKey(KeySynth::Key::Return);
+    keys.TypeCharacter(U'c', false);
+    keys.PressKey(KeySynth::Key::Space);
+    keys.TypeCharacter(U'\n', false);
+    keys.TypeCharacter(U'\t', false);
+    keys.End();
+    const QString expected = QStringLiteral("a\tb\nc \n\t");
+    QCOMPARE(recorder_.WaitForText(expected), expected);
+}
+
+// A held Shift of the user's is not the program's to release, but every
+// modifier the program pressed for a character is let go.
+void TestKeySynth::modifiersPressedForACharacterAreReleased() {
+    UseLayout(QStringLiteral("de"), 0);
+    QCOMPARE(TypeIntoRecorder(QStringLiteral("A@")), QStringLiteral("A@"));
+    char down[32] = {};
+    XQueryKeymap(xtst::TestDisplay(), down);
+    XkbStateRec state{};
+    XkbGetState(xtst::TestDisplay(), XkbUseCoreKbd, &state);
+    QCOMPARE(state.mods & (ShiftMask | Mod5Mask), 0u);
+    char none[32] = {};
+    QVERIFY(std::memcmp(down, none, sizeof down) == 0);
+}
+
+// Spare key codes lent to characters are empty again after the run.
+void TestKeySynth::keyboardIsAsItWasAfterARun() {
+    UseLayout(QStringLiteral("us"), 0);
+    Display* display = xtst::TestDisplay();
+    int min = 0, max = 0;
+    XDisplayKeycodes(display, &min, &max);
+    auto mapping = [&] {
+        int perKey = 0;
+        KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &perKey);
+        QList<KeySym> all(syms, syms + (max - min + 1) * perKey);
+        XFree(syms);
+        return all;
+    };
+    const QList<KeySym> before = mapping();
+    QCOMPARE(TypeIntoRecorder(QStringLiteral("\u03a9\u00a3")), QStringLiteral("\u03a9\u00a3"));
+    QCOMPARE(mapping(), before);
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--recorder") == 0)
+        return xtst::RecorderMain(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestKeySynth test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "xtst_keysynth.moc"

@@ -1,0 +1,254 @@
+#pragma once
+
+// What the tests that type into another application need on a real X
+// server: a window manager, a second process with a focused text area that
+// reports what it receives (the "other application"), keyboard layouts, and
+// a real mouse click. Included by the xtst_*.cpp programs only.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace xtst {
+
+inline Display* TestDisplay() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// Runs a program to its end; true when it exited with 0.
+inline bool Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Sets the keyboard layouts (e.g. "us,ru") and locks the group given.
+inline bool SetLayout(const QString& layouts, int group) {
+    if (!Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}))
+        return false;
+    Display* display = TestDisplay();
+    XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(display, False);
+    QTest::qWait(300);  // every client reloads its keyboard map
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    return state.group == group;
+}
+
+inline void Click(const QPoint& global) {
+    Display* display = TestDisplay();
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+    XSync(display, False);
+    QTest::qWait(50);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    QTest::qWait(30);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Presses or releases the first key bound to a modifier (ShiftMapIndex …).
+inline void ModifierKey(int index, bool down) {
+    Display* display = TestDisplay();
+    XModifierKeymap* map = XGetModifierMapping(display);
+    const KeyCode code = map->modifiermap[index * map->max_keypermod];
+    XFreeModifiermap(map);
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+inline void LockCaps(bool on) {
+    XkbLockModifiers(TestDisplay(), XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(TestDisplay(), False);
+}
+
+// openbox on the test's display, in a home of its own.
+class WindowManager {
+public:
+    bool Start(QString* why) {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty()) {
+            *why = QStringLiteral("openbox is not installed (scripts/install-deps.sh installs it)");
+            return false;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
+        process_.setProcessEnvironment(env);
+        process_.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!process_.waitForStarted(10000)) {
+            *why = QStringLiteral("openbox did not start");
+            return false;
+        }
+        Display* display = TestDisplay();
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data);
+            if (data)
+                XFree(data);
+            if (items > 0)
+                return true;
+            QTest::qWait(100);
+        }
+        *why = QStringLiteral("openbox did not take over the display");
+        return false;
+    }
+
+    ~WindowManager() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(3000))
+                process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcess process_;
+};
+
+// The other application: a separate process whose text area reports every
+// change of its text and of its activation on standard output.
+class Recorder {
+public:
+    bool Start(QString* why) {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Read(); });
+        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--recorder")});
+        if (!process_.waitForStarted(10000)) {
+            *why = QStringLiteral("the recorder did not start");
+            return false;
+        }
+        for (int i = 0; i < 200 && center_.isNull(); ++i)
+            QTest::qWait(50);
+        if (center_.isNull()) {
+            *why = QStringLiteral("the recorder window did not appear");
+            return false;
+        }
+        return true;
+    }
+
+    ~Recorder() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("quit\n");
+            if (!process_.waitForFinished(3000))
+                process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    // Clicks into the text area and waits until its window has the keyboard.
+    bool Focus() {
+        for (int attempt = 0; attempt < 3 && !active_; ++attempt) {
+            Click(center_);
+            for (int i = 0; i < 40 && !active_; ++i)
+                QTest::qWait(50);
+        }
+        return active_;
+    }
+
+    // Empties the text area; returns once the recorder has done it.
+    void Clear() {
+        cleared_ = false;
+        process_.write("clear\n");
+        process_.waitForBytesWritten(5000);
+        for (int i = 0; i < 250 && !cleared_; ++i)
+            QTest::qWait(20);
+    }
+
+    // Waits until the text is the one expected or stops changing for a while.
+    QString WaitForText(const QString& expected, int quietMs = 1500) {
+        int quiet = 0;
+        QString last = text_;
+        while (text_ != expected && quiet < quietMs) {
+            QTest::qWait(50);
+            quiet = text_ == last ? quiet + 50 : 0;
+            last = text_;
+        }
+        return text_;
+    }
+
+    bool Active() const { return active_; }
+    QString Text() const { return text_; }
+
+private:
+    void Read() {
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.value(0) == QLatin1String("text"))
+                text_ = QString::fromUtf8(QByteArray::fromHex(parts.value(1).toLatin1()));
+            else if (parts.value(0) == QLatin1String("active"))
+                active_ = parts.value(1) == QLatin1String("1");
+            else if (parts.value(0) == QLatin1String("cleared"))
+                cleared_ = true;
+            else if (parts.value(0) == QLatin1String("center"))
+                center_ = QPoint(parts.value(1).toInt(), parts.value(2).toInt());
+        }
+    }
+
+    QProcess process_;
+    QString text_;
+    bool active_ = false;
+    bool cleared_ = false;
+    QPoint center_;
+};
+
+// The recorder's own program (the test binary started with --recorder).
+inline int RecorderMain(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QPlainTextEdit edit;
+    edit.setWindowTitle(QStringLiteral("Recorder"));
+    edit.setTabChangesFocus(false);
+    edit.setGeometry(80, 720, 520, 200);
+    auto say = [](const std::string& line) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    };
+    QObject::connect(&edit, &QPlainTextEdit::textChanged,
+                     [&] { say("text " + edit.toPlainText().toUtf8().toHex().toStdString()); });
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                     [&](QWindow* window) { say(window ? "active 1" : "active 0"); });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string command;
+        if (!std::getline(std::cin, command) || command == "quit")
+            QCoreApplication::quit();
+        else if (command == "clear") {
+            edit.clear();
+            say("cleared");
+        }
+    });
+    edit.show();
+    if (!QTest::qWaitForWindowExposed(&edit))
+        return 1;
+    const QPoint center = edit.mapToGlobal(edit.rect().center());
+    say("center " + std::to_string(center.x()) + " " + std::to_string(center.y()));
+    return QApplication::exec();
+}
+
+}  // namespace xtst
