@@ -1,0 +1,141 @@
+// The order of the main lists: names sort ignoring case, with numbers inside
+// names taken by value and accented letters beside their plain ones; equal
+// names keep the order the rows came in. Pinned on a table of names under a
+// few locales, in the list alone and in the main window filled from a database.
+
+#include "tst_mainwindow_fixture.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every row carries its place in the input as its hidden second column, so
+// the order of equal names shows.
+QStringList Ordered(const ListBox& list) {
+    QStringList rows;
+    for (int row = 0; row < list.ListCount(); ++row)
+        rows << list.Cell(row, 0) + u'#' + list.Cell(row, 1);
+    return rows;
+}
+
+const QStringList kNames = {
+    u"item 10"_s, u"Item 9"_s,  u"item 100"_s, u"Item 2"_s,    u"x10y"_s,   u"x2y"_s,      u"007"_s,      u"7"_s,
+    u"07"_s,      u"apple"_s,   u"Apple"_s,    u"APPLE"_s,     u"banana"_s, u"Banana"_s,   u"Éclair"_s,   u"eclair"_s,
+    u"École"_s,   u"ecole"_s,   u"Zürich"_s,   u"Zurich"_s,    u"zebra"_s,  u"Ångström"_s, u"angstrom"_s, u"Øre"_s,
+    u"Ore"_s,     u"résumé"_s,  u"resume"_s,   u"Mail"_s,      u"mail"_s,   u"Mail"_s,     u"-dash"_s,    u" space"_s,
+    u"_under"_s,  u"(paren)"_s, u""_s,         u"Дом"_s,       u"日本"_s,   u"straße"_s,   u"strasse"_s,  u"a1b2"_s,
+    u"a1b10"_s,   u"1.5"_s,     u"1.10"_s,     u"v2.0 beta"_s, u"v10.0"_s,
+};
+
+// "name#position|name#position|..."
+QStringList Rows(const QString& joined) { return joined.split(u'|'); }
+
+// The C locale compares text by character code, case ignored; the others
+// take numbers by value and follow the language's alphabet.
+const QStringList kCOrder = Rows(
+    u"#34| space#31|(paren)#33|-dash#30|007#6|07#8|1.10#42|1.5#41|7#7|_under#32|"
+    u"a1b10#40|a1b2#39|angstrom#22|apple#9|Apple#10|APPLE#11|banana#12|Banana#13|"
+    u"eclair#15|ecole#17|item 10#0|item 100#2|Item 2#3|Item 9#1|Mail#27|mail#28|"
+    u"Mail#29|Ore#24|resume#26|résumé#25|strasse#38|straße#37|v10.0#44|v2.0 beta#43|"
+    u"x10y#4|x2y#5|zebra#20|Zurich#19|Zürich#18|Ångström#21|Éclair#14|École#16|Øre#23|"
+    u"Дом#35|日本#36"_s);
+const QStringList kEnglishOrder = Rows(
+    u"#34| space#31|_under#32|-dash#30|(paren)#33|1.5#41|1.10#42|007#6|7#7|07#8|"
+    u"a1b2#39|a1b10#40|angstrom#22|Ångström#21|apple#9|Apple#10|APPLE#11|banana#12|"
+    u"Banana#13|eclair#15|Éclair#14|ecole#17|École#16|Item 2#3|Item 9#1|item 10#0|"
+    u"item 100#2|Mail#27|mail#28|Mail#29|Ore#24|Øre#23|resume#26|résumé#25|strasse#38|"
+    u"straße#37|v2.0 beta#43|v10.0#44|x2y#5|x10y#4|zebra#20|Zurich#19|Zürich#18|"
+    u"Дом#35|日本#36"_s);
+const QStringList kSwedishOrder = Rows(
+    u"#34| space#31|_under#32|-dash#30|(paren)#33|1.5#41|1.10#42|007#6|7#7|07#8|"
+    u"a1b2#39|a1b10#40|angstrom#22|apple#9|Apple#10|APPLE#11|banana#12|Banana#13|"
+    u"eclair#15|Éclair#14|ecole#17|École#16|Item 2#3|Item 9#1|item 10#0|item 100#2|"
+    u"Mail#27|mail#28|Mail#29|Ore#24|resume#26|résumé#25|strasse#38|straße#37|"
+    u"v2.0 beta#43|v10.0#44|x2y#5|x10y#4|zebra#20|Zurich#19|Zürich#18|Ångström#21|"
+    u"Øre#23|Дом#35|日本#36"_s);
+
+}  // namespace
+
+class TestListOrder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void listSort_data();
+    void listSort();
+    void mainWindowLists_data();
+    void mainWindowLists();
+
+private:
+    static void AddColumns();
+};
+
+void TestListOrder::AddColumns() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");  // name#input position
+}
+
+void TestListOrder::listSort_data() {
+    AddColumns();
+    QTest::newRow("C") << u"C"_s << kNames << kCOrder;
+    QTest::newRow("en_US") << u"en_US"_s << kNames << kEnglishOrder;
+    QTest::newRow("sv_SE") << u"sv_SE"_s << kNames << kSwedishOrder;
+    QTest::newRow("one row") << u"en_US"_s << QStringList{u"only"_s} << QStringList{u"only#0"_s};
+    QTest::newRow("no rows") << u"en_US"_s << QStringList{} << QStringList{};
+}
+
+void TestListOrder::listSort() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QLocale::setDefault(QLocale(locale));
+    ListBox list(2);
+    QList<QStringList> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows << QStringList{names.at(i), QString::number(i)};
+    list.AddRows(rows);
+    list.Sort();
+    QCOMPARE(Ordered(list), expected);
+}
+
+void TestListOrder::mainWindowLists_data() {
+    AddColumns();
+    QTest::newRow("C") << u"C"_s << kNames << kCOrder;
+    QTest::newRow("en_US") << u"en_US"_s << kNames << kEnglishOrder;
+}
+
+// Both lists, filled from the database at start, as the user sees them.
+void TestListOrder::mainWindowLists() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QLocale::setDefault(QLocale(locale));
+    MainWindowHarness h;
+    h.Start();
+    QHash<qint64, int> position;  // record ID -> input position
+    for (int i = 0; i < names.size(); ++i)
+        position.insert(h.AddCategory(names.at(i)), i);
+    SupPrefs::PutPref(u"CIdx"_s, u"0"_s);
+    MainWindow* w = h.Restart();
+    const auto mapIds = [&position](const ListBox* list) {
+        QStringList rows;
+        for (int row = 0; row < list->ListCount(); ++row)
+            rows << list->Cell(row, 0) + u'#' + QString::number(position.value(list->Cell(row, 1).toLongLong()));
+        return rows;
+    };
+    QCOMPARE(mapIds(w->CategoryListBox), expected);
+
+    const qint64 category = w->CategoryListBox->Cell(0, 1).toLongLong();
+    position.clear();
+    for (int i = 0; i < names.size(); ++i)
+        position.insert(h.AddEntry(category, names.at(i)), i);
+    w = h.Restart();
+    QCOMPARE(mapIds(w->PasswordListBox), expected);
+}
+
+QTEST_MAIN(TestListOrder)
+#include "tst_list_order.moc"
