@@ -45,7 +45,7 @@ void MainWindow::SelectRow(ListBox* list, int selectIndex) {
     if (selectIndex < -1 || selectIndex > count - 1)
         selectIndex = 0;
     list->SetListIndex(selectIndex);
-    list->scrollToItem(list->topLevelItem(selectIndex), QAbstractItemView::PositionAtTop);
+    list->ScrollToRow(selectIndex, QAbstractItemView::PositionAtTop);
 }
 
 void MainWindow::UpdateCategoryList(int selectIndex) {

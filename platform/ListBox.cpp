@@ -1,17 +1,17 @@
 #include "platform/ListBox.h"
 
+#include "platform/ListBoxModel.h"
+
 #include <QCollator>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 
 #include <algorithm>
 
-ListBox::ListBox(int columnCount, QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(columnCount);
+ListBox::ListBox(int columnCount, QWidget* parent) : QTreeView(parent), rows_(new ListBoxModel(columnCount, this)) {
+    setModel(rows_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -26,106 +26,98 @@ ListBox::ListBox(int columnCount, QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
-    setHeaderLabels(QStringList(columnCount, QString()));
     SetColumnWidths(QStringLiteral("100%"));
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &ListBox::Change);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::Change);
 }
 
 void ListBox::DeleteAllRows() {
-    clear();
+    // Emptying a list with a selection reports the selection change, as
+    // removing the selected rows one by one would.
+    selectionModel()->clear();
+    rows_->Clear();
     lastIndex_ = -1;
 }
 
-QTreeWidgetItem* ListBox::MakeItem(const QStringList& cells, const QPixmap& picture) const {
-    auto* item = new QTreeWidgetItem(cells);
-    if (!picture.isNull())
-        item->setIcon(0, QIcon(picture));
-    return item;
-}
-
-void ListBox::AddRow(const QStringList& cells, const QPixmap& picture) {
-    addTopLevelItem(MakeItem(cells, picture));
-    lastIndex_ = topLevelItemCount() - 1;
-}
+void ListBox::AddRow(const QStringList& cells, const QPixmap& picture) { AddRows({cells}, picture); }
 
 void ListBox::AddRows(const QList<QStringList>& rows, const QPixmap& picture) {
     if (rows.isEmpty())
         return;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const QStringList& cells : rows)
-        items << MakeItem(cells, picture);
-    addTopLevelItems(items);
-    lastIndex_ = topLevelItemCount() - 1;
+    rows_->Append(rows, picture);
+    lastIndex_ = rows_->rowCount() - 1;
 }
 
 void ListBox::RemoveRow(int row) {
-    delete takeTopLevelItem(row);
-    if (lastIndex_ >= topLevelItemCount())
-        lastIndex_ = topLevelItemCount() - 1;
+    rows_->Remove(row);
+    if (lastIndex_ >= rows_->rowCount())
+        lastIndex_ = rows_->rowCount() - 1;
 }
 
-int ListBox::ListCount() const { return topLevelItemCount(); }
+int ListBox::ListCount() const { return rows_->rowCount(); }
 
 int ListBox::LastIndex() const { return lastIndex_; }
 
-QString ListBox::Cell(int row, int column) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(column) : QString();
-}
+QString ListBox::Cell(int row, int column) const { return rows_->Cell(row, column); }
 
-void ListBox::SetCell(int row, int column, const QString& text) {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        item->setText(column, text);
-}
+void ListBox::SetCell(int row, int column, const QString& text) { rows_->SetCell(row, column, text); }
 
-void ListBox::SetRowPicture(int row, const QPixmap& picture) {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        item->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
-}
+void ListBox::SetRowPicture(int row, const QPixmap& picture) { rows_->SetPicture(row, picture); }
 
 QPixmap ListBox::RowPicture(int row) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    if (!item || item->icon(0).isNull())
+    const QIcon icon = rows_->Picture(row);
+    if (icon.isNull())
         return QPixmap();
-    return item->icon(0).pixmap(iconSize().isValid() ? iconSize() : QSize(16, 16));
+    return icon.pixmap(iconSize().isValid() ? iconSize() : QSize(16, 16));
+}
+
+QRect ListBox::RowRect(int row) const {
+    if (row < 0 || row >= ListCount())
+        return QRect();
+    return visualRect(rows_->index(row, 0));
+}
+
+QList<int> ListBox::SelectedRows() const {
+    QList<int> rows;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 int ListBox::ListIndex() const {
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    int first = -1;
-    for (QTreeWidgetItem* item : items) {
-        const int row = indexOfTopLevelItem(item);
-        if (first < 0 || row < first)
-            first = row;
-    }
-    return first;
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 void ListBox::SetListIndex(int row) {
-    if (row < 0 || row >= topLevelItemCount()) {
+    if (row < 0 || row >= ListCount()) {
         clearSelection();
         return;
     }
-    QTreeWidgetItem* item = topLevelItem(row);
-    setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(rows_->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int ListBox::SelCount() const { return static_cast<int>(selectedItems().size()); }
+int ListBox::SelCount() const { return static_cast<int>(SelectedRows().size()); }
 
 bool ListBox::Selected(int row) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item && item->isSelected();
+    return row >= 0 && row < ListCount() && selectionModel()->isSelected(rows_->index(row, 0));
 }
 
 void ListBox::SetSelected(int row, bool selected) {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        item->setSelected(selected);
+    if (row < 0 || row >= ListCount())
+        return;
+    selectionModel()->select(
+        rows_->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
-void ListBox::ScrollToRow(int row) {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        scrollToItem(item);
+void ListBox::ScrollToRow(int row, ScrollHint hint) {
+    if (row >= 0 && row < ListCount())
+        scrollTo(rows_->index(row, 0), hint);
 }
 
 void ListBox::SetColumnWidths(const QString& widths) {
@@ -140,7 +132,7 @@ void ListBox::SetColumnWidths(const QString& widths) {
 
 void ListBox::ApplyColumnWidths() {
     const int available = viewport()->width();
-    for (int column = 0; column < columnCount(); ++column) {
+    for (int column = 0; column < rows_->columnCount(); ++column) {
         const bool shown = column < columnShares_.size() && columnShares_[column] > 0;
         setColumnHidden(column, !shown);
         if (shown)
@@ -149,34 +141,23 @@ void ListBox::ApplyColumnWidths() {
 }
 
 void ListBox::resizeEvent(QResizeEvent* event) {
-    QTreeWidget::resizeEvent(event);
+    QTreeView::resizeEvent(event);
     ApplyColumnWidths();
 }
 
-void ListBox::SetHeading(int column, const QString& text) { headerItem()->setText(column, text); }
+void ListBox::SetHeading(int column, const QString& text) { rows_->SetHeading(column, text); }
 
-QString ListBox::Heading(int column) const { return headerItem()->text(column); }
+QString ListBox::Heading(int column) const { return rows_->Heading(column); }
 
 void ListBox::SetSortedColumn(int column) { sortedColumn_ = column; }
 
 int ListBox::SortedColumn() const { return sortedColumn_; }
 
 void ListBox::Sort() {
-    const int count = topLevelItemCount();
-    if (count < 2)
-        return;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(count);
-    for (int row = count - 1; row >= 0; --row)
-        items.prepend(takeTopLevelItem(row));
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    const int column = sortedColumn_;
-    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return collator.compare(a->text(column), b->text(column)) < 0;
-    });
-    addTopLevelItems(items);
+    rows_->Sort(sortedColumn_, collator);
 }
 
 bool ListBox::TypeSelect(const QString& key) {
@@ -187,8 +168,8 @@ bool ListBox::TypeSelect(const QString& key) {
     const bool digit = typed >= QLatin1Char('0') && typed <= QLatin1Char('9');
     if (!letter && !digit)
         return false;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        const QString text = topLevelItem(row)->text(0);
+    for (int row = 0; row < ListCount(); ++row) {
+        const QString text = rows_->Cell(row, 0);
         if (!text.isEmpty() && text.at(0).toUpper() == typed) {
             SetListIndex(row);
             ScrollToRow(row);
@@ -203,7 +184,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
@@ -213,13 +194,13 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
-        emit DoubleClick();
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        Q_EMIT DoubleClick();
 }
 
 void ListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -228,5 +209,5 @@ void ListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
         if (background.isValid())
             painter->fillRect(option.rect, background);
     }
-    QTreeWidget::drawRow(painter, option, index);
+    QTreeView::drawRow(painter, option, index);
 }

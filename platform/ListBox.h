@@ -2,14 +2,18 @@
 
 #include <QPixmap>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 
+class ListBoxModel;
+
 // A flat multi-column list with the calls the windows use: rows addressed by
 // 0-based index, hidden trailing columns (record IDs, real values), row
-// pictures, a current row, sorting and type-to-select.
-class ListBox : public QTreeWidget {
+// pictures, a current row, sorting and type-to-select. The rows live in a
+// model of plain strings, so lists of tens of thousands of rows fill, sort
+// and empty quickly.
+class ListBox : public QTreeView {
     Q_OBJECT
 
 public:
@@ -27,6 +31,7 @@ public:
     void SetCell(int row, int column, const QString& text);
     void SetRowPicture(int row, const QPixmap& picture);
     QPixmap RowPicture(int row) const;
+    QRect RowRect(int row) const;  // in viewport coordinates; empty when the row is not laid out
 
     // Selection: ListIndex is the current (first selected) row, -1 for none.
     int ListIndex() const;
@@ -34,7 +39,7 @@ public:
     int SelCount() const;
     bool Selected(int row) const;
     void SetSelected(int row, bool selected);
-    void ScrollToRow(int row);
+    void ScrollToRow(int row, ScrollHint hint = EnsureVisible);
 
     // Columns: "40%,60%" gives the first columns those shares of the width;
     // columns without a share stay hidden.
@@ -43,7 +48,9 @@ public:
     QString Heading(int column) const;
     void SetSortedColumn(int column);
     int SortedColumn() const;
-    void Sort();  // ascending on the sorted column, case ignored
+    // Ascending on the sorted column, case ignored, numbers inside names by
+    // value, in the user's language; rows with equal names keep their order.
+    void Sort();
 
     // Type-to-select: selects the first row whose column 0 starts with the
     // key's character when it is a letter or a digit. True when the key took
@@ -58,7 +65,7 @@ public:
     // Background of a row; an invalid colour keeps the default painting.
     std::function<QColor(int row)> RowBackground;
 
-signals:
+Q_SIGNALS:
     void Change();       // the selection changed
     void DoubleClick();  // double-click on a row
 
@@ -71,8 +78,9 @@ protected:
 
 private:
     void ApplyColumnWidths();
-    QTreeWidgetItem* MakeItem(const QStringList& cells, const QPixmap& picture) const;
+    QList<int> SelectedRows() const;  // ascending
 
+    ListBoxModel* rows_;
     QList<double> columnShares_;
     int sortedColumn_ = 0;
     int lastIndex_ = -1;

@@ -273,7 +273,7 @@ void TestMainWindowCommands::shortcutsReachTheirCommands() {
     Populate();
     QVERIFY(h->Activate());
     // A user's click on an entry enables the entry items, shortcuts included.
-    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    const QRect row = w->PasswordListBox->RowRect(0);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
     h->trace.clear();

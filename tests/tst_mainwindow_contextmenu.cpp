@@ -68,7 +68,7 @@ void TestMainWindowContextMenu::init() {
 void TestMainWindowContextMenu::cleanup() { h.reset(); }
 
 void TestMainWindowContextMenu::RightClickEntry() {
-    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    const QRect row = w->PasswordListBox->RowRect(0);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
 }
 
@@ -174,7 +174,7 @@ void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
 void TestMainWindowContextMenu::plainClickShowsNoMenu() {
     PopupDriver popups;
     popups.QueueDismiss();
-    const QRect row = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(0));
+    const QRect row = w->PasswordListBox->RowRect(0);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::qWait(30);
     QVERIFY(popups.menusSeen.isEmpty());
@@ -264,7 +264,7 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     PopupDriver popups;
     popups.QueuePickNamed(QStringLiteral("CategoryNew"));
     h->trace.clear();
-    const QRect row = w->CategoryListBox->visualItemRect(w->CategoryListBox->topLevelItem(0));
+    const QRect row = w->CategoryListBox->RowRect(0);
     QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
     QVERIFY(popups.Done());
     QCOMPARE(popups.menusSeen.value(0), QPointer<QMenu>(w->FileMenu()));

@@ -218,12 +218,12 @@ void TestMainWindowLists::doubleClick() {
     w->UpdatePasswordList(-1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     h->trace.clear();
-    const QRect rowRect = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(1));
+    const QRect rowRect = w->PasswordListBox->RowRect(1);
     QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());
     QCOMPARE(h->trace, QStringList{command});
 
     h->trace.clear();
-    const QRect categoryRect = w->CategoryListBox->visualItemRect(w->CategoryListBox->topLevelItem(2));
+    const QRect categoryRect = w->CategoryListBox->RowRect(2);
     QTest::mouseDClick(w->CategoryListBox->viewport(), Qt::LeftButton, Qt::NoModifier, categoryRect.center());
     QCOMPARE(h->trace, QStringList{"EditCategory(False)"});
 }
@@ -249,7 +249,7 @@ void TestMainWindowLists::rowColours() {
     w->PasswordListBox->setCurrentIndex(QModelIndex());  // no focus mark over the colours
     const QImage shot = w->PasswordListBox->viewport()->grab().toImage();
     for (int row = 0; row < 3; ++row) {
-        const QRect rect = w->PasswordListBox->visualItemRect(w->PasswordListBox->topLevelItem(row));
+        const QRect rect = w->PasswordListBox->RowRect(row);
         const QColor painted = shot.pixelColor(rect.right() - 2, rect.center().y());
         QCOMPARE(painted.rgb(), Globals::GetThemeColor(row % 2 == 0 ? 56 : 57).rgb());
         QCOMPARE(rect.height(), 22);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QStringList>
+
+class QCollator;
+
+// The rows behind a ListBox, column by column: plain strings and a picture
+// number per row, so that tens of thousands of rows cost a few allocations
+// each and sorting moves strings instead of reading them through variants.
+class ListBoxModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ListBoxModel(int columnCount, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void Clear();
+    // Appends rows; missing cells are empty, extra cells are dropped.
+    void Append(const QList<QStringList>& rows, const QPixmap& picture);
+    void Remove(int row);
+    QString Cell(int row, int column) const;
+    void SetCell(int row, int column, const QString& text);
+    QIcon Picture(int row) const;
+    void SetPicture(int row, const QPixmap& picture);
+    QString Heading(int column) const;
+    void SetHeading(int column, const QString& text);
+
+    // Stable sort of the rows by one column in the collator's order; every
+    // row's sort key is made once. Views see a reset: no row stays selected.
+    void Sort(int column, const QCollator& collator);
+
+private:
+    int pictureNumber(const QPixmap& picture);  // -1 for a null picture
+
+    QList<QStringList> columns_;  // columns_[column][row]
+    QList<int> pictures_;         // per row: index into icons_, -1 for none
+    QList<QIcon> icons_;          // the distinct pictures in use
+    QList<qint64> iconKeys_;      // their pixmaps' cache keys
+    QStringList headings_;
+};
