@@ -1,35 +1,12 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowSupport.h"
 
-#include "controls/Splitview.h"
-#include "core/AboutWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
-#include "core/MenuBar1.h"
-#include "core/Pictures.h"
-#include "core/SupMisc.h"
-#include "core/SupPrefs.h"
-#include "core/SupShell.h"
-#include "core/Toolbar1.h"
-#include "mainwindow/RowHeightDelegate.h"
-#include "platform/Desktop.h"
+#include "editing/CategoryWindow.h"
 #include "platform/ListBox.h"
-#include "platform/RecordSet.h"
-#include "security/ChangeMasterWindow.h"
-#include "security/RemoveMasterWindow.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
+#include <QLineEdit>
 
 using namespace MainWindowSupport;
 
@@ -41,8 +18,10 @@ bool MainWindow::EditCategory(bool isNew) {
     app->InputNew = isNew;
     if (isNew) {
         app->InputRecNo = -1;
-        // Continued where the category dialog is built: empty its name, show it, return App.WasSaved.
-        return false;
+        CategoryWindow* dialog = CategoryWindow::Instance();
+        dialog->edCategoryName->setText(QString());
+        dialog->ShowModal();
+        return app->WasSaved;
     }
     if (CategoryListBox->ListCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no categories to edit."));
@@ -54,8 +33,10 @@ bool MainWindow::EditCategory(bool isNew) {
         return false;
     }
     app->InputRecNo = CategoryListBox->Cell(row, 1).toInt();
-    // Continued where the category dialog is built: put the name in it, show it, return App.WasSaved.
-    return false;
+    CategoryWindow* dialog = CategoryWindow::Instance();
+    dialog->edCategoryName->setText(CategoryListBox->Cell(row, 0));
+    dialog->ShowModal();
+    return app->WasSaved;
 }
 
 bool MainWindow::EditPassword(bool isNew) {

@@ -243,6 +243,7 @@ void TestMainWindowCommands::menuItemsReachTheirCommands() {
     Desktop::SetRecorder(&recorder);
     MainWindow::SetHelpFileOverride(h->home.Path(QStringLiteral("help.pdf")));
     ModalDriver driver;
+    CancelNextDialogs(driver, 2);
     QAction* action = MenuBar1::Instance()->FindItem(item);
     QVERIFY(action && action->isEnabled());
     h->trace.clear();
@@ -276,6 +277,8 @@ void TestMainWindowCommands::shortcutsReachTheirCommands() {
     const QRect row = w->PasswordListBox->RowRect(0);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
+    ModalDriver driver;
+    CancelNextDialogs(driver, 1);
     h->trace.clear();
     QTest::keyClick(w->PasswordListBox, Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(h->trace, QStringList{command});
@@ -319,6 +322,7 @@ void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
     Populate();
     w->UpdatePasswordList(1);
     ModalDriver driver;
+    CancelNextDialogs(driver, 1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* action = w->Toolbar11->findChild<QAction*>(button);
     auto* widget = qobject_cast<QToolButton*>(w->Toolbar11->widgetForAction(action));

@@ -263,6 +263,8 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     w->UpdateCategoryList(-1);
     PopupDriver popups;
     popups.QueuePickNamed(QStringLiteral("CategoryNew"));
+    ModalDriver driver;
+    CancelNextDialogs(driver, 1);
     h->trace.clear();
     const QRect row = w->CategoryListBox->RowRect(0);
     QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());

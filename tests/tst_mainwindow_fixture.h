@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -22,6 +23,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+
+// Lets the next `count` dialogs that a command opens close again at once, as
+// Cancel would: for tests that only follow a command to its dialog.
+inline void CancelNextDialogs(ModalDriver& driver, int count) {
+    for (int i = 0; i < count; ++i)
+        driver.QueueHandler([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+}
 
 // A started program in a temporary home. Destroying it deletes the main
 // window and the App.

@@ -217,6 +217,8 @@ void TestMainWindowLists::doubleClick() {
     w->UpdateCategoryList(2);
     w->UpdatePasswordList(-1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    ModalDriver driver;
+    CancelNextDialogs(driver, 2);
     h->trace.clear();
     const QRect rowRect = w->PasswordListBox->RowRect(1);
     QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());

@@ -1,0 +1,89 @@
+#include "data/EntryWriter.h"
+
+#include "data/CategoryWriter.h"
+#include "data/EntryStore.h"
+#include "platform/Database.h"
+#include "platform/DatabaseRecord.h"
+
+namespace {
+
+DatabaseRecord RecordOf(const Entry& entry) {
+    DatabaseRecord record;
+    record.SetColumn(QStringLiteral("Description"), entry.Description);
+    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
+    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
+    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
+    record.SetColumn(QStringLiteral("File"), entry.File);
+    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
+    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
+    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
+    record.SetColumn(QStringLiteral("CategoryID"), entry.CategoryID);
+    return record;
+}
+
+}  // namespace
+
+std::optional<qint64> EntryWriter::Insert(const Entry& entry) {
+    if (!db_.InsertRecord(QStringLiteral("Passwords"), RecordOf(entry)))
+        return std::nullopt;
+    const qint64 id = db_.LastRowID();
+    if (!db_.Commit())
+        return std::nullopt;
+    return id;
+}
+
+bool EntryWriter::EntryExists(qint64 id) {
+    auto rs = db_.SQLSelect(QStringLiteral("SELECT ID FROM Passwords WHERE ID = ?"), {id});
+    return rs && !db_.Error() && !rs->IsEOF();
+}
+
+WriteResult EntryWriter::Update(const Entry& entry) {
+    const bool exists = EntryExists(entry.ID);
+    if (db_.Error())
+        return WriteResult::Failed;
+    if (!exists)
+        return WriteResult::Missing;
+    const bool written = db_.SQLExecute(
+        QStringLiteral("UPDATE Passwords SET Description = ?, FieldName = ?, FieldValue = ?, FieldMask = ?, File = ?, "
+                       "Notes = ?, Cmd = ?, SecureCode = ?, CategoryID = ? WHERE ID = ?"),
+        {entry.Description, entry.FieldName, entry.FieldValue, entry.FieldMask, entry.File, entry.Notes, entry.Cmd,
+         entry.SecureCode, entry.CategoryID, entry.ID});
+    if (!written)
+        return WriteResult::Failed;
+    return db_.Commit() ? WriteResult::Done : WriteResult::Failed;
+}
+
+WriteResult EntryWriter::Duplicate(qint64 id, qint64 categoryId, qint64* copyId) {
+    std::optional<Entry> source = EntryStore(db_).Read(id);
+    if (db_.Error())
+        return WriteResult::Failed;
+    if (!source)
+        return WriteResult::Missing;
+    source->CategoryID = categoryId;
+    const std::optional<qint64> copy = Insert(*source);
+    if (!copy)
+        return WriteResult::Failed;
+    if (copyId)
+        *copyId = *copy;
+    return WriteResult::Done;
+}
+
+WriteResult EntryWriter::Move(const QList<qint64>& ids, qint64 targetCategoryId) {
+    const bool targetExists = CategoryWriter(db_).Exists(targetCategoryId);
+    if (db_.Error())
+        return WriteResult::Failed;
+    if (!targetExists)
+        return WriteResult::Missing;
+    for (const qint64 id : ids) {
+        const bool exists = EntryExists(id);
+        if (db_.Error())
+            return WriteResult::Failed;
+        if (!exists)
+            return WriteResult::Missing;
+    }
+    for (const qint64 id : ids) {
+        if (!db_.SQLExecute(QStringLiteral("UPDATE Passwords SET CategoryID = ? WHERE ID = ?"), {targetCategoryId, id}))
+            return WriteResult::Failed;
+    }
+    return db_.Commit() ? WriteResult::Done : WriteResult::Failed;
+}

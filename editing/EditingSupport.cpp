@@ -1,0 +1,58 @@
+#include "editing/EditingSupport.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/ListBox.h"
+
+#include <QWidget>
+
+namespace EditingSupport {
+
+namespace {
+
+void RefreshLists() {
+    if (!MainWindow::Exists())
+        return;
+    MainWindow* window = MainWindow::Instance();
+    window->UpdateCategoryList(window->CategoryListBox->ListIndex());
+}
+
+}  // namespace
+
+void UseEditMenu(QWidget* widget) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [] {
+        if (App* app = App::Instance())
+            app->ShowEditMenu();
+    });
+}
+
+qint64 SelectedCategoryId() {
+    if (!MainWindow::Exists())
+        return -1;
+    const ListBox* list = MainWindow::Instance()->CategoryListBox;
+    const int row = list->ListIndex();
+    return row < 0 ? -1 : list->Cell(row, 1).toLongLong();
+}
+
+void ReportGoneEntry() {
+    Globals::ErrorMsg(
+        QStringLiteral("This password no longer exists; it may have been deleted meanwhile. "
+                       "The lists have been refreshed."));
+    RefreshLists();
+}
+
+void ReportGoneCategory() {
+    Globals::ErrorMsg(
+        QStringLiteral("This category no longer exists; it may have been deleted meanwhile. "
+                       "The lists have been refreshed."));
+    RefreshLists();
+}
+
+void ReportDatabaseError() {
+    if (App* app = App::Instance())
+        app->DisplayDatabaseError(true);
+}
+
+}  // namespace EditingSupport

@@ -1,0 +1,190 @@
+// The category dialog and its opener: create, rename, refusals, a category
+// deleted meanwhile and a failing write.
+
+#include "tst_editing_fixture.h"
+
+#include "editing/CategoryWindow.h"
+
+#include <QLineEdit>
+
+class TestEditingCategory : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void createSelectsTheNewCategory();
+    void namesAreSavedAsTyped_data();
+    void namesAreSavedAsTyped();
+    void emptyNameDoesNothing();
+    void renameKeepsTheID();
+    void cancelAndEscapeSaveNothing_data();
+    void cancelAndEscapeSaveNothing();
+    void renameOfADeletedCategory();
+    void failedWriteKeepsTheDialogOpen();
+
+private:
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    ModalDriver* driver = nullptr;
+};
+
+void TestEditingCategory::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    driver = new ModalDriver;
+}
+
+void TestEditingCategory::cleanup() {
+    QVERIFY2(driver->unexpected.isEmpty(), qPrintable(driver->unexpected.join(QLatin1Char(','))));
+    delete driver;
+    h.reset();
+}
+
+void TestEditingCategory::createSelectsTheNewCategory() {
+    for (const char* name : {"Alpha", "Beta", "Delta", "Gamma"})
+        h->AddCategory(QString::fromLatin1(name));
+    w->UpdateCategoryList(3);
+    QString shownName = QStringLiteral("<not shown>");
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        shownName = dialog->edCategoryName->text();
+        dialog->edCategoryName->setText(QStringLiteral("Charlie"));
+        QTest::keyClick(dialog->edCategoryName, Qt::Key_Return);
+    });
+    QVERIFY(w->EditCategory(true));
+    QCOMPARE(shownName, QString());
+    QVERIFY(h->app->InputNew);
+    QCOMPARE(h->app->InputRecNo, -1);
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"Alpha", "Beta", "Charlie", "Delta", "Gamma"}));
+    QCOMPARE(MainWindowHarness::SelectedRows(w->CategoryListBox), QList<int>{2});
+    QVERIFY(!CategoryWindow::Exists());
+}
+
+void TestEditingCategory::namesAreSavedAsTyped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blanks only") << "   ";
+    QTest::newRow("quotes and wildcards") << R"(O'Brien "x" 100% a_b \n)";
+    QTest::newRow("right-to-left") << QString::fromUtf8("\u05D1\u05E0\u05E7 \u0645\u0635\u0631\u0641");
+    QTest::newRow("an existing name") << "Alpha";
+}
+
+void TestEditingCategory::namesAreSavedAsTyped() {
+    QFETCH(QString, name);
+    h->AddCategory(QStringLiteral("Alpha"));
+    w->UpdateCategoryList(0);
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        dialog->edCategoryName->setText(name);
+        dialog->btnSave->click();
+    });
+    QVERIFY(w->EditCategory(true));
+    const qint64 id = h->app->DB->LastRowID();
+    QCOMPARE(Column(h->app, "Categories", id, "Category"), name);
+    QCOMPARE(RowCount(h->app, "Categories"), 2);
+    QCOMPARE(w->CategoryListBox->Cell(w->CategoryListBox->ListIndex(), 1).toLongLong(), id);
+}
+
+void TestEditingCategory::emptyNameDoesNothing() {
+    bool stillOpen = false;
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        dialog->btnSave->click();
+        QTest::keyClick(dialog->edCategoryName, Qt::Key_Return);
+        stillOpen = dialog->isVisible();
+        dialog->btnCancel->click();
+    });
+    QVERIFY(!w->EditCategory(true));
+    QVERIFY(stillOpen);
+    QVERIFY(driver->messages.isEmpty());
+    QCOMPARE(RowCount(h->app, "Categories"), 0);
+}
+
+void TestEditingCategory::renameKeepsTheID() {
+    h->AddCategory(QStringLiteral("Alpha"));
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    w->UpdateCategoryList(1);
+    QString shownName;
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        shownName = dialog->edCategoryName->text();
+        dialog->edCategoryName->setText(QStringLiteral("Aardvark"));
+        dialog->btnSave->click();
+    });
+    QVERIFY(w->EditCategory(false));
+    QCOMPARE(shownName, QStringLiteral("Bank"));
+    QVERIFY(!h->app->InputNew);
+    QCOMPARE(h->app->InputRecNo, bank);
+    QCOMPARE(Column(h->app, "Categories", bank, "Category"), QStringLiteral("Aardvark"));
+    // The selection stays on the row position, which now shows the other category.
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"Aardvark", "Alpha"}));
+    QCOMPARE(w->CategoryListBox->ListIndex(), 1);
+}
+
+void TestEditingCategory::cancelAndEscapeSaveNothing_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestEditingCategory::cancelAndEscapeSaveNothing() {
+    QFETCH(bool, escape);
+    const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
+    w->UpdateCategoryList(0);
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        dialog->edCategoryName->setText(QStringLiteral("Other"));
+        if (escape)
+            QTest::keyClick(dialog->edCategoryName, Qt::Key_Escape);
+        else
+            dialog->btnCancel->click();
+    });
+    QVERIFY(!w->EditCategory(false));
+    QCOMPARE(Column(h->app, "Categories", id, "Category"), QStringLiteral("Alpha"));
+}
+
+void TestEditingCategory::renameOfADeletedCategory() {
+    const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
+    h->AddCategory(QStringLiteral("Beta"));
+    w->UpdateCategoryList(0);
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id});
+        h->app->DB->Commit();
+        dialog->edCategoryName->setText(QStringLiteral("Renamed"));
+        dialog->btnSave->click();
+    });
+    QVERIFY(!w->EditCategory(false));
+    QCOMPARE(driver->messages.size(), 1);
+    QVERIFY(driver->messages.first().contains(QLatin1String("no longer exists")));
+    QCOMPARE(RowCount(h->app, "Categories"), 1);
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), QStringList{"Beta"});
+}
+
+void TestEditingCategory::failedWriteKeepsTheDialogOpen() {
+    const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
+    w->UpdateCategoryList(0);
+    RefuseWrites(h->app, "Categories");
+    QString textAfterFailure;
+    bool openAfterFailure = false;
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        dialog->edCategoryName->setText(QStringLiteral("Renamed"));
+        dialog->btnSave->click();
+        openAfterFailure = dialog->isVisible();
+        textAfterFailure = dialog->edCategoryName->text();
+        dialog->btnCancel->click();
+    });
+    QVERIFY(!w->EditCategory(false));
+    QVERIFY(openAfterFailure);
+    QCOMPARE(textAfterFailure, QStringLiteral("Renamed"));
+    QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
+    QVERIFY2(driver->messages.first().startsWith(QLatin1String("Database error: ")),
+             qPrintable(driver->messages.first()));
+    QCOMPARE(Column(h->app, "Categories", id, "Category"), QStringLiteral("Alpha"));
+
+    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+        dialog->edCategoryName->setText(QStringLiteral("New"));
+        dialog->btnSave->click();
+        dialog->btnCancel->click();
+    });
+    QVERIFY(!w->EditCategory(true));
+    QCOMPARE(RowCount(h->app, "Categories"), 1);
+}
+
+QTEST_MAIN(TestEditingCategory)
+#include "tst_editing_category.moc"
