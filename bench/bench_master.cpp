@@ -4,6 +4,7 @@
 // Run it with QT_QPA_PLATFORM=offscreen. Nothing of the database is printed.
 #include "core/App.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"
@@ -50,16 +51,7 @@ bool BuildDatabase(const QString& path) {
     db.SetDatabaseFile(path);
     if (!db.CreateDatabaseFile())
         return false;
-    bool ok =
-        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")) &&
-        db.SQLExecute(
-            QStringLiteral("create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")) &&
-        db.SQLExecute(
-            QStringLiteral("create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
-                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"));
+    bool ok = Schema(db).Create();
     for (int c = 1; ok && c <= kCategories; ++c)
         ok = db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"),
                            {QStringLiteral("Category %1").arg(c, 2, 10, QLatin1Char('0')), c});

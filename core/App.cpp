@@ -4,9 +4,9 @@
 #include "core/MenuBar1.h"
 #include "core/SupMisc.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/RecordSet.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,18 +18,6 @@
 
 namespace {
 App* theApp = nullptr;
-
-const char* const kCategoriesTable = "create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)";
-const char* const kPasswordsTable =
-    "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-    "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-    "CategoryID integer)";
-const char* const kDeletedTable =
-    "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-    "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-    "CategoryID integer)";
-// Entry lists are filled per category; the index changes no table and no result.
-const char* const kCategoryIndex = "CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)";
 
 bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
@@ -88,7 +76,18 @@ void App::Event_Open() {
     WasClosed = false;
     DB = std::make_unique<Database>();
     DB->SetDatabaseFile(LocationFolder() + DatabaseFileName());
+    RemoveStaleWorkFiles();
     LogIn(true);
+}
+
+void App::RemoveStaleWorkFiles() {
+    // Whatever a killed run left beside the database goes before the
+    // database is opened: a removal's export holds every secret in the clear.
+    QString problem;
+    if (!Database::RemoveWorkFiles(DB->DatabaseFile(), &problem))
+        Globals::ErrorBox(QStringLiteral("A work file left by an earlier run could not be removed. It may hold a "
+                                         "copy of your passwords; remove it yourself:") +
+                          Globals::EndOfLine + problem);
 }
 
 void App::Event_Close() {
@@ -140,49 +139,61 @@ QString App::LocationFolder() {
     return documents.endsWith(QLatin1Char('/')) ? documents : documents + QLatin1Char('/');
 }
 
+// The new database is made whole beside its place and renamed into it, so a
+// start killed half-way leaves no file or a complete one, never one without
+// its tables.
 void App::CreateDatabaseFile() {
-    if (!DB->CreateDatabaseFile()) {
+    Database::MakeStep failed = Database::MakeStep::Create;
+    if (DB->MakeDatabaseFile([](Database& fresh) { return Schema(fresh).Create(); }, &failed))
+        return;
+    switch (failed) {
+    case Database::MakeStep::Create:
         Globals::ErrorBox(QStringLiteral("There was an error when creating the database."));
-        Quit();
-        return;
-    }
-    DB->SQLExecute(QString::fromLatin1(kCategoriesTable));
-    DB->SQLExecute(QString::fromLatin1(kPasswordsTable));
-    CreateDeletedTable();
-    if (!DB->Connect()) {
+        break;
+    case Database::MakeStep::Fill:
+    case Database::MakeStep::Place:
+        DisplayDatabaseError(false);
+        break;
+    case Database::MakeStep::Connect:
         Globals::ErrorMsg(QStringLiteral("Unable to open database."));
-        Quit();
-        return;
+        break;
     }
-    DB->SQLExecute(QString::fromLatin1(kCategoryIndex));
+    Quit();
 }
 
-void App::CreateDeletedTable() { DB->SQLExecute(QString::fromLatin1(kDeletedTable)); }
+bool App::CreateDeletedTable() { return Schema(*DB).CreateDeletedTable(); }
+
+QString App::DatabaseErrorText() const {
+    if (DB->ErrorCode() == Database::WrongKeyError)
+        return QStringLiteral("You entered an incorrect password.");
+    return QStringLiteral("Database error: ") + QString::number(DB->ErrorCode()) + Globals::EndOfLine +
+           DB->ErrorMessage();
+}
 
 void App::DisplayDatabaseError(bool rollback) {
-    QString message;
-    if (DB->ErrorCode() == 26)
-        message = QStringLiteral("You entered an incorrect password.");
-    else
-        message = QStringLiteral("Database error: ") + QString::number(DB->ErrorCode()) + Globals::EndOfLine +
-                  DB->ErrorMessage();
-    Globals::ErrorBox(message);
-    if (rollback)
-        DB->Rollback();
+    Globals::ErrorBox(DatabaseErrorText());
+    if (rollback && !DB->Rollback()) {
+        // Half a change that cannot be undone must not have more written on top of it.
+        Globals::ErrorBox(DatabaseErrorText());
+        Quit();
+    }
 }
 
+// Nothing is written to the file before it is known to be this program's.
 void App::UpdateDatabase() {
-    bool oldLayout = false;
-    if (std::unique_ptr<RecordSet> columns = DB->FieldSchema(QStringLiteral("Passwords"))) {
-        for (; !columns->IsEOF(); columns->MoveNext()) {
-            if (columns->IdxField(1).StringValue().compare(QLatin1String("Username"), Qt::CaseInsensitive) == 0) {
-                oldLayout = true;
-                break;
-            }
-        }
-        columns->Close();
+    Schema schema(*DB);
+    const std::optional<Schema::Kind> kind = schema.Inspect();
+    if (!kind) {
+        DisplayDatabaseError(false);
+        Quit();
+        return;
     }
-    if (oldLayout) {
+    switch (*kind) {
+    case Schema::Kind::Empty:
+        // A file without a single table (a zero-byte file, say) holds nothing to keep.
+        CreateDatabaseFile();
+        return;
+    case Schema::Kind::OlderLayout:
         // Converting the older layout is not available yet: leave the file
         // untouched and say why the program stops.
         Globals::ErrorBox(
@@ -190,8 +201,18 @@ void App::UpdateDatabase() {
                            "This version cannot convert it; the file was left unchanged."));
         Quit();
         return;
+    case Schema::Kind::Foreign:
+        Globals::ErrorBox(SupMisc::QStr(QDir::toNativeSeparators(DB->DatabaseFile())) +
+                          QStringLiteral(" is not a Brindlecove Passwords database. It was left unchanged."));
+        Quit();
+        return;
+    case Schema::Kind::Current:
+        break;
     }
-    DB->SQLExecute(QString::fromLatin1(kCategoryIndex));
+    if (!schema.AddCategoryIndex()) {
+        DisplayDatabaseError(false);
+        Quit();
+    }
 }
 
 void App::LogIn(bool startup) {

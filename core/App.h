@@ -40,8 +40,11 @@ public:
 
     // Database file and schema
     QString LocationFolder();
-    void CreateDatabaseFile();
-    void CreateDeletedTable();
+    void CreateDatabaseFile();  // quits on failure
+    // The trash table when it is missing; false (error state set) when it cannot be made.
+    [[nodiscard]] bool CreateDeletedTable();
+    // Shows the database's error; with rollback, rolls back afterwards and
+    // quits when even that fails.
     void DisplayDatabaseError(bool rollback);
     void UpdateDatabase();
     static QString DatabaseFileName();  // "Brindlecove Passwords.db"
@@ -61,6 +64,8 @@ public:
 
 private:
     void WriteFirstRunPreferences();
+    void RemoveStaleWorkFiles();
+    QString DatabaseErrorText() const;
 
     bool quitting_ = false;
     bool exitOnQuit_ = true;

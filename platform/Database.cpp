@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,11 @@ constexpr int kStatementCacheLimit = 64;
 constexpr int kEncryptedPageMultiple = 512;  // the smallest page size
 
 const char kPlainHeader[] = "SQLite format 3";  // 16 bytes with its NUL
+
+// Work files sit beside the database, named after it.
+const char kRekeySuffix[] = ".rekey";  // the re-keyed (or decrypted) export
+const char kNewSuffix[] = ".new";      // a new database being made
+const char kJournalSuffix[] = "-journal";
 
 QString leadingKeyword(const QString& sql) {
     int i = 0;
@@ -144,6 +150,47 @@ bool syncPath(const QString& path, bool directory, QString* problem) {
     return true;
 }
 
+// Overwrites a work file left by an interrupted operation (a decrypting
+// export is the whole database in the clear), then removes it. Anything but
+// a regular file is not ours and stays. Overwriting is done as far as it
+// goes; only a file that stays behind is a failure.
+bool removeWorkFile(const QString& path, QString* problem) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat existing {};
+    if (::lstat(native.constData(), &existing) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *problem = QStringLiteral("%1: %2").arg(path, systemError());
+        return false;
+    }
+    if (!S_ISREG(existing.st_mode))
+        return true;
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        static const char zeros[65536] = {};
+        off_t left = existing.st_size;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, zeros, size_t(std::min<off_t>(left, off_t(sizeof zeros))));
+            if (written <= 0)
+                break;
+            left -= written;
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        *problem = QStringLiteral("%1: %2").arg(path, systemError());
+        return false;
+    }
+    return true;
+}
+
+bool removeWorkFileAndJournal(const QString& path, QString* problem) {
+    const bool file = removeWorkFile(path, problem);
+    const bool journal = removeWorkFile(path + QLatin1String(kJournalSuffix), problem);
+    return file && journal;
+}
+
 // Every schema entry, with the row count of each table.
 bool schemaCounts(sqlite3* handle, const char* schema, QMap<QString, qint64>* counts, QString* problem) {
     const QString listSql = QStringLiteral("SELECT type, name FROM %1.sqlite_master").arg(QLatin1String(schema));
@@ -228,6 +275,56 @@ bool Database::CreateDatabaseFile() {
         return false;
     }
     clearError();
+    return true;
+}
+
+bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, MakeStep* failedStep) {
+    closeConnection();
+    const auto failAt = [failedStep](MakeStep step) {
+        if (failedStep)
+            *failedStep = step;
+        return false;
+    };
+    if (file_.isEmpty()) {
+        setError(CannotOpenError, QStringLiteral("No database file was given."));
+        return failAt(MakeStep::Create);
+    }
+    const QString work = file_ + QLatin1String(kNewSuffix);
+    QString problem;
+    if (!removeWorkFileAndJournal(work, &problem)) {
+        setError(CannotOpenError, QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
+        return failAt(MakeStep::Create);
+    }
+
+    Database fresh;
+    fresh.SetDatabaseFile(work);
+    fresh.SetEncryptionKey(key_);
+    const auto discard = [&](MakeStep step, int code, const QString& message) {
+        fresh.Close();
+        QString ignored;  // the failure that brought us here is the one to report
+        if (!removeWorkFileAndJournal(work, &ignored))
+            setError(code, message + QStringLiteral(" The work file cannot be removed: %1").arg(ignored));
+        else
+            setError(code, message);
+        return failAt(step);
+    };
+    if (!fresh.CreateDatabaseFile())
+        return discard(MakeStep::Create, fresh.ErrorCode(), fresh.ErrorMessage());
+    if (!fill(fresh) || !fresh.Commit()) {
+        if (!fresh.Error())
+            fresh.setError(SQLITE_ERROR, QStringLiteral("The new database could not be filled."));
+        return discard(MakeStep::Fill, fresh.ErrorCode(), fresh.ErrorMessage());
+    }
+    fresh.Close();
+    if (!syncPath(work, false, &problem))
+        return discard(MakeStep::Place, SQLITE_IOERR, QStringLiteral("Cannot write the new database: %1").arg(problem));
+    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file_).constData()) != 0)
+        return discard(MakeStep::Place, SQLITE_IOERR,
+                       QStringLiteral("Cannot put the new database in place: %1").arg(systemError()));
+    // The file is complete whether or not this works; it only hastens the new name to the disk.
+    syncPath(QFileInfo(file_).absolutePath(), true, &problem);
+    if (!Connect())
+        return failAt(MakeStep::Connect);
     return true;
 }
 
@@ -343,6 +440,28 @@ bool Database::LooksLikePlainSQLite(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(sizeof kPlainHeader) == QByteArray(kPlainHeader, sizeof kPlainHeader);
+}
+
+QStringList Database::WorkFiles(const QString& path) {
+    QStringList bases{path};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != path)
+        bases.append(canonical);  // re-keying works beside the real file of a link
+    QStringList files;
+    for (const QString& base : std::as_const(bases)) {
+        for (const char* suffix : {kRekeySuffix, kNewSuffix}) {
+            files.append(base + QLatin1String(suffix));
+            files.append(base + QLatin1String(suffix) + QLatin1String(kJournalSuffix));
+        }
+    }
+    return files;
+}
+
+bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
+    bool ok = true;
+    for (const QString& file : WorkFiles(path))
+        ok = removeWorkFile(file, problem) && ok;
+    return ok;
 }
 
 bool Database::openConnection(const QString& path, const QString& key) {
@@ -601,13 +720,14 @@ bool Database::changeKey(const QString& newKey) {
 
     const QString canonical = QFileInfo(file).canonicalFilePath();
     const QString target = canonical.isEmpty() ? file : canonical;
-    const QString temp = target + QLatin1String(".rekey");
+    const QString temp = target + QLatin1String(kRekeySuffix);
     auto fail = [&](bool removeTemp, int code, const QString& message) {
-        if (removeTemp)
-            QFile::remove(temp);
+        QString leftBehind;
+        const bool removed = !removeTemp || removeWorkFileAndJournal(temp, &leftBehind);
         key_ = keyInForce;
         // The old key still opens the old file: this is no password problem.
-        setError(code == WrongKeyError ? NotADatabaseError : code, message);
+        setError(code == WrongKeyError ? NotADatabaseError : code,
+                 removed ? message : message + QStringLiteral(" The work file cannot be removed: %1").arg(leftBehind));
         return false;
     };
 
@@ -619,14 +739,12 @@ bool Database::changeKey(const QString& newKey) {
         return fail(false, CannotOpenError, replacedMessage);
 
     QString problem;
-    struct stat existing {};
     const QByteArray nativeTemp = QFile::encodeName(temp);
-    if (::lstat(nativeTemp.constData(), &existing) == 0) {
-        // A leftover of an interrupted re-key; anything but a file is not ours to remove.
-        if (S_ISDIR(existing.st_mode) || ::unlink(nativeTemp.constData()) != 0)
-            return fail(false, CannotOpenError,
-                        QStringLiteral("The work file %1 is in the way and cannot be removed.").arg(temp));
-    }
+    // A leftover of an interrupted re-key, journal included: a stale journal
+    // would be taken for the new copy's own.
+    if (!removeWorkFileAndJournal(temp, &problem))
+        return fail(false, CannotOpenError,
+                    QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
     if (!createPrivateFile(temp, &problem))
         return fail(false, CannotOpenError, QStringLiteral("Cannot create the work file %1: %2").arg(temp, problem));
     if (!exportTo(temp, newKey) || !verifyExport(temp, newKey))

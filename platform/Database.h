@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "platform/DatabaseRecord.h"
@@ -38,34 +39,54 @@ public:
     QString EncryptionKey() const;
     void SetEncryptionKey(const QString& key);  // "" = not encrypted; used by the next Connect
 
-    bool Connect();             // opens an existing file, never creates one
-    bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
+    [[nodiscard]] bool Connect();             // opens an existing file, never creates one
+    [[nodiscard]] bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
+    // A new database made whole: built in a work file beside DatabaseFile()
+    // (keyed with EncryptionKey()), filled by `fill`, committed, renamed into
+    // place and connected, so that a kill leaves no file or a complete one.
+    // A file already there is replaced: the caller has found it holds
+    // nothing. On failure no work file is left and *failedStep says where it
+    // went wrong.
+    enum class MakeStep { Create, Fill, Place, Connect };
+    [[nodiscard]] bool MakeDatabaseFile(const std::function<bool(Database&)>& fill, MakeStep* failedStep = nullptr);
     bool IsConnected() const;
     void Close();
 
-    std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
-    bool SQLExecute(const QString& sql, const QVariantList& params = {});
-    bool InsertRecord(const QString& table, const DatabaseRecord& record);
-    bool Commit();  // no transaction open: nothing to do
-    bool Rollback();
+    [[nodiscard]] std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
+    [[nodiscard]] bool SQLExecute(const QString& sql, const QVariantList& params = {});
+    [[nodiscard]] bool InsertRecord(const QString& table, const DatabaseRecord& record);
+    [[nodiscard]] bool Commit();  // no transaction open: nothing to do
+    [[nodiscard]] bool Rollback();
 
     // One row per column of the table: ColumnName, FieldType, IsPrimary, NotNull.
-    std::unique_ptr<RecordSet> FieldSchema(const QString& table);
+    [[nodiscard]] std::unique_ptr<RecordSet> FieldSchema(const QString& table);
 
     // Rewrite the whole file with a new key ("" for none). The file is
     // exported next to itself, checked, and renamed over the old one; the key
     // in force changes only when all of that worked. On failure the old file
     // and key stay in use and EncryptionKey() reads the key in force again.
-    // An open transaction is refused, not committed.
-    bool Encrypt(const QString& newKey);
-    bool Decrypt();
+    // An open transaction is refused, not committed. On every failure the
+    // work file and its journal are removed.
+    [[nodiscard]] bool Encrypt(const QString& newKey);
+    [[nodiscard]] bool Decrypt();
 
     bool Error() const;
     int ErrorCode() const;
     QString ErrorMessage() const;
     qint64 LastRowID() const;
 
-    static bool LooksLikePlainSQLite(const QString& path);
+    [[nodiscard]] static bool LooksLikePlainSQLite(const QString& path);
+
+    // The program's work files beside the database at `path` (re-key
+    // exports, new databases being made, converter output) and their
+    // journals; never the database's own journal, which SQLite needs to
+    // finish or undo an interrupted write.
+    static QStringList WorkFiles(const QString& path);
+    // Removes those left by a killed process, each overwritten first (a
+    // removal's export is the whole database in the clear). Run before
+    // anything opens the database. False, with *problem set, when one
+    // cannot be removed.
+    [[nodiscard]] static bool RemoveWorkFiles(const QString& path, QString* problem);
 
 private:
     friend class RecordSet;

@@ -27,7 +27,7 @@ public:
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
 
-    bool IsEOF() const;
+    [[nodiscard]] bool IsEOF() const;
     void MoveNext();
     int RowCount() const;
     int FieldCount() const;
@@ -38,8 +38,8 @@ public:
 
     // Edit checks that the current row can be written back; Update writes the
     // fields changed since, in the database's current transaction.
-    bool Edit();
-    bool Update();
+    [[nodiscard]] bool Edit();
+    [[nodiscard]] bool Update();
     void Close();
 
 private:

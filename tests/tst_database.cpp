@@ -10,14 +10,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "data/Schema.h"
 #include "platform/Database.h"
 
 namespace {
-
-const QString kPasswordsTable = QStringLiteral(
-    "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-    "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-    "CategoryID integer)");
 
 // A connection of its own, beside the one under test, to see what really is on disk.
 struct RawResult {
@@ -144,10 +140,7 @@ void TestDatabase::makeDatabase(Database& db, const QString& key, int entries) {
     db.SetDatabaseFile(path());
     db.SetEncryptionKey(key);
     QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(
-        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
-    QVERIFY(db.SQLExecute(kPasswordsTable));
-    QVERIFY(db.SQLExecute(QStringLiteral("CREATE INDEX IF NOT EXISTS PasswordsCategory ON Passwords(CategoryID)")));
+    QVERIFY(Schema(db).Create());
     QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {QStringLiteral("Web")}));
     for (int i = 1; i <= entries; ++i) {
         QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, FieldValue, Notes, CategoryID) "
@@ -423,11 +416,11 @@ void TestDatabase::closeRollsBackUncommitted() {
 void TestDatabase::ddlRunsWithoutTransaction() {
     Database db;
     makeDatabase(db);
-    QVERIFY(db.SQLExecute(QStringLiteral(
-        "create table Deleted (Description varchar, ID integer NOT NULL PRIMARY KEY, CategoryID integer)")));
-    QCOMPARE(rawQuery(path(), {}, "SELECT count(*) FROM Deleted").code, SQLITE_OK);
-    QVERIFY(db.SQLExecute(QStringLiteral("DROP TABLE Deleted")));
-    QCOMPARE(rawQuery(path(), {}, "SELECT count(*) FROM Deleted").code, SQLITE_ERROR);
+    QVERIFY(
+        db.SQLExecute(QStringLiteral("create table Scratch (Description varchar, ID integer NOT NULL PRIMARY KEY)")));
+    QCOMPARE(rawQuery(path(), {}, "SELECT count(*) FROM Scratch").code, SQLITE_OK);
+    QVERIFY(db.SQLExecute(QStringLiteral("DROP TABLE Scratch")));
+    QCOMPARE(rawQuery(path(), {}, "SELECT count(*) FROM Scratch").code, SQLITE_ERROR);
     QVERIFY(db.SQLExecute(QStringLiteral("VACUUM")));
 }
 
@@ -611,7 +604,7 @@ void TestDatabase::fieldSchemaListsColumns() {
     QVERIFY(rs);
     QCOMPARE(rs->RowCount(), 10);
 
-    QVERIFY(!db.FieldSchema("Deleted"));
+    QVERIFY(!db.FieldSchema("NoSuchTable"));
     QVERIFY(db.Error());
     QVERIFY(!db.FieldSchema("x\"); DROP TABLE Passwords; --"));
     QCOMPARE(snapshot(db, "Passwords").size(), 3);

@@ -1,6 +1,7 @@
 // Unlocking an encrypted database at start and on reopen.
 #include "core/App.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"
@@ -29,16 +30,7 @@ void MakeDatabase(const QString& path, const QString& key) {
     db.SetDatabaseFile(path);
     db.SetEncryptionKey(key);
     QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(
-        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
-    QVERIFY(db.SQLExecute(QStringLiteral(
-        "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)")));
-    QVERIFY(db.SQLExecute(QStringLiteral(
-        "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)")));
+    QVERIFY(Schema(db).Create());
     QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Beta", 1}));
     QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Alpha", 2}));
     for (const QString& description : {QStringLiteral("Bank"), QStringLiteral("Mail")})

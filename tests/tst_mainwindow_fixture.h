@@ -77,11 +77,14 @@ public:
         return QTest::qWaitForWindowActive(window);
     }
 
+    // A failed write is recorded as a test failure; the ID is then -1.
+    static bool Written(bool ok) { return QTest::qVerify(ok, "write", "adding a fixture row", __FILE__, __LINE__); }
+
     qint64 AddCategory(const QString& name) {
-        app->DB->SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name});
+        if (!Written(app->DB->SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name})))
+            return -1;
         const qint64 id = app->DB->LastRowID();
-        app->DB->Commit();
-        return id;
+        return Written(app->DB->Commit()) ? id : -1;
     }
 
     struct Entry {
@@ -98,14 +101,14 @@ public:
         QStringList masks = entry.masks;
         while (masks.size() < entry.names.size())
             masks << QStringLiteral("False");
-        app->DB->SQLExecute(
-            QStringLiteral("INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, "
-                           "SecureCode, CategoryID) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
-            {entry.description, entry.names.join(QLatin1Char('\n')), entry.values.join(QLatin1Char('\n')),
-             masks.join(QLatin1Char('\n')), entry.file, entry.notes, entry.secureCode, categoryId});
+        if (!Written(app->DB->SQLExecute(
+                QStringLiteral("INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, File, Notes, "
+                               "Cmd, SecureCode, CategoryID) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
+                {entry.description, entry.names.join(QLatin1Char('\n')), entry.values.join(QLatin1Char('\n')),
+                 masks.join(QLatin1Char('\n')), entry.file, entry.notes, entry.secureCode, categoryId})))
+            return -1;
         const qint64 id = app->DB->LastRowID();
-        app->DB->Commit();
-        return id;
+        return Written(app->DB->Commit()) ? id : -1;
     }
 
     qint64 AddEntry(qint64 categoryId, const QString& description) {

@@ -128,8 +128,8 @@ void TestMainWindowLists::entrySelectionKeepsOneRow() {
 void TestMainWindowLists::orphanEntriesAreNotListed() {
     const qint64 gone = h->AddCategory(QStringLiteral("Gone"));
     h->AddEntry(gone, QStringLiteral("Orphan"));
-    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {gone});
-    h->app->DB->Commit();
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {gone}));
+    QVERIFY(h->app->DB->Commit());
     w->UpdateCategoryList(0);
     for (int row = 0; row < w->CategoryListBox->ListCount(); ++row) {
         w->CategoryListBox->SetListIndex(row);

@@ -1,5 +1,6 @@
 // Setting, changing and removing the master password on real database files.
 #include "core/App.h"
+#include "data/Schema.h"
 #include "platform/Database.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
@@ -59,10 +60,7 @@ private:
         app->DB->SetDatabaseFile(path);
         app->DB->SetEncryptionKey(key);
         QVERIFY(app->DB->CreateDatabaseFile());
-        QVERIFY(app->DB->SQLExecute(
-            QStringLiteral("create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-                           "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-                           "ID integer NOT NULL PRIMARY KEY, CategoryID integer)")));
+        QVERIFY(app->DB->SQLExecute(Schema::PasswordsTable()));
         for (int i = 0; i < kEntries; ++i)
             QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 1)"),
                                         {QStringLiteral("Entry %1").arg(i)}));

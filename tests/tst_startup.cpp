@@ -1,6 +1,8 @@
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/SupMisc.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/Desktop.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QLocalSocket>
@@ -21,6 +24,9 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/resource.h>
+#include <csignal>
 
 namespace {
 
@@ -34,6 +40,37 @@ QStringList SchemaStatements(const QString& path) {
     for (; rs && !rs->IsEOF(); rs->MoveNext())
         statements << rs->IdxField(1).StringValue();
     return statements;
+}
+
+// A database file holding what the statements make (nothing: a zero-byte file).
+bool MakeFile(const QString& path, const QStringList& statements) {
+    if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFile(path, {}))
+        return false;
+    Database db;
+    db.SetDatabaseFile(path);
+    if (!db.Connect())
+        return false;
+    for (const QString& statement : statements) {
+        if (!db.SQLExecute(statement))
+            return false;
+    }
+    return db.Commit();
+}
+
+QByteArray Sha256(const QString& path) { return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256); }
+
+// Runs `work` with writes limited to `bytes` per file, as on a full disk.
+template <typename Work>
+void WithFileSizeLimit(rlim_t bytes, Work work) {
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 }  // namespace
@@ -162,6 +199,93 @@ private slots:
         QCOMPARE(ReadAll(home.DatabasePath()), before);
     }
 
+    // A file without a single table holds nothing to keep: it is made whole.
+    void fileWithoutTablesIsMadeWhole_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("zero-byte file") << QStringList();
+        QTest::newRow("settings but no tables") << QStringList{"PRAGMA user_version = 5"};
+    }
+
+    void fileWithoutTablesIsMadeWhole() {
+        QFETCH(QStringList, statements);
+        TestHome home;
+        QVERIFY(MakeFile(home.DatabasePath(), statements));
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QCOMPARE(driver.messages, QStringList());
+        QVERIFY(!app->IsQuitting());
+        QCOMPARE(Schema(*app->DB).Inspect(), std::optional(Schema::Kind::Current));
+        QCOMPARE(FileMode(home.DatabasePath()), 0600u);
+        QVERIFY(MainWindow::Instance()->isVisible());
+    }
+
+    void programFileOpensAndGetsItsIndex() {
+        TestHome home;
+        QVERIFY(MakeFile(home.DatabasePath(), {Schema::CategoriesTable(), Schema::PasswordsTable(),
+                                               "INSERT INTO Categories (Category) VALUES ('Web')"}));
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QVERIFY(!app->IsQuitting());
+        QCOMPARE(MainWindow::Instance()->CategoryListBox->ListCount(), 1);
+        auto rs = app->DB->SQLSelect("SELECT count(*) FROM sqlite_master WHERE name = 'PasswordsByCategory'");
+        QCOMPARE(rs->IdxField(1).IntegerValue(), qint64(1));
+    }
+
+    // Nothing, not even an index, is written to a database of another program.
+    void foreignFileIsNamedAndLeftByteForByte_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("other tables") << QStringList{"create table Photos (Name varchar, Data blob)",
+                                                     "INSERT INTO Photos VALUES ('cat', x'00ff')"};
+        QTest::newRow("Passwords with just a CategoryID")
+            << QStringList{"create table Passwords (CategoryID integer, Secret varchar)",
+                           "INSERT INTO Passwords VALUES (1, 'hunter2')"};
+    }
+
+    void foreignFileIsNamedAndLeftByteForByte() {
+        QFETCH(QStringList, statements);
+        TestHome home;
+        QVERIFY(MakeFile(home.DatabasePath(), statements));
+        const QByteArray before = Sha256(home.DatabasePath());
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QCOMPARE(driver.messages, QStringList{SupMisc::QStr(home.DatabasePath()) +
+                                              " is not a Brindlecove Passwords database. It was left unchanged."});
+        QCOMPARE(driver.messageKinds, QStringList{"NotifyBoxWindow"});
+        QVERIFY(app->IsQuitting());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+        QCOMPARE(Sha256(home.DatabasePath()), before);
+    }
+
+    // A new database that cannot be made whole is reported, and no part of it stays.
+    void failedCreationQuitsAndLeavesNoFile_data() {
+        QTest::addColumn<rlim_t>("limit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no room for the file") << rlim_t(0) << "There was an error when creating the database.";
+        QTest::newRow("no room for the tables") << rlim_t(4096) << "Database error: ";
+    }
+
+    void failedCreationQuitsAndLeavesNoFile() {
+        QFETCH(rlim_t, limit);
+        QFETCH(QString, message);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        SupPrefs::PutPref("Location", home.PrefsFolder());
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        WithFileSizeLimit(limit, [&] { app->Event_Open(); });
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(message), qPrintable(driver.messages.first()));
+        QVERIFY(app->IsQuitting());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+        QCOMPARE(QDir(home.PrefsFolder()).entryList({"Brindlecove Passwords.db*"}, QDir::AllEntries), QStringList());
+    }
+
     void databaseErrorMessagesAndLateRollback() {
         TestHome home;
         App* app = home.MakeApp();
@@ -184,6 +308,16 @@ private slots:
         QCOMPARE(rowsWhileShown, 1);  // still there while the message shows
         auto rs = db->SQLSelect("SELECT count(*) FROM Categories");
         QCOMPARE(rs->IdxField(1).StringValue(), QString("0"));
+        QVERIFY(!app->IsQuitting());
+
+        // A rollback that fails is shown too, and nothing more is written.
+        driver.OnMessage = nullptr;
+        QVERIFY(!db->SQLExecute("INSERT INTO NoSuchTable VALUES (1)"));
+        db->Close();
+        app->DisplayDatabaseError(true);
+        QCOMPARE(driver.messages.size(), 3);
+        QVERIFY(driver.messages.last().startsWith("Database error: 21\n"));
+        QVERIFY(app->IsQuitting());
     }
 
     void wrongKeyMessage() {

@@ -1,0 +1,131 @@
+#include "data/Schema.h"
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+
+namespace {
+
+bool HasColumns(const QStringList& present, const QStringList& required) {
+    for (const QString& column : required) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString Schema::CategoriesTable() {
+    return QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)");
+}
+
+QString Schema::PasswordsTable() {
+    return QStringLiteral(
+        "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+        "CategoryID integer)");
+}
+
+QString Schema::DeletedTable() {
+    return QStringLiteral(
+        "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+        "CategoryID integer)");
+}
+
+QString Schema::CategoryIndex() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)");
+}
+
+QStringList Schema::EntryColumns() {
+    return {QStringLiteral("Description"), QStringLiteral("FieldName"),  QStringLiteral("FieldValue"),
+            QStringLiteral("FieldMask"),   QStringLiteral("File"),       QStringLiteral("Notes"),
+            QStringLiteral("Cmd"),         QStringLiteral("SecureCode"), QStringLiteral("ID"),
+            QStringLiteral("CategoryID")};
+}
+
+bool Schema::Create() {
+    // Table creation takes part in a transaction like any write: a failure
+    // leaves nothing half made once the caller rolls back or closes.
+    if (!db_.SQLExecute(QStringLiteral("BEGIN")))
+        return false;
+    for (const QString& statement : {CategoriesTable(), PasswordsTable(), DeletedTable(), CategoryIndex()}) {
+        if (!db_.SQLExecute(statement))
+            return false;
+    }
+    return db_.Commit();
+}
+
+std::optional<Schema::Kind> Schema::Inspect() {
+    const std::optional<bool> nothing = holdsNothing();
+    if (!nothing)
+        return std::nullopt;
+    if (*nothing)
+        return Kind::Empty;
+    const std::optional<QStringList> tables = tableNames();
+    if (!tables)
+        return std::nullopt;
+
+    const auto columnsOf = [&](const QString& table) -> std::optional<QStringList> {
+        if (!tables->contains(table, Qt::CaseInsensitive))
+            return QStringList();
+        return columnNames(table);
+    };
+    const std::optional<QStringList> passwords = columnsOf(QStringLiteral("Passwords"));
+    if (!passwords)
+        return std::nullopt;
+    if (passwords->contains(QStringLiteral("Username"), Qt::CaseInsensitive))
+        return Kind::OlderLayout;
+    const std::optional<QStringList> categories = columnsOf(QStringLiteral("Categories"));
+    const std::optional<QStringList> deleted = columnsOf(QStringLiteral("Deleted"));
+    if (!categories || !deleted)
+        return std::nullopt;
+
+    // The trash table may be missing (it is made when first needed), but not different.
+    const bool ours = HasColumns(*categories, {QStringLiteral("Category"), QStringLiteral("ID")}) &&
+                      HasColumns(*passwords, EntryColumns()) &&
+                      (deleted->isEmpty() || HasColumns(*deleted, EntryColumns()));
+    return ours ? Kind::Current : Kind::Foreign;
+}
+
+bool Schema::CreateDeletedTable() {
+    const std::optional<QStringList> tables = tableNames();
+    if (!tables)
+        return false;
+    if (tables->contains(QStringLiteral("Deleted"), Qt::CaseInsensitive))
+        return true;
+    return db_.SQLExecute(DeletedTable());
+}
+
+bool Schema::AddCategoryIndex() { return db_.SQLExecute(CategoryIndex()); }
+
+std::optional<QStringList> Schema::tableNames() {
+    std::unique_ptr<RecordSet> rs =
+        db_.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("table")});
+    if (!rs)
+        return std::nullopt;
+    QStringList names;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        names.append(rs->IdxField(1).StringValue());
+    rs->Close();
+    return names;
+}
+
+std::optional<bool> Schema::holdsNothing() {
+    // Every schema entry counts: a file that holds only a view is not empty.
+    std::unique_ptr<RecordSet> rs = db_.SQLSelect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!rs || rs->IsEOF())
+        return std::nullopt;
+    return rs->IdxField(1).IntegerValue() == 0;
+}
+
+std::optional<QStringList> Schema::columnNames(const QString& table) {
+    std::unique_ptr<RecordSet> rs = db_.FieldSchema(table);
+    if (!rs)
+        return std::nullopt;
+    QStringList names;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        names.append(rs->IdxField(1).StringValue());
+    rs->Close();
+    return names;
+}
