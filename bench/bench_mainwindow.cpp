@@ -18,6 +18,7 @@
 
 #include "core/App.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"
@@ -77,20 +78,6 @@ double PeakMegabytes() {
 
 // ---- building the database --------------------------------------------------
 
-// The program's own tables and index.
-bool CreateSchema(Database& db) {
-    return db.SQLExecute(u"create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)"_s) &&
-           db.SQLExecute(
-               u"create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, "
-               "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-               "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"_s) &&
-           db.SQLExecute(
-               u"create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, "
-               "FieldMask varchar, File varchar, Notes varchar, Cmd varchar, SecureCode varchar, "
-               "ID integer NOT NULL PRIMARY KEY, CategoryID integer)"_s) &&
-           db.SQLExecute(u"CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)"_s) && db.Commit();
-}
-
 // Category sizes after Zipf's law (size ~ 1/rank), adding up to kEntries.
 QList<int> CategorySizes() {
     double harmonic = 0;
@@ -124,7 +111,7 @@ QString Words(QRandomGenerator& random, int count) {
 bool BuildDatabase(const QString& path) {
     Database db;
     db.SetDatabaseFile(path);
-    if (!db.CreateDatabaseFile() || !CreateSchema(db))
+    if (!db.CreateDatabaseFile() || !Schema(db).Create())
         return false;
     QRandomGenerator random(20261212);
     const QList<int> sizes = CategorySizes();
