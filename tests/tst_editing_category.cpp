@@ -144,8 +144,8 @@ void TestEditingCategory::renameOfADeletedCategory() {
     h->AddCategory(QStringLiteral("Beta"));
     w->UpdateCategoryList(0);
     Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
-        h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id});
-        h->app->DB->Commit();
+        QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id}));
+        QVERIFY(h->app->DB->Commit());
         dialog->edCategoryName->setText(QStringLiteral("Renamed"));
         dialog->btnSave->click();
     });

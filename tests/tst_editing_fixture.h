@@ -40,8 +40,9 @@ inline int RowCount(App* app, const char* table) {
 // Makes every write to a table fail, as a full disk or a locked file would.
 inline void RefuseWrites(App* app, const char* table) {
     for (const char* action : {"INSERT", "UPDATE"})
-        app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, "
-                                           "'writes refused'); END")
-                                .arg(QLatin1String(action), QLatin1String(table)));
-    app->DB->Commit();
+        QVERIFY(
+            app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, "
+                                               "'writes refused'); END")
+                                    .arg(QLatin1String(action), QLatin1String(table))));
+    QVERIFY(app->DB->Commit());
 }
