@@ -120,6 +120,7 @@ private slots:
     void decryptOfPlainDatabaseIsNoOp();
     void encryptRefusals();
     void encryptFailsWhenWorkFileNameIsTaken();
+    void encryptFailsHalfWayOnFullDisk_data();
     void encryptFailsHalfWayOnFullDisk();
     void encryptReplacesStaleWorkFile();
     void encryptThroughSymlinkKeepsLink();
@@ -726,7 +727,15 @@ void TestDatabase::encryptFailsWhenWorkFileNameIsTaken() {
     QVERIFY(!Database::LooksLikePlainSQLite(path()));
 }
 
+void TestDatabase::encryptFailsHalfWayOnFullDisk_data() {
+    QTest::addColumn<QString>("newKey");
+    QTest::newRow("re-key") << QStringLiteral("new");
+    QTest::newRow("decrypt") << QString();
+}
+
+// The work file and its journal go with the failure, whatever the copy was.
 void TestDatabase::encryptFailsHalfWayOnFullDisk() {
+    QFETCH(QString, newKey);
     Database db;
     makeDatabase(db, QStringLiteral("old"), 1000);
     const QByteArray before = fileHash(path());
@@ -739,7 +748,7 @@ void TestDatabase::encryptFailsHalfWayOnFullDisk() {
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool encrypted = db.Encrypt(QStringLiteral("new"));
+    const bool encrypted = newKey.isEmpty() ? db.Decrypt() : db.Encrypt(newKey);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -752,16 +761,18 @@ void TestDatabase::encryptFailsHalfWayOnFullDisk() {
     QCOMPARE(fileHash(path()), before);
     QCOMPARE(snapshot(db, "Passwords").size(), 1000);
 
-    QVERIFY2(db.Encrypt(QStringLiteral("new")), qPrintable(db.ErrorMessage()));
-    QCOMPARE(rawPasswordCount(path(), "new"), 1000);
+    QVERIFY2(newKey.isEmpty() ? db.Decrypt() : db.Encrypt(newKey), qPrintable(db.ErrorMessage()));
+    QCOMPARE(rawPasswordCount(path(), newKey.toUtf8()), 1000);
 }
 
 void TestDatabase::encryptReplacesStaleWorkFile() {
     Database db;
     makeDatabase(db);
     writeFile(path("test.db.rekey"), "left over from an interrupted run");
+    writeFile(path("test.db.rekey-journal"), "and its journal");
     QVERIFY2(db.Encrypt(QStringLiteral("key")), qPrintable(db.ErrorMessage()));
     QVERIFY(!QFileInfo::exists(path("test.db.rekey")));
+    QVERIFY(!QFileInfo::exists(path("test.db.rekey-journal")));
     QCOMPARE(rawPasswordCount(path(), "key"), 3);
 }
 

@@ -1,0 +1,247 @@
+// Work files beside the database: what a killed key change or first start
+// leaves behind, and what the next start does with it. The key changes run
+// in a child process (this program started again with "--child") that is
+// killed with SIGKILL at points spread over the whole operation.
+
+#include "core/App.h"
+#include "data/Schema.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "support/FileText.h"
+#include "support/ModalDriver.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr int kEntries = 600;
+constexpr int kTrials = 8;
+
+// ---- the child ------------------------------------------------------------------
+
+// child <operation> <path> <key in force> <new key>; says "go" just before the work starts.
+int RunChild(char** argv) {
+    const QString operation = QString::fromLocal8Bit(argv[2]);
+    Database db;
+    db.SetDatabaseFile(QString::fromLocal8Bit(argv[3]));
+    db.SetEncryptionKey(QString::fromLocal8Bit(argv[4]));
+    const QString newKey = QString::fromLocal8Bit(argv[5]);
+    if (operation != QLatin1String("create") && !db.Connect())
+        return 2;
+    std::fputs("go\n", stdout);
+    std::fflush(stdout);
+    bool ok = false;
+    if (operation == QLatin1String("create"))
+        ok = db.MakeDatabaseFile([](Database& fresh) { return Schema(fresh).Create(); });
+    else if (newKey.isEmpty())
+        ok = db.Decrypt();
+    else
+        ok = db.Encrypt(newKey);
+    return ok ? 0 : 1;
+}
+
+// ---- the parent -----------------------------------------------------------------
+
+// Entries in the file when it opens with this key; nullopt when it does not open.
+std::optional<qint64> EntriesWith(const QString& path, const QString& key) {
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    if (!db.Connect())
+        return std::nullopt;
+    auto rs = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+    if (!rs || rs->IsEOF())
+        return std::nullopt;
+    return rs->IdxField(1).IntegerValue();
+}
+
+bool BuildDatabase(const QString& path, const QString& key) {
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    if (!db.CreateDatabaseFile() || !Schema(db).Create())
+        return false;
+    for (int i = 0; i < kEntries; ++i) {
+        if (!db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, FieldValue, Notes, CategoryID) "
+                                          "VALUES (?, ?, ?, 1)"),
+                           {QStringLiteral("Entry %1").arg(i), QStringLiteral("secret %1").arg(i),
+                            QString(1000, QChar(u'a' + i % 26))}))
+            return false;
+    }
+    return db.Commit();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestWorkFiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(templates.isValid());
+        for (const QString& key : {QString(), QStringLiteral("old key")})
+            QVERIFY(BuildDatabase(Template(key), key));
+    }
+
+    void cleanup() {
+        if (MainWindow::Exists())
+            delete MainWindow::Instance();
+    }
+
+    // Killed anywhere in a key change, the database opens with exactly one of
+    // the two keys and holds every entry; the next start leaves no work file.
+    void killedKeyChangeLosesNothing_data() {
+        QTest::addColumn<QString>("oldKey");
+        QTest::addColumn<QString>("newKey");
+        QTest::newRow("set") << QString() << QStringLiteral("new key");
+        QTest::newRow("change") << QStringLiteral("old key") << QStringLiteral("new key");
+        QTest::newRow("remove") << QStringLiteral("old key") << QString();
+    }
+
+    void killedKeyChangeLosesNothing() {
+        QFETCH(QString, oldKey);
+        QFETCH(QString, newKey);
+        const qint64 span = UninterruptedRun(QStringLiteral("rekey"), oldKey, newKey);
+        QVERIFY(span > 0);
+
+        int leftBehind = 0;
+        int changed = 0;
+        for (int trial = 0; trial < kTrials; ++trial) {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("test.db"));
+            QVERIFY(QFile::copy(Template(oldKey), path));
+            // From the first step to well past the end, as a slower machine would stretch it.
+            QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, span * 8 * trial / (5 * (kTrials - 1))));
+
+            const std::optional<qint64> withOld = EntriesWith(path, oldKey);
+            const std::optional<qint64> withNew = EntriesWith(path, newKey);
+            QVERIFY2(withOld.has_value() != withNew.has_value(), qPrintable(QStringLiteral("trial %1").arg(trial)));
+            QCOMPARE(withOld.value_or(withNew.value_or(-1)), qint64(kEntries));
+            changed += withNew.has_value();
+
+            leftBehind += Entries(folder.path()).size() > 1;
+            QString problem;
+            QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
+            QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("test.db")});
+        }
+        // The kills must have met the operation both half-way and after it.
+        QVERIFY2(leftBehind > 0, "no kill left a work file behind");
+        QVERIFY2(changed > 0, "no kill came after the change");
+    }
+
+    // Killed while making a new database, a start leaves no file or a whole one.
+    void killedCreationLeavesNoFileOrAWholeOne() {
+        const qint64 span = UninterruptedRun(QStringLiteral("create"), QString(), QString());
+        QVERIFY(span > 0);
+        for (int trial = 0; trial < kTrials; ++trial) {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("test.db"));
+            QVERIFY(KillHalfWay(QStringLiteral("create"), path, QString(), QString(), span * trial / (kTrials - 1)));
+            if (QFile::exists(path)) {
+                Database db;
+                db.SetDatabaseFile(path);
+                QVERIFY(db.Connect());
+                QCOMPARE(Schema(db).Inspect(), std::optional(Schema::Kind::Current));
+            }
+            QString problem;
+            QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
+            const QStringList entries = Entries(folder.path());
+            QVERIFY2(entries.isEmpty() || entries == QStringList{QStringLiteral("test.db")},
+                     qPrintable(entries.join(u' ')));
+        }
+    }
+
+    // The start removes every work file before it opens the database, and
+    // overwrites each first: the link below still sees the same bytes.
+    void startRemovesStaleWorkFilesBeforeOpening() {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        const QString path = home.DatabasePath();
+        QVERIFY(QFile::copy(Template(QString()), path));
+        const QByteArray plainCopy = ReadAll(path);
+        const QStringList workFiles{path + QStringLiteral(".rekey"), path + QStringLiteral(".rekey-journal"),
+                                    path + QStringLiteral(".new"), path + QStringLiteral(".new-journal")};
+        for (const QString& file : workFiles)
+            QVERIFY(WriteFile(file, plainCopy));
+        const QString link = home.Path(QStringLiteral("still looking"));
+        QVERIFY(::link(QFile::encodeName(workFiles.first()).constData(), QFile::encodeName(link).constData()) == 0);
+
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QCOMPARE(driver.messages, QStringList());
+        QVERIFY(!app->IsQuitting());
+        for (const QString& file : workFiles)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QCOMPARE(ReadAll(link), QByteArray(plainCopy.size(), '\0'));
+        QCOMPARE(EntriesWith(path, QString()), std::optional(qint64(kEntries)));
+    }
+
+private:
+    QTemporaryDir templates;
+
+    QString Template(const QString& key) const {
+        return templates.filePath(key.isEmpty() ? QStringLiteral("plain.db") : QStringLiteral("keyed.db"));
+    }
+
+    static QStringList ChildArguments(const QString& operation, const QString& path, const QString& oldKey,
+                                      const QString& newKey) {
+        return {QStringLiteral("--child"), operation, path, oldKey, newKey};
+    }
+
+    // How long the operation takes when nobody kills it, in microseconds.
+    qint64 UninterruptedRun(const QString& operation, const QString& oldKey, const QString& newKey) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("test.db"));
+        if (operation != QLatin1String("create") && !QFile::copy(Template(oldKey), path))
+            return -1;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), ChildArguments(operation, path, oldKey, newKey));
+        if (!child.waitForReadyRead(10000))
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        if (!child.waitForFinished(10000) || child.exitCode() != 0)
+            return -1;
+        return timer.nsecsElapsed() / 1000;
+    }
+
+    bool KillHalfWay(const QString& operation, const QString& path, const QString& oldKey, const QString& newKey,
+                     qint64 delayMicroseconds) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), ChildArguments(operation, path, oldKey, newKey));
+        if (!child.waitForReadyRead(10000))
+            return false;
+        QThread::usleep(static_cast<unsigned long>(delayMicroseconds));
+        child.kill();  // SIGKILL
+        return child.waitForFinished(10000);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv);
+    QApplication application(argc, argv);
+    TestWorkFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_workfiles.moc"
