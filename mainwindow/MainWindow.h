@@ -61,10 +61,15 @@ public:
     void AutoComplete(bool launch);
     void SetSecureCode();
     void RemoveSecureCode();
-    // "Notes" and "File" (case ignored) copy those columns, any other name
+    // "Notes", and "File" or "Launch file" (case ignored) copy those columns, any other name
     // the value of the last field of that name.
     void CopyFieldToClipboard(const QString& name);
     void DoHelp();
+
+    // Deleting, secure codes, opening and export
+    // Moves one entry into the trash and commits. False when a step failed:
+    // nothing is committed and the database's error state says why.
+    [[nodiscard]] bool Trash(qint32 entryID);
 
     // Menu handlers, bound by item name; true when the command was handled.
     void AddMenuHandlers();
@@ -197,6 +202,15 @@ private:
     std::unique_ptr<RecordSet> CurrentEntryForCopy();
     void CopyValueToClipboard(const std::function<QString(RecordSet&)>& pick);
     void CopyFieldAtToClipboard(int fieldIndex);
+
+    // Deleting, secure codes, opening and export
+    [[nodiscard]] bool RemoveEntry(qint32 entryID, bool permanently);  // and commit
+    void DeleteOnePassword(bool permanently);
+    [[nodiscard]] bool DeleteSelectedPasswords(bool permanently);  // false when one failed
+    [[nodiscard]] bool WriteSecureCodes(const QString& code);      // false when one failed
+    void OpenEntry(qint32 entryID);
+    void BringToFront();
+    [[nodiscard]] bool WriteExport(const QString& path);
 
     QHash<QString, std::function<bool()>> menuHandlers_;
     bool shownOnce_ = false;  // shown (and so filled) at least once in this run

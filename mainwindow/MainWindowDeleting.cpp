@@ -1,35 +1,11 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowSupport.h"
 
-#include "controls/Splitview.h"
-#include "core/AboutWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
-#include "core/MenuBar1.h"
-#include "core/Pictures.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
-#include "core/SupShell.h"
-#include "core/Toolbar1.h"
-#include "mainwindow/RowHeightDelegate.h"
-#include "platform/Desktop.h"
+#include "data/EntryRemover.h"
 #include "platform/ListBox.h"
-#include "platform/RecordSet.h"
-#include "security/ChangeMasterWindow.h"
-#include "security/RemoveMasterWindow.h"
-
-#include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
 
 using namespace MainWindowSupport;
 
@@ -39,11 +15,27 @@ void MainWindow::DeleteCategory() {
         Globals::ErrorMsg(QStringLiteral("There are no categories to delete."));
         return;
     }
-    if (CategoryListBox->ListIndex() < 0) {
+    const int row = CategoryListBox->ListIndex();
+    if (row < 0) {
         Globals::ErrorMsg(QStringLiteral("You need to select a category to delete."));
         return;
     }
-    // Continued with deleting: confirmation, removing the category and trashing its entries.
+    if (PrefTrue("ConfirmDelete") &&
+        !Globals::AskUser(QStringLiteral("Are you sure you want to delete the category ") +
+                          SupMisc::QStr(CategoryListBox->Cell(row, 0)) + Globals::EndOfLine +
+                          QStringLiteral("and any passwords therein?")))
+        return;
+    Database* db = OpenDatabase();
+    if (!db)
+        return;
+    // The category and all of its entries go together or not at all.
+    const qint32 id = SupMisc::Val(CategoryListBox->Cell(row, 1));
+    if (!EntryRemover(*db).DeleteCategory(id, PrefTrue("PermDelete")) || !db->Commit()) {
+        App::Instance()->DisplayDatabaseError(true);
+        return;
+    }
+    UpdateCategoryList(CategoryListBox->ListIndex());
+    ToolbarStatus();
 }
 
 void MainWindow::DeletePassword() {
@@ -56,5 +48,62 @@ void MainWindow::DeletePassword() {
         Globals::ErrorMsg(QStringLiteral("You need to select a password to delete."));
         return;
     }
-    // Continued with deleting: confirmation, trashing or deleting each selected entry.
+    const bool several = PasswordListBox->SelCount() >= 2;
+    if (PrefTrue("ConfirmDelete")) {
+        const QString what = several ? QStringLiteral("the selected passwords")
+                                     : QStringLiteral("the password ") +
+                                           SupMisc::QStr(PasswordListBox->Cell(PasswordListBox->ListIndex(), 0));
+        if (!Globals::AskUser(QStringLiteral("Are you sure you want to delete ") + what + QLatin1Char('?')))
+            return;
+    }
+    const bool permanently = PrefTrue("PermDelete");
+    if (!several) {
+        DeleteOnePassword(permanently);
+        return;
+    }
+    const bool allDone = DeleteSelectedPasswords(permanently);
+    ToolbarStatus();
+    if (!allDone)
+        Globals::ErrorMsg(QStringLiteral("There was an error/were errors during deletion."));
+}
+
+void MainWindow::DeleteOnePassword(bool permanently) {
+    const int row = PasswordListBox->ListIndex();
+    if (!RemoveEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)), permanently)) {
+        App::Instance()->DisplayDatabaseError(true);
+        return;
+    }
+    PasswordListBox->RemoveRow(row);
+    ToolbarStatus();
+}
+
+bool MainWindow::DeleteSelectedPasswords(bool permanently) {
+    bool allDone = true;
+    // From the bottom up, so removing a row leaves the rows still to visit where they were.
+    for (int row = PasswordListBox->ListCount() - 1; row >= 0; --row) {
+        if (PasswordListBox->Selected(row)) {
+            if (RemoveEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)), permanently)) {
+                PasswordListBox->RemoveRow(row);
+            } else {
+                // Undo this entry's half-done move; the ones before it are committed.
+                if (Database* db = OpenDatabase())
+                    db->Rollback();
+                allDone = false;
+            }
+        }
+        GiveEventLoopATurn();
+    }
+    return allDone;
+}
+
+bool MainWindow::RemoveEntry(qint32 entryID, bool permanently) {
+    if (!permanently)
+        return Trash(entryID);
+    Database* db = OpenDatabase();
+    return db && EntryRemover(*db).DeleteForGood(entryID) && db->Commit();
+}
+
+bool MainWindow::Trash(qint32 entryID) {
+    Database* db = OpenDatabase();
+    return db && EntryRemover(*db).MoveToTrash(entryID) && db->Commit();
 }

@@ -8,6 +8,8 @@
 #include "platform/Database.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QString>
 #include <QStringList>
@@ -87,5 +89,9 @@ inline QString MenuText(QString text) {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text;
 }
+
+// Lets the window repaint during a long walk over the lists. User input
+// waits, so the rows being walked cannot change underneath.
+inline void GiveEventLoopATurn() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace MainWindowSupport
