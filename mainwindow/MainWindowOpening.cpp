@@ -1,35 +1,15 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowSupport.h"
 
-#include "controls/Splitview.h"
-#include "core/AboutWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
-#include "core/MenuBar1.h"
-#include "core/Pictures.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
-#include "core/SupShell.h"
-#include "core/Toolbar1.h"
-#include "mainwindow/RowHeightDelegate.h"
+#include "data/EntryStore.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
 #include "platform/RecordSet.h"
-#include "security/ChangeMasterWindow.h"
-#include "security/RemoveMasterWindow.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
 
 using namespace MainWindowSupport;
 
@@ -39,8 +19,40 @@ bool MainWindow::_PasswordOpenURL_Action() {
         Globals::ErrorMsg(QStringLiteral("There are no selected passwords, open URL cannot be performed."));
         return true;
     }
-    // Continued with opening: URLs and files of every selected entry, through the secure-code gate.
+    for (int row = 0; row < PasswordListBox->ListCount(); ++row) {
+        if (PasswordListBox->Selected(row))
+            OpenEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)));
+        GiveEventLoopATurn();
+    }
+    BringToFront();
     return true;
+}
+
+// Opens every web address of the entry, in field order, then launches its
+// file when that exists. An entry that cannot be read or whose gate is
+// refused is passed over without a word.
+void MainWindow::OpenEntry(qint32 entryID) {
+    Database* db = OpenDatabase();
+    if (!db)
+        return;
+    const std::optional<Entry> entry = EntryStore(*db).Read(entryID);
+    if (!entry)
+        return;
+    if (!entry->SecureCode.isEmpty() && !Globals::GetSecureCode(entry->Description, entry->SecureCode))
+        return;
+    for (int i = 0; i < Globals::PackedCount(entry->FieldName); ++i) {
+        const QString value = Globals::PackedItem(entry->FieldValue, i);
+        if (Globals::PackedItem(entry->FieldName, i).toUpper() == QLatin1String("URL") && !value.isEmpty())
+            Desktop::ShowURL(value);
+    }
+    const QFileInfo file(entry->File);
+    if (!entry->File.isEmpty() && file.isAbsolute() && file.exists())
+        Desktop::LaunchFile(file.absoluteFilePath());
+}
+
+void MainWindow::BringToFront() {
+    raise();
+    activateWindow();
 }
 
 std::unique_ptr<RecordSet> MainWindow::CurrentEntryForCopy() {
@@ -84,7 +96,7 @@ void MainWindow::CopyFieldToClipboard(const QString& name) {
     CopyValueToClipboard([&name](RecordSet& rs) {
         if (SameText(name, QStringLiteral("Notes")))
             return rs.Field(QStringLiteral("Notes")).StringValue();
-        if (SameText(name, QStringLiteral("File")))
+        if (SameText(name, QStringLiteral("File")) || SameText(name, QStringLiteral("Launch file")))
             return rs.Field(QStringLiteral("File")).StringValue();
         const QString names = rs.Field(QStringLiteral("FieldName")).StringValue();
         int found = -1;

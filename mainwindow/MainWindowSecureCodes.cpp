@@ -1,48 +1,75 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowSupport.h"
 
-#include "controls/Splitview.h"
-#include "core/AboutWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
-#include "core/MenuBar1.h"
-#include "core/Pictures.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
-#include "core/SupShell.h"
-#include "core/Toolbar1.h"
-#include "mainwindow/RowHeightDelegate.h"
-#include "platform/Desktop.h"
+#include "data/EntryStore.h"
+#include "data/SecureCodeWriter.h"
 #include "platform/ListBox.h"
-#include "platform/RecordSet.h"
-#include "security/ChangeMasterWindow.h"
-#include "security/RemoveMasterWindow.h"
+#include "security/SecureCodeWindow.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 
 using namespace MainWindowSupport;
 
+namespace {
+bool Quitting() { return App::Instance() && App::Instance()->IsQuitting(); }
+}  // namespace
+
 void MainWindow::SetSecureCode() {
     Trace(QStringLiteral("SetSecureCode"));
-    if (PasswordListBox->SelCount() == 0)
+    if (PasswordListBox->SelCount() <= 0)
         return;
-    // Continued with secure codes: ask for the code, gate and store it for each selected entry.
+    SecureCodeWindow prompt;
+    prompt.stDescription->setText(PasswordListBox->SelCount() > 1
+                                      ? QStringLiteral("Set secure code for selected items.")
+                                      : QStringLiteral("Set secure code for this item."));
+    prompt.SecureCode.clear();
+    prompt.edSecureCode->clear();
+    prompt.ShowModal();
+    const QString code = prompt.edSecureCode->text().trimmed();
+    prompt.edSecureCode->clear();
+    if (prompt.ButtonPushed != 0 || Quitting() || code.isEmpty())
+        return;
+    const bool allWritten = WriteSecureCodes(code);
+    UpdatePasswordList(PasswordListBox->ListIndex());
+    if (!allWritten)
+        Globals::ErrorMsg(QStringLiteral("The secure code for some items could not be set."));
 }
 
 void MainWindow::RemoveSecureCode() {
     Trace(QStringLiteral("RemoveSecureCode"));
-    if (PasswordListBox->SelCount() == 0)
+    if (PasswordListBox->SelCount() <= 0)
         return;
-    // Continued with secure codes: gate and clear the code of each selected entry.
+    const bool allWritten = WriteSecureCodes(QString());
+    UpdatePasswordList(PasswordListBox->ListIndex());
+    if (!allWritten)
+        Globals::ErrorMsg(QStringLiteral("The secure code for some items could not be removed."));
+}
+
+// Every selected entry whose gate passes gets the code, each in a
+// transaction of its own. A refused gate is the user's choice, not a failure.
+bool MainWindow::WriteSecureCodes(const QString& code) {
+    Database* db = OpenDatabase();
+    if (!db)
+        return false;
+    bool allWritten = true;
+    for (int row = 0; row < PasswordListBox->ListCount() && !Quitting(); ++row) {
+        if (PasswordListBox->Selected(row)) {
+            const qint32 id = SupMisc::Val(PasswordListBox->Cell(row, 1));
+            const std::optional<Entry> entry = EntryStore(*db).Read(id);
+            if (!entry) {
+                allWritten = false;
+            } else if (entry->SecureCode.isEmpty() || Globals::GetSecureCode(entry->Description, entry->SecureCode)) {
+                if (!SecureCodeWriter(*db).Write(id, code) || !db->Commit()) {
+                    db->Rollback();
+                    allWritten = false;
+                }
+            }
+        }
+        GiveEventLoopATurn();
+    }
+    return allWritten;
 }

@@ -6,7 +6,10 @@
 #include "core/MenuBar1.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 
 class TestMainWindowContextMenu : public QObject {
@@ -189,6 +192,8 @@ void TestMainWindowContextMenu::copyByName_data() {
                                        << "column notes";
     QTest::newRow("File is the column") << "file"
                                         << "/opt/mail/launch";
+    QTest::newRow("Launch file is the column") << "launch FILE"
+                                               << "/opt/mail/launch";
     QTest::newRow("a shared name gives the last field") << "username"
                                                         << "bob";
     QTest::newRow("masked field") << "Password"
@@ -205,6 +210,9 @@ void TestMainWindowContextMenu::copyByName() {
     w->CopyFieldToClipboard(name);
     QCOMPARE(Desktop::ClipboardText(), copied.isEmpty() ? QStringLiteral("before") : copied);
     QCOMPARE(recorder.beeps, copied.isEmpty() ? 1 : 0);
+    // Clipboard managers are told not to keep a copied value.
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(mime->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
 }
 
 void TestMainWindowContextMenu::copyWithoutACurrentEntryBeeps() {

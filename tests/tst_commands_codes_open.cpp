@@ -1,0 +1,239 @@
+// Setting and removing secure codes on the selected entries, and opening
+// their web addresses and files.
+
+#include "tst_mainwindow_fixture.h"
+
+#include "core/Pictures.h"
+#include "platform/RecordSet.h"
+#include "security/SecureCodeWindow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// Answers one secure-code prompt: types the code and pushes OK, or Cancel
+// when the code is empty. Records the prompt's description line.
+ModalDriver::Handler AnswerPrompt(QStringList* seen, const QString& typed) {
+    return [seen, typed](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        if (!prompt)
+            return;
+        *seen << prompt->stDescription->text();
+        if (typed.isEmpty()) {
+            ModalDriver::Click(prompt, QStringLiteral("btnCancel"));
+        } else {
+            prompt->edSecureCode->setText(typed);
+            ModalDriver::Click(prompt, QStringLiteral("btnOK"));
+        }
+    };
+}
+
+}  // namespace
+
+class TestCommandsCodesOpen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void setSecureCode_data();
+    void setSecureCode();
+    void cancellingTheNewCodeChangesNothing();
+    void removeSecureCode();
+    void aFailedWriteIsReportedOnce();
+    void openURL();
+    void openURLNeedsASelection_data();
+    void openURLNeedsASelection();
+
+private:
+    qint64 Add(const QString& description, const QString& code, const QStringList& names = {},
+               const QStringList& values = {}, const QString& file = {});
+    QString CodeOf(qint64 id);
+    void SelectAll();
+
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    Desktop::Recorder recorder;
+    qint64 category = 0;
+};
+
+void TestCommandsCodesOpen::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    recorder = Desktop::Recorder();
+    Desktop::SetRecorder(&recorder);
+    category = h->AddCategory(QStringLiteral("Web"));
+}
+
+void TestCommandsCodesOpen::cleanup() { h.reset(); }
+
+qint64 TestCommandsCodesOpen::Add(const QString& description, const QString& code, const QStringList& names,
+                                  const QStringList& values, const QString& file) {
+    MainWindowHarness::Entry entry;
+    entry.description = description;
+    entry.secureCode = code;
+    entry.names = names;
+    entry.values = values;
+    entry.file = file;
+    return h->AddEntry(category, entry);
+}
+
+QString TestCommandsCodesOpen::CodeOf(qint64 id) {
+    auto rs = h->app->DB->SQLSelect(QStringLiteral("SELECT SecureCode FROM Passwords WHERE ID = ?"), {id});
+    return rs && !rs->IsEOF() ? rs->IdxField(1).StringValue() : QStringLiteral("(missing)");
+}
+
+void TestCommandsCodesOpen::SelectAll() {
+    w->UpdateCategoryList(0);
+    for (int row = 0; row < w->PasswordListBox->ListCount(); ++row)
+        w->PasswordListBox->SetSelected(row, true);
+}
+
+void TestCommandsCodesOpen::setSecureCode_data() {
+    QTest::addColumn<QString>("oldCodeAnswer");  // the answer to B's own gate; "" = Cancel
+    QTest::addColumn<QString>("codeOfB");
+    QTest::newRow("gate passed") << "old"
+                                 << "new";
+    QTest::newRow("gate refused") << ""
+                                  << "old";
+}
+
+void TestCommandsCodesOpen::setSecureCode() {
+    QFETCH(QString, oldCodeAnswer);
+    QFETCH(QString, codeOfB);
+    const qint64 a = Add(QStringLiteral("A"), QString());
+    const qint64 b = Add(QStringLiteral("B"), QStringLiteral("old"));
+    const qint64 c = Add(QStringLiteral("C"), QString());
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("  new  ")));
+    driver.QueueHandler(AnswerPrompt(&prompts, oldCodeAnswer));
+    w->SetSecureCode();
+    QCOMPARE(prompts, (QStringList{"Set secure code for selected items.", "\"B\""}));
+    QVERIFY(driver.messages.isEmpty());
+    QCOMPARE(CodeOf(a), QStringLiteral("new"));
+    QCOMPARE(CodeOf(b), codeOfB);
+    QCOMPARE(CodeOf(c), QStringLiteral("new"));
+    // The refreshed list shows the padlock on every protected entry.
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(w->PasswordListBox->RowPicture(row).toImage(), padlock_16().toImage());
+    QVERIFY(driver.unexpected.isEmpty());
+}
+
+void TestCommandsCodesOpen::cancellingTheNewCodeChangesNothing() {
+    const qint64 a = Add(QStringLiteral("A"), QString());
+    w->UpdateCategoryList(0);
+    w->UpdatePasswordList(0);
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QString()));
+    w->SetSecureCode();
+    QCOMPARE(prompts, QStringList{"Set secure code for this item."});
+    QCOMPARE(CodeOf(a), QString());
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{0});
+}
+
+void TestCommandsCodesOpen::removeSecureCode() {
+    const qint64 a = Add(QStringLiteral("A"), QStringLiteral("one"));
+    const qint64 b = Add(QStringLiteral("B"), QString());
+    const qint64 c = Add(QStringLiteral("C"), QStringLiteral("three"));
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("ONE")));  // typed codes ignore case
+    driver.QueueHandler(AnswerPrompt(&prompts, QString()));
+    w->RemoveSecureCode();
+    QCOMPARE(prompts, (QStringList{"\"A\"", "\"C\""}));
+    QVERIFY(driver.messages.isEmpty());
+    QCOMPARE(CodeOf(a), QString());
+    QCOMPARE(CodeOf(b), QString());
+    QCOMPARE(CodeOf(c), QStringLiteral("three"));
+}
+
+void TestCommandsCodesOpen::aFailedWriteIsReportedOnce() {
+    const qint64 a = Add(QStringLiteral("A"), QString());
+    const qint64 b = Add(QStringLiteral("B"), QString());
+    const qint64 c = Add(QStringLiteral("C"), QString());
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Passwords WHEN OLD.ID = ") +
+                                   QString::number(b) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    QVERIFY(h->app->DB->Commit());
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("new")));
+    w->SetSecureCode();
+    QCOMPARE(driver.messages, QStringList{"The secure code for some items could not be set."});
+    QCOMPARE(CodeOf(a), QStringLiteral("new"));
+    QCOMPARE(CodeOf(b), QString());
+    QCOMPARE(CodeOf(c), QStringLiteral("new"));
+
+    driver.messages.clear();
+    w->UpdatePasswordList(0);
+    w->PasswordListBox->SetSelected(1, true);
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("new")));  // A's gate
+    w->RemoveSecureCode();
+    QCOMPARE(driver.messages, QStringList{"The secure code for some items could not be removed."});
+    QCOMPARE(CodeOf(a), QString());
+}
+
+void TestCommandsCodesOpen::openURL() {
+    const QString existing = h->home.Path(QStringLiteral("statement.pdf"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // In list order: A two addresses (the first empty) and a file; B protected;
+    // C a lower-case, masked address and a file that is gone; D nothing to open.
+    Add(QStringLiteral("A"), QString(), {"URL", "User", "url"}, {"", "alice", "https://a.example/login"}, existing);
+    Add(QStringLiteral("B"), QStringLiteral("b"), {"URL"}, {"https://b.example"});
+    Add(QStringLiteral("C"), QString(), {"Url", " URL"}, {"c.example/path?q=1", "https://not.an.address"},
+        h->home.Path(QStringLiteral("gone.txt")));
+    Add(QStringLiteral("D"), QString());
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QString()));
+    QVERIFY(w->_PasswordOpenURL_Action());
+    QCOMPARE(prompts, QStringList{"\"B\""});
+    QCOMPARE(recorder.urls, (QStringList{"https://a.example/login", "c.example/path?q=1"}));
+    QCOMPARE(recorder.launches, QStringList{existing});
+    QVERIFY(driver.messages.isEmpty());
+
+    // Only the selected entries are opened; a passed gate opens the entry.
+    recorder = Desktop::Recorder();
+    w->UpdatePasswordList(1);
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("b")));
+    QVERIFY(w->_PasswordOpenURL_Action());
+    QCOMPARE(recorder.urls, QStringList{"https://b.example"});
+    QVERIFY(recorder.launches.isEmpty());
+}
+
+void TestCommandsCodesOpen::openURLNeedsASelection_data() {
+    QTest::addColumn<bool>("withEntries");
+    QTest::newRow("empty list") << false;
+    QTest::newRow("nothing selected") << true;
+}
+
+void TestCommandsCodesOpen::openURLNeedsASelection() {
+    QFETCH(bool, withEntries);
+    if (withEntries)
+        Add(QStringLiteral("A"), QString(), {"URL"}, {"https://a.example"});
+    w->UpdateCategoryList(0);
+    w->UpdatePasswordList(-1);
+    ModalDriver driver;
+    QVERIFY(w->_PasswordOpenURL_Action());
+    QCOMPARE(driver.messages, QStringList{"There are no selected passwords, open URL cannot be performed."});
+    QVERIFY(recorder.urls.isEmpty());
+    // Setting and removing codes say nothing without a selection.
+    driver.messages.clear();
+    w->SetSecureCode();
+    w->RemoveSecureCode();
+    QVERIFY(driver.messages.isEmpty());
+    QVERIFY(driver.unexpected.isEmpty());
+}
+
+QTEST_MAIN(TestCommandsCodesOpen)
+#include "tst_commands_codes_open.moc"
