@@ -158,6 +158,9 @@ void MenuBar1::Untitled0() {
     AddSeparator(menu, QStringLiteral("UntitledSeparator1"));
     AddItem(menu, QStringLiteral("miSetMaster"), QStringLiteral("Change master password"));
     AddItem(menu, QStringLiteral("miRemoveMaster"), QStringLiteral("Remove master password"));
+    // Reached through its name like every other item; it writes all entries to a text file.
+    AddSeparator(menu, QStringLiteral("ExportSeparator"));
+    AddItem(menu, QStringLiteral("miExport"), QStringLiteral("Export..."));
     // Linux has no application menu to carry Quit.
     AddSeparator(menu, QStringLiteral("QuitSeparator"));
     QAction* quit = AddItem(menu, QStringLiteral("miQuit"), QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"));

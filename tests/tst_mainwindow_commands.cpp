@@ -7,6 +7,7 @@
 #include "core/AboutWindow.h"
 #include "core/MenuBar1.h"
 #include "core/Toolbar1.h"
+#include "platform/FileChooser.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -351,10 +352,13 @@ void TestMainWindowCommands::toolbarNamesIgnoreCase() {
 }
 
 void TestMainWindowCommands::handlersWithoutItems() {
-    for (const char* name : {"FileQuit", "miExport", "miImport"})
+    for (const char* name : {"FileQuit", "miImport"})
         QVERIFY(!MenuItem(name));
+    QVERIFY(MenuItem("miExport"));
     QVERIFY(!w->RunMenuHandler(QStringLiteral("miImport")));
-    QVERIFY(w->RunMenuHandler(QStringLiteral("miExport")));
+    FileChooser::SetAnswerer([](FileChooser::Kind, const QString&, const QString&) { return QString(); });
+    QVERIFY(w->RunMenuHandler(QStringLiteral("miExport")));  // cancelled in its file chooser
+    FileChooser::SetAnswerer(nullptr);
     QVERIFY(!h->app->IsQuitting());
     QVERIFY(w->RunMenuHandler(QStringLiteral("FileQuit")));
     QVERIFY(h->app->IsQuitting());

@@ -149,8 +149,9 @@ void TestPicturesMenus::itemsInMenuOrder() {
             names << item->objectName();
         return names;
     };
-    QCOMPARE(namesOf("FileMenu"), QStringList({"CategoryNew", "CategoryEdit", "CategoryDelete", "UntitledSeparator1",
-                                               "miSetMaster", "miRemoveMaster", "QuitSeparator", "miQuit"}));
+    QCOMPARE(namesOf("FileMenu"),
+             QStringList({"CategoryNew", "CategoryEdit", "CategoryDelete", "UntitledSeparator1", "miSetMaster",
+                          "miRemoveMaster", "ExportSeparator", "miExport", "QuitSeparator", "miQuit"}));
     QCOMPARE(namesOf("PasswordMenu"),
              QStringList({"PasswordNew", "PasswordEdit", "PasswordDelete", "PasswordDuplicate", "PasswordMove",
                           "PasswordFind", "PasswordOpenURL", "PasswordLaunch", "PasswordAutocomplete",
@@ -159,13 +160,13 @@ void TestPicturesMenus::itemsInMenuOrder() {
                                                "EditClear", "UntitledMenu0", "EditSelectAll"}));
     QCOMPARE(namesOf("miHelp"), QStringList({"miPrefs", "miAbout", "miUsersGuide", "miWebsite"}));
 
-    // 30 items of the bar plus the Quit item and its separator.
+    // 30 items of the bar plus Export and Quit, each with its separator.
     const QList<QAction*> items = MenuBar1::Instance()->Items();
-    QCOMPARE(items.size(), 32);
+    QCOMPARE(items.size(), 34);
     int separators = 0;
     for (QAction* item : items)
         separators += item->isSeparator();
-    QCOMPARE(separators, 5);
+    QCOMPARE(separators, 6);
 }
 
 void TestPicturesMenus::itemAttributes_data() {
@@ -180,6 +181,7 @@ void TestPicturesMenus::itemAttributes_data() {
     row("CategoryDelete", "Delete category", Qt::CTRL | Qt::Key_D);
     row("miSetMaster", "Change master password");
     row("miRemoveMaster", "Remove master password");
+    row("miExport", "Export...");
     row("miQuit", "Quit", Qt::CTRL | Qt::Key_Q);
     row("PasswordNew", "Create", Qt::CTRL | Qt::Key_N);
     row("PasswordEdit", "Edit", Qt::CTRL | Qt::Key_E);
@@ -219,7 +221,7 @@ void TestPicturesMenus::itemAttributes() {
 }
 
 void TestPicturesMenus::noItemsForUnboundCommands() {
-    for (const char* name : {"FileQuit", "miExport", "miImport"})
+    for (const char* name : {"FileQuit", "miImport"})
         QVERIFY2(!MenuBar1::Instance()->FindItem(QString::fromLatin1(name)), name);
 
     // No two items share a shortcut.

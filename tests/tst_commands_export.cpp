@@ -1,0 +1,261 @@
+// The text export: its lines, its file and what a failure leaves behind.
+
+#include "tst_mainwindow_fixture.h"
+
+#include "core/MenuBar1.h"
+#include "platform/FileChooser.h"
+#include "security/SecureCodeWindow.h"
+#include "support/FileMode.h"
+#include "support/FileText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <csignal>
+
+class TestCommandsExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exampleLines();
+    void everyKindOfLine();
+    void emptyDatabaseGivesAnEmptyFile();
+    void secureCodedEntries_data();
+    void secureCodedEntries();
+    void cancelledOrAFolderWritesNothing_data();
+    void cancelledOrAFolderWritesNothing();
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void aFullDiskLeavesTheOldFileAlone();
+    void reachedFromTheFileMenu();
+
+private:
+    // Runs the export into this path; the chooser's title and suggestion are recorded.
+    void Export(const QString& path);
+    qint64 AddEntry(qint64 category, const QString& description, const QString& names, const QString& values,
+                    const QString& file = {}, const QString& notes = {}, const QString& cmd = {},
+                    const QString& code = {});
+
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    std::unique_ptr<ModalDriver> driver;
+    QString chooserTitle;
+    QString suggested;
+};
+
+void TestCommandsExport::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    driver = std::make_unique<ModalDriver>();
+}
+
+void TestCommandsExport::cleanup() {
+    FileChooser::SetAnswerer(nullptr);
+    driver.reset();
+    h.reset();
+}
+
+void TestCommandsExport::Export(const QString& path) {
+    FileChooser::SetAnswerer([this, path](FileChooser::Kind kind, const QString& title, const QString& name) {
+        chooserTitle = title;
+        suggested = name;
+        return kind == FileChooser::Kind::SaveFile ? path : QString();
+    });
+    QVERIFY(w->_miExport_Action());
+}
+
+qint64 TestCommandsExport::AddEntry(qint64 category, const QString& description, const QString& names,
+                                    const QString& values, const QString& file, const QString& notes,
+                                    const QString& cmd, const QString& code) {
+    h->app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, "
+                                          "File, Notes, Cmd, SecureCode, CategoryID) VALUES (?, ?, ?, '', ?, ?, ?, "
+                                          "?, ?)"),
+                           {description, names, values, file, notes, cmd, code, category});
+    const qint64 id = h->app->DB->LastRowID();
+    h->app->DB->Commit();
+    return id;
+}
+
+void TestCommandsExport::exampleLines() {
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    h->AddCategory(QStringLiteral("Shopping"));
+    AddEntry(bank, QStringLiteral("Current account"), QStringLiteral("Username\nBranch"),
+             QStringLiteral("alice\nNorth"), QString(), QStringLiteral("Opened in May"));
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    Export(path);
+    QCOMPARE(QString::fromUtf8(ReadAll(path)), QStringLiteral("[>]Category: Bank\n"
+                                                              "[>]Description: Current account\n"
+                                                              "[>]Fields: Username: alice\n"
+                                                              "Branch: North\n"
+                                                              "[>]Notes: Opened in May\n"
+                                                              "[>]Category: Shopping\n"));
+    QCOMPARE(FileMode(path), 0600u);
+    QCOMPARE(driver->messages, QStringList{"Export was successful \"" + path + "\""});
+    QCOMPARE(driver->messageKinds, QStringList{"NotifyWindow"});
+    QCOMPARE(chooserTitle, QStringLiteral("Export all records"));
+    QVERIFY(suggested.startsWith(QStringLiteral("Brindlecove Passwords EXPORT ")));
+    QVERIFY(suggested.endsWith(QStringLiteral(".txt")));
+    QVERIFY(!suggested.contains(QLatin1Char('/')));
+}
+
+void TestCommandsExport::everyKindOfLine() {
+    // Categories come in the database's order, not by name; twins keep their own entries.
+    const qint64 zoo = h->AddCategory(QStringLiteral("Zoo"));
+    const qint64 twin1 = h->AddCategory(QStringLiteral("Twin"));
+    const qint64 twin2 = h->AddCategory(QStringLiteral("Twin"));
+    AddEntry(zoo, QStringLiteral("No fields"), QString(), QString(), QStringLiteral("/bin/app"),
+             QStringLiteral("line one\nline two"), QStringLiteral("\tTAB\t<User>"));
+    AddEntry(twin1, QStringLiteral("Names without values"), QStringLiteral("User\nPin"), QString());
+    AddEntry(twin2, QStringLiteral("Short values"), QStringLiteral("User\nPin\nExtra"), QStringLiteral("bob\n12"));
+    AddEntry(twin1, QStringLiteral("Masked"), QStringLiteral("Password"), QStringLiteral("s3cret"));
+    AddEntry(4711, QStringLiteral("Orphan"), QStringLiteral("User"), QStringLiteral("nobody"));
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("INSERT INTO Deleted (Description, CategoryID) VALUES (?, ?)"),
+                                   {QStringLiteral("Trashed"), zoo}));
+    QVERIFY(h->app->DB->Commit());
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    Export(path);
+    QCOMPARE(
+        ReadLines(path),
+        (QStringList{"[>]Category: Zoo", "[>]Description: No fields", "[>]File: /bin/app", "[>]Notes: line one",
+                     "line two", "[>]Cmd: \tTAB\t<User>", "[>]Category: Twin", "[>]Description: Names without values",
+                     "[>]Description: Masked", "[>]Fields: Password: s3cret", "[>]Category: Twin",
+                     "[>]Description: Short values", "[>]Fields: User: bob", "Pin: 12", "Extra: "}));
+}
+
+void TestCommandsExport::emptyDatabaseGivesAnEmptyFile() {
+    const QString path = h->home.Path(QStringLiteral("empty.txt"));
+    Export(path);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+    QCOMPARE(driver->messages, QStringList{"Export was successful \"" + path + "\""});
+}
+
+void TestCommandsExport::secureCodedEntries_data() {
+    QTest::addColumn<QString>("typed");  // "" = Cancel
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("code given") << "1234"
+                                << QStringList{"[>]Category: Bank", "[>]Description: Vault", "[>]Fields: Pin: 9999",
+                                               "[>]SecureCode: 1234"};
+    QTest::newRow("refused") << "" << QStringList{"[>]Category: Bank", "[>]Description: Vault"};
+}
+
+void TestCommandsExport::secureCodedEntries() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    AddEntry(bank, QStringLiteral("Vault"), QStringLiteral("Pin"), QStringLiteral("9999"), QString(), QString(),
+             QString(), QStringLiteral("1234"));
+    QStringList prompts;
+    driver->QueueHandler([&prompts, typed](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        if (!prompt)
+            return;
+        prompts << prompt->stDescription->text();
+        if (typed.isEmpty()) {
+            ModalDriver::Click(prompt, QStringLiteral("btnCancel"));
+        } else {
+            prompt->edSecureCode->setText(typed);
+            ModalDriver::Click(prompt, QStringLiteral("btnOK"));
+        }
+    });
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    Export(path);
+    QCOMPARE(prompts, QStringList{"\"Vault\""});
+    QCOMPARE(ReadLines(path), lines);
+    QCOMPARE(driver->messages.size(), 1);
+    QVERIFY(driver->messages.first().startsWith(QStringLiteral("Export was successful ")));
+}
+
+void TestCommandsExport::cancelledOrAFolderWritesNothing_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("a folder chosen") << true;
+}
+
+void TestCommandsExport::cancelledOrAFolderWritesNothing() {
+    QFETCH(bool, folder);
+    h->AddCategory(QStringLiteral("Bank"));
+    const QString target = folder ? h->home.Path(QString()) : QString();
+    const QStringList before = QDir(h->home.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    Export(target);
+    QCOMPARE(QDir(h->home.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(driver->messages.isEmpty());
+}
+
+void TestCommandsExport::unwritableFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("folder that is gone") << "gone";
+    QTest::newRow("system folder") << "/proc";
+}
+
+void TestCommandsExport::unwritableFolder() {
+    QFETCH(QString, folder);
+    h->AddCategory(QStringLiteral("Bank"));
+    QString dir = folder;
+    if (folder == QLatin1String("readonly")) {
+        if (geteuid() == 0)
+            QSKIP("the superuser writes into read-only folders");
+        dir = h->home.Path(folder);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (folder == QLatin1String("gone")) {
+        dir = h->home.Path(folder);
+    }
+    const QString path = dir + QStringLiteral("/export.txt");
+    Export(path);
+    QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
+    QVERIFY(!QFileInfo::exists(path));
+    if (folder == QLatin1String("readonly")) {
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// A write that fails half-way (here: the file-size limit) must not replace
+// the file that was there, nor claim success.
+void TestCommandsExport::aFullDiskLeavesTheOldFileAlone() {
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    const QString big(5000, QLatin1Char('x'));
+    for (int i = 0; i < 5; ++i)
+        AddEntry(bank, QStringLiteral("Entry"), QStringLiteral("Data"), big);
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    QVERIFY(WriteFile(path, "earlier export\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Export(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
+    QCOMPARE(ReadAll(path), QByteArray("earlier export\n"));
+    QCOMPARE(
+        QDir(h->home.Path(QString())).entryList(QStringList{QStringLiteral("export.txt*")}, QDir::Files | QDir::Hidden),
+        QStringList{"export.txt"});
+}
+
+void TestCommandsExport::reachedFromTheFileMenu() {
+    const QString path = h->home.Path(QStringLiteral("menu.txt"));
+    FileChooser::SetAnswerer([path](FileChooser::Kind, const QString&, const QString&) { return path; });
+    h->trace.clear();
+    MenuBar1::Instance()->FindItem(QStringLiteral("miExport"))->trigger();
+    QCOMPARE(h->trace, QStringList{"_miExport_Action"});
+    QVERIFY(QFileInfo::exists(path));
+}
+
+QTEST_MAIN(TestCommandsExport)
+#include "tst_commands_export.moc"
