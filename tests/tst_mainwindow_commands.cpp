@@ -280,6 +280,8 @@ void TestMainWindowCommands::shortcutsReachTheirCommands() {
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
     ModalDriver driver;
     CancelNextDialogs(driver, 1);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
     h->trace.clear();
     QTest::keyClick(w->PasswordListBox, Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(h->trace, QStringList{command});
