@@ -1,6 +1,7 @@
 #include "data/EntryRemover.h"
 
 #include "data/EntryStore.h"
+#include "data/Schema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
 
@@ -34,7 +35,8 @@ bool EntryRemover::MoveToTrash(qint64 id) {
     const std::optional<Entry> entry = EntryStore(db_).Read(id);
     if (!entry)
         return !db_.Error();
-    return db_.InsertRecord(QStringLiteral("Deleted"), TrashRecord(*entry)) && DeleteForGood(id);
+    return Schema(db_).CreateDeletedTable() && db_.InsertRecord(QStringLiteral("Deleted"), TrashRecord(*entry)) &&
+           DeleteForGood(id);
 }
 
 bool EntryRemover::DeleteForGood(qint64 id) { return db_.SQLExecute(QString::fromLatin1(kDeleteEntry), {id}); }
@@ -42,7 +44,8 @@ bool EntryRemover::DeleteForGood(qint64 id) { return db_.SQLExecute(QString::fro
 bool EntryRemover::DeleteCategory(qint64 categoryId, bool permanently) {
     if (!db_.SQLExecute(QString::fromLatin1(kDeleteCategory), {categoryId}))
         return false;
-    if (!permanently && !db_.SQLExecute(QString::fromLatin1(kTrashCategoryEntries), {categoryId}))
+    if (!permanently &&
+        !(Schema(db_).CreateDeletedTable() && db_.SQLExecute(QString::fromLatin1(kTrashCategoryEntries), {categoryId})))
         return false;
     return db_.SQLExecute(QString::fromLatin1(kDeleteCategoryEntries), {categoryId});
 }

@@ -4,8 +4,8 @@
 
 class Database;
 
-// Takes entries out of Passwords: into the trash (table Deleted) or for
-// good, one entry or a whole category at a time. Nothing here commits: each
+// Takes entries out of Passwords: into the trash (table Deleted, made when
+// missing) or for good, one entry or a whole category at a time. Nothing here commits: each
 // call runs inside the database's open transaction (a write opens one), so
 // the caller commits once the whole change has worked, or rolls it back.
 // A false result leaves the database's error state set.

@@ -87,7 +87,7 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
             } else {
                 // Undo this entry's half-done move; the ones before it are committed.
                 if (Database* db = OpenDatabase())
-                    db->Rollback();
+                    static_cast<void>(db->Rollback());  // already counted as failed
                 allDone = false;
             }
         }

@@ -64,7 +64,7 @@ bool MainWindow::WriteSecureCodes(const QString& code) {
                 allWritten = false;
             } else if (entry->SecureCode.isEmpty() || Globals::GetSecureCode(entry->Description, entry->SecureCode)) {
                 if (!SecureCodeWriter(*db).Write(id, code) || !db->Commit()) {
-                    db->Rollback();
+                    static_cast<void>(db->Rollback());  // already counted as failed
                     allWritten = false;
                 }
             }

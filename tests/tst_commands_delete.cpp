@@ -44,6 +44,7 @@ private slots:
     void oneFailureAmongSeveral_data();
     void oneFailureAmongSeveral();
     void aSingleFailureIsReported();
+    void aMissingTrashIsMade();
 
 private:
     // Bank (Current, Savings, Pension) and Shopping (Shoes); Bank selected.
@@ -74,12 +75,13 @@ void TestCommandsDelete::Populate() {
     shopping = h->AddCategory(QStringLiteral("Shopping"));
     ids.clear();
     const auto add = [this](qint64 category, const QString& description) {
-        h->app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (") + kEntryColumns +
-                                   QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {description, QStringLiteral("User\nPin"), description + QStringLiteral("-user\n1234"),
-                                QStringLiteral("False\nTrue"), QStringLiteral("/files/") + description,
-                                QStringLiteral("notes of ") + description, QStringLiteral("\tTAB\tENTER"),
-                                description == QLatin1String("Savings") ? QStringLiteral("42") : QString(), category});
+        QVERIFY(h->app->DB->SQLExecute(
+            QStringLiteral("INSERT INTO Passwords (") + kEntryColumns +
+                QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {description, QStringLiteral("User\nPin"), description + QStringLiteral("-user\n1234"),
+             QStringLiteral("False\nTrue"), QStringLiteral("/files/") + description,
+             QStringLiteral("notes of ") + description, QStringLiteral("\tTAB\tENTER"),
+             description == QLatin1String("Savings") ? QStringLiteral("42") : QString(), category}));
         ids << h->app->DB->LastRowID();
         QVERIFY(h->app->DB->Commit());
     };
@@ -288,6 +290,20 @@ void TestCommandsDelete::aSingleFailureIsReported() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Pension", "Savings"}));
     QVERIFY(Trashed().isEmpty());
     QCOMPARE(Entries(QStringLiteral("WHERE CategoryID = ") + QString::number(bank)).size(), 3);
+}
+
+// A database from before the trash existed gets one when it is first needed.
+void TestCommandsDelete::aMissingTrashIsMade() {
+    SetPrefs(QStringLiteral("False"), QStringLiteral("False"));
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DROP TABLE Deleted")));
+    QVERIFY(h->app->DB->Commit());
+    w->UpdatePasswordList(0);
+    ModalDriver driver;
+    w->DeletePassword();
+    QVERIFY(driver.messages.isEmpty());
+    QCOMPARE(Rows(*h->app->DB, QStringLiteral("SELECT Description, CategoryID FROM Deleted")),
+             QStringList{"Current|" + QString::number(bank)});
+    QCOMPARE(Entries(), (QStringList{"Savings", "Pension", "Shoes"}));
 }
 
 QTEST_MAIN(TestCommandsDelete)

@@ -75,12 +75,16 @@ void TestCommandsExport::Export(const QString& path) {
 qint64 TestCommandsExport::AddEntry(qint64 category, const QString& description, const QString& names,
                                     const QString& values, const QString& file, const QString& notes,
                                     const QString& cmd, const QString& code) {
-    h->app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, "
-                                          "File, Notes, Cmd, SecureCode, CategoryID) VALUES (?, ?, ?, '', ?, ?, ?, "
-                                          "?, ?)"),
-                           {description, names, values, file, notes, cmd, code, category});
+    const bool inserted =
+        h->app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, "
+                                              "File, Notes, Cmd, SecureCode, CategoryID) VALUES (?, ?, ?, '', ?, ?, ?, "
+                                              "?, ?)"),
+                               {description, names, values, file, notes, cmd, code, category});
+    if (!inserted)
+        QTest::qFail("the entry was not added", __FILE__, __LINE__);
     const qint64 id = h->app->DB->LastRowID();
-    h->app->DB->Commit();
+    if (!h->app->DB->Commit())
+        QTest::qFail("the entry was not committed", __FILE__, __LINE__);
     return id;
 }
 
