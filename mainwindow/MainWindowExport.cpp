@@ -65,6 +65,9 @@ bool MainWindow::_miExport_Action() {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return true;
     if (!WriteExport(path)) {
+        // A quit from a secure-code prompt ends the export without a word; the file was never written.
+        if (App::Instance()->IsQuitting())
+            return true;
         Globals::ErrorMsg(QStringLiteral("Unable to create export file."));
         return true;
     }
