@@ -3,12 +3,31 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "data/EntryStore.h"
+#include "data/EntryWriter.h"
 #include "editing/CategoryWindow.h"
+#include "editing/EditingSupport.h"
+#include "editing/MoveToWindow.h"
+#include "editing/PasswordWindow.h"
 #include "platform/ListBox.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace MainWindowSupport;
+
+namespace {
+
+bool ShowEditor(MainWindow* main, PasswordWindow* editor) {
+    // Filling the code is not the user's change of it.
+    editor->SecureCodeChanged = false;
+    editor->ShowModal();
+    main->ToolbarStatus();
+    return App::Instance()->WasSaved;
+}
+
+}  // namespace
 
 bool MainWindow::EditCategory(bool isNew) {
     Trace(QStringLiteral("EditCategory(%1)").arg(BoolText(isNew)));
@@ -44,14 +63,23 @@ bool MainWindow::EditPassword(bool isNew) {
     App* app = App::Instance();
     if (!app)
         return false;
+    app->InputNew = isNew;
     if (isNew) {
         if (CategoryListBox->ListIndex() < 0) {
             Globals::ErrorMsg(QStringLiteral("You need to select a category in which to create a new password."));
             return false;
         }
         app->InputRecNo = -1;
-        // Continued where the entry editor is built: empty it, show it, return App.WasSaved.
-        return false;
+        PasswordWindow* editor = PasswordWindow::Instance();
+        editor->edDescription->setText(QString());
+        editor->Listbox1->DeleteAllRows();
+        editor->edFieldName->setEditText(QString());
+        editor->edFieldValue->setText(QString());
+        editor->edFile->setText(QString());
+        editor->edNotes->setPlainText(QString());
+        editor->CmdStr.clear();
+        editor->edSecureCode->setText(QString());
+        return ShowEditor(this, editor);
     }
     if (CategoryListBox->ListIndex() < 0) {
         Globals::ErrorMsg(QStringLiteral("You need to select a category first."));
@@ -67,8 +95,25 @@ bool MainWindow::EditPassword(bool isNew) {
         return false;
     }
     app->InputRecNo = PasswordListBox->Cell(row, 1).toInt();
-    // Continued where the entry editor is built: read the entry, secure-code gate, fill and show the editor.
-    return false;
+    const std::optional<Entry> entry = EntryStore(*app->DB).Read(app->InputRecNo);
+    if (!entry) {
+        if (app->DB->Error())
+            app->DisplayDatabaseError(true);
+        else
+            EditingSupport::ReportGoneEntry();
+        return false;
+    }
+    // A code of blanks only is no code.
+    if (!entry->SecureCode.trimmed().isEmpty() && !Globals::GetSecureCode(entry->Description, entry->SecureCode))
+        return false;
+    PasswordWindow* editor = PasswordWindow::Instance();
+    editor->edDescription->setText(entry->Description);
+    Globals::FieldsToListBox(entry->FieldName, entry->FieldValue, entry->FieldMask, editor->Listbox1);
+    editor->edFile->setText(entry->File);
+    editor->edNotes->setPlainText(entry->Notes);
+    editor->CmdStr = entry->Cmd;
+    editor->edSecureCode->setText(entry->SecureCode);
+    return ShowEditor(this, editor);
 }
 
 void MainWindow::DuplicatePassword() {
@@ -81,7 +126,22 @@ void MainWindow::DuplicatePassword() {
         Globals::ErrorMsg(QStringLiteral("You need to select a password to duplicate."));
         return;
     }
-    // Continued with duplicating: copy the current entry into the selected category.
+    App* app = App::Instance();
+    const qint64 id = PasswordListBox->Cell(PasswordListBox->ListIndex(), 1).toLongLong();
+    const int categoryRow = CategoryListBox->ListIndex();
+    const qint64 categoryId = categoryRow < 0 ? -1 : CategoryListBox->Cell(categoryRow, 1).toLongLong();
+    switch (EntryWriter(*app->DB).Duplicate(id, categoryId)) {
+    case WriteResult::Done:
+        UpdatePasswordList(PasswordListBox->ListIndex());
+        ToolbarStatus();
+        break;
+    case WriteResult::Missing:
+        EditingSupport::ReportGoneEntry();
+        break;
+    case WriteResult::Failed:
+        app->DisplayDatabaseError(true);
+        break;
+    }
 }
 
 bool MainWindow::_PasswordMove_Action() {
@@ -94,6 +154,6 @@ bool MainWindow::_PasswordMove_Action() {
         Globals::ErrorMsg(QStringLiteral("There are no selected passwords to move."));
         return true;
     }
-    // Continued where the move dialog is built: show it modally.
+    MoveToWindow::Instance()->ShowModal();
     return true;
 }

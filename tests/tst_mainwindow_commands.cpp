@@ -341,6 +341,8 @@ void TestMainWindowCommands::toolbarNamesIgnoreCase() {
     w->UpdatePasswordList(0);
     QAction shouted;
     shouted.setObjectName(QStringLiteral("BTNEDIT"));
+    ModalDriver driver;
+    CancelNextDialogs(driver, 1);
     h->trace.clear();
     w->Toolbar11_Action(&shouted);
     QCOMPARE(h->trace, QStringList{"EditPassword(False)"});

@@ -1,0 +1,158 @@
+#include "editing/MoveToWindow.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "data/EntryWriter.h"
+#include "editing/EditingSupport.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/ListBox.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+bool IsNavigationKey(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+MoveToWindow::MoveToWindow() {
+    setObjectName(QStringLiteral("MoveToWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Move to..."));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    PlaceOverFrontWindow(this);
+
+    stMsg = NewLabel(QStringLiteral("Move the selected passwords to another category."), QStringLiteral("stMsg"), this);
+    stMsg->setWordWrap(true);
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    Listbox1 = new ListBox(2, this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->SetColumnWidths(QStringLiteral("100%"));
+    Listbox1->setAccessibleName(QStringLiteral("Categories"));
+    Listbox1->setAccessibleDescription(stMsg->text());
+    btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
+    btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    SetEscapeButton(btnCancel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setVerticalSpacing(10);
+    layout->addWidget(stMsg, 0, 0, Qt::AlignTop);
+    layout->addWidget(Canvas1, 0, 1, Qt::AlignTop | Qt::AlignRight);
+    layout->addWidget(Listbox1, 1, 0, 1, 2);
+    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(1, 1);
+    Listbox1->setMinimumHeight(229);
+    FixSize(this, 375, 355);
+
+    Listbox1->KeyDownHandler = [this](QKeyEvent* event) { return Listbox1_KeyDown(event); };
+    Listbox1->RowBackground = [](int row) { return Globals::GetThemeColor(row % 2 == 0 ? 56 : 57); };
+    connect(btnOk, &QPushButton::clicked, this, &MoveToWindow::btnOk_Action);
+    connect(btnCancel, &QPushButton::clicked, this, &MoveToWindow::btnCancel_Action);
+    Event_Open();
+}
+
+MoveToWindow::~MoveToWindow() = default;
+
+void MoveToWindow::ShowModal() {
+    Listbox1->setFocus();
+    exec();
+}
+
+void MoveToWindow::Event_Open() {
+    Canvas1->setPixmap(move_48());
+    Listbox1->SetHeading(0, QStringLiteral("Categories"));
+    Listbox1->DeleteAllRows();
+    Listbox1->SetSortedColumn(0);
+    App* app = App::Instance();
+    auto rs = app->DB->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"));
+    if (!rs || app->DB->Error()) {
+        app->DisplayDatabaseError(false);
+        return;
+    }
+    const qint64 current = EditingSupport::SelectedCategoryId();
+    QList<QStringList> rows;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        // The current category is left out by its ID: another of the same name stays.
+        if (rs->IdxField(1).StringValue().toLongLong() != current)
+            rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+    }
+    rs->Close();
+    Listbox1->AddRows(rows);
+    if (Listbox1->ListCount() > 0) {
+        Listbox1->Sort();
+        Listbox1->SetListIndex(0);
+    }
+}
+
+bool MoveToWindow::Listbox1_KeyDown(QKeyEvent* event) {
+    if (Listbox1->ListCount() == 0)
+        return false;
+    // Arrows and the like move through the list, and Escape still cancels.
+    if (IsNavigationKey(event))
+        return false;
+    Listbox1->TypeSelect(event->text());
+    return true;
+}
+
+void MoveToWindow::btnCancel_Action() { reject(); }
+
+void MoveToWindow::btnOk_Action() {
+    const int row = Listbox1->ListIndex();
+    if (row < 0) {
+        Globals::ErrorMsg(QStringLiteral("You need to select a category from the list."));
+        return;
+    }
+    const qint64 target = Listbox1->Cell(row, 1).toLongLong();
+    if (target == EditingSupport::SelectedCategoryId()) {
+        Globals::ErrorMsg(QStringLiteral("You cannot move passwords to the same category."));
+        return;
+    }
+    MainWindow* main = MainWindow::Instance();
+    QList<qint64> ids;
+    for (int entry = 0; entry < main->PasswordListBox->ListCount(); ++entry)
+        if (main->PasswordListBox->Selected(entry))
+            ids << main->PasswordListBox->Cell(entry, 1).toLongLong();
+    switch (EntryWriter(*App::Instance()->DB).Move(ids, target)) {
+    case WriteResult::Done:
+        main->UpdatePasswordList(-1);
+        break;
+    case WriteResult::Missing:
+        Globals::ErrorMsg(
+            QStringLiteral("Some of the selected passwords, or the chosen category, no longer exist. "
+                           "Nothing was moved; the lists have been refreshed."));
+        main->UpdateCategoryList(main->CategoryListBox->ListIndex());
+        break;
+    case WriteResult::Failed:
+        EditingSupport::ReportDatabaseError();
+        return;
+    }
+    accept();
+}

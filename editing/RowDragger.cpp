@@ -1,0 +1,99 @@
+#include "editing/RowDragger.h"
+
+#include "platform/ListBox.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace {
+const QString kRowFormat = QStringLiteral("application/x-brindlecove-list-row");
+}
+
+RowDragger::RowDragger(ListBox* list) : QObject(list), list_(list) {
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(this);
+}
+
+void RowDragger::MoveRow(ListBox* list, int from, int to) {
+    const int count = list->ListCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    const int columns = list->model()->columnCount();
+    QList<QStringList> rows;
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        QStringList cells;
+        for (int column = 0; column < columns; ++column)
+            cells << list->Cell(row, column);
+        rows << cells;
+    }
+    rows.move(from, to);
+    list->DeleteAllRows();
+    list->AddRows(rows);
+    list->SetListIndex(to);
+}
+
+int RowDragger::DropRow(const QPoint& position) const {
+    const QModelIndex index = list_->indexAt(position);
+    if (!index.isValid())
+        return list_->ListCount();
+    const QRect rect = list_->visualRect(index);
+    return position.y() > rect.center().y() ? index.row() + 1 : index.row();
+}
+
+bool RowDragger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressedAt_ = mouse->position().toPoint();
+        const QModelIndex index = list_->indexAt(pressedAt_);
+        pressedRow_ = mouse->button() == Qt::LeftButton && index.isValid() ? index.row() : -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressedRow_ < 0 || !(mouse->buttons() & Qt::LeftButton) ||
+            (mouse->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+            break;
+        auto* data = new QMimeData;
+        data->setData(kRowFormat, QByteArray::number(pressedRow_));
+        auto* drag = new QDrag(list_);
+        drag->setMimeData(data);
+        pressedRow_ = -1;
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->source() == list_ && drag->mimeData()->hasFormat(kRowFormat)) {
+            drag->setDropAction(Qt::MoveAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->source() != list_ || !drop->mimeData()->hasFormat(kRowFormat))
+            return true;
+        const int from = drop->mimeData()->data(kRowFormat).toInt();
+        int to = DropRow(drop->position().toPoint());
+        if (to > from)
+            --to;  // the row leaves its old place first
+        MoveRow(list_, from, qMin(to, list_->ListCount() - 1));
+        drop->setDropAction(Qt::MoveAction);
+        drop->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,477 @@
+// The entry editor and its opener: new and edited entries, the field list,
+// the default script, the secure-code question, duplication, hostile text,
+// entries deleted meanwhile and failing writes.
+
+#include "tst_editing_fixture.h"
+
+#include "autofill/CommandsWindow.h"
+#include "data/EntryStore.h"
+#include "editing/PasswordWindow.h"
+#include "security/SecureCodeWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+void AddField(PasswordWindow* editor, const QString& name, const QString& value, bool masked = false) {
+    editor->edFieldName->setEditText(name);
+    editor->edFieldValue->setText(value);
+    editor->cbMask->setChecked(masked);
+    editor->btnSave->click();
+}
+
+QList<QStringList> Rows(const ListBox* list) {
+    QList<QStringList> rows;
+    for (int row = 0; row < list->ListCount(); ++row)
+        rows << QStringList{list->Cell(row, 0), list->Cell(row, 1), list->Cell(row, 2), list->Cell(row, 3)};
+    return rows;
+}
+
+}  // namespace
+
+class TestEditingEditor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void newEntryGetsTheDefaultScript_data();
+    void newEntryGetsTheDefaultScript();
+    void editingKeepsFieldsMasksAndScript();
+    void fieldNameRules_data();
+    void fieldNameRules();
+    void fieldListButtons();
+    void secureCodeQuestion();
+    void secureCodeIsStoredTrimmed();
+    void hostileTextSurvivesSaveAndReload_data();
+    void hostileTextSurvivesSaveAndReload();
+    void failedSaveKeepsTheEditorOpen();
+    void entryDeletedMeanwhile();
+    void cancelWritesNothing();
+    void duplicateCopiesEveryColumn();
+    void commandsButtonOffersTheFields();
+    void inputsAreNamedForScreenReaders();
+
+private:
+    // Opens the editor on the entry (or a new one) and runs `step` in it.
+    bool Edit(bool isNew, const std::function<void(PasswordWindow*)>& step);
+
+    std::unique_ptr<MainWindowHarness> h;
+    MainWindow* w = nullptr;
+    ModalDriver* driver = nullptr;
+    qint64 category = 0;
+};
+
+void TestEditingEditor::init() {
+    h = std::make_unique<MainWindowHarness>();
+    w = h->Start();
+    driver = new ModalDriver;
+    category = h->AddCategory(QStringLiteral("Banking"));
+    w->UpdateCategoryList(0);
+}
+
+void TestEditingEditor::cleanup() {
+    QVERIFY2(driver->unexpected.isEmpty(), qPrintable(driver->unexpected.join(QLatin1Char(','))));
+    delete driver;
+    h.reset();
+}
+
+bool TestEditingEditor::Edit(bool isNew, const std::function<void(PasswordWindow*)>& step) {
+    Expect<PasswordWindow>(*driver, step);
+    return w->EditPassword(isNew);
+}
+
+void TestEditingEditor::newEntryGetsTheDefaultScript_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("username, password") << QStringList{"Username", "Password"} << "<Username>\tTAB\t<Password>\tENTER";
+    QTest::newRow("password, username") << QStringList{"Password", "Username"} << "<Password>\tTAB\t<Username>\tENTER";
+    QTest::newRow("three fields") << QStringList{"Email", "PIN", "URL"} << "<Email>\tTAB\t<PIN>\tENTER";
+    QTest::newRow("one field") << QStringList{"Username"} << "";
+    QTest::newRow("no field") << QStringList{} << "";
+}
+
+void TestEditingEditor::newEntryGetsTheDefaultScript() {
+    QFETCH(QStringList, fields);
+    QFETCH(QString, script);
+    bool emptyAtOpen = false;
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        emptyAtOpen = editor->edDescription->text().isEmpty() && editor->Listbox1->ListCount() == 0 &&
+                      editor->CmdStr.isEmpty() && editor->edSecureCode->text().isEmpty();
+        editor->edDescription->setText(QStringLiteral("Bank"));
+        for (const QString& field : fields)
+            AddField(editor, field, field.toLower() + QStringLiteral("-value"));
+        editor->btnOk->click();
+    }));
+    QVERIFY(emptyAtOpen);
+    QCOMPARE(w->PasswordListBox->ListCount(), 1);
+    const qint64 id = w->PasswordListBox->Cell(0, 1).toLongLong();
+    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), script);
+    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), fields.join(QLatin1Char('\n')));
+    QCOMPARE(Column(h->app, "Passwords", id, "CategoryID").toLongLong(), category);
+}
+
+void TestEditingEditor::editingKeepsFieldsMasksAndScript() {
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    entry.names = QStringList{"Username", "Password", "PIN"};
+    entry.values = QStringList{"anna", QString::fromUtf8("pä\xF0\x9F\x98\x80x"), ""};
+    entry.masks = QStringList{"False", "True", "True"};
+    const qint64 id = h->AddEntry(category, entry);
+    h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET Cmd = ? WHERE ID = ?"),
+                           {QStringLiteral("\tSPACE"), id});
+    h->app->DB->Commit();
+    w->UpdatePasswordList(0);
+    QList<QStringList> shown;
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) {
+        shown = Rows(editor->Listbox1);
+        editor->btnOk->click();
+    }));
+    // One star per character as the user sees it, the real value kept aside.
+    QCOMPARE(shown, (QList<QStringList>{{"Username", "anna", "False", "anna"},
+                                        {"Password", "****", "True", entry.values[1]},
+                                        {"PIN", "", "True", ""}}));
+    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), QStringLiteral("Username\nPassword\nPIN"));
+    QCOMPARE(Column(h->app, "Passwords", id, "FieldValue"), entry.values.join(QLatin1Char('\n')));
+    QCOMPARE(Column(h->app, "Passwords", id, "FieldMask"), QStringLiteral("False\nTrue\nTrue"));
+    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), QStringLiteral("\tSPACE"));
+    QVERIFY(driver->questions.isEmpty());
+}
+
+void TestEditingEditor::fieldNameRules_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("names");  // the list afterwards
+    QTest::addColumn<QString>("message");
+    const QStringList before{"Username"};
+    QTest::newRow("blanks trimmed") << "  Email  " << QStringList{"Username", "Email"} << "";
+    QTest::newRow("other case updates the row") << "USERNAME" << before << "";
+    QTest::newRow("colon") << "a:b" << before << "Field names cannot contain colons ':' - please amend.";
+    QTest::newRow("empty") << "   " << before << "";
+    for (const char* keyword : {"TAB", "enter", "Space", "pause", "EXPAND", "DontClose"})
+        QTest::newRow(keyword) << QString::fromLatin1(keyword) << before << "";
+    QTest::newRow("keyword inside") << "TABS" << QStringList{"Username", "TABS"} << "";
+    QTest::newRow("keyword in brackets") << "<TAB>" << QStringList{"Username", "<TAB>"} << "";
+    QTest::newRow("File is a name") << "File" << QStringList{"Username", "File"} << "";
+    QTest::newRow("line break") << "Sec\nret" << QStringList{"Username", "Sec ret"} << "";
+}
+
+void TestEditingEditor::fieldNameRules() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
+    PasswordWindow* editor = PasswordWindow::Instance();
+    AddField(editor, QStringLiteral("Username"), QStringLiteral("abc"));
+    AddField(editor, name, QStringLiteral("xyz"), true);
+    QCOMPARE(MainWindowHarness::Names(editor->Listbox1), names);
+    QCOMPARE(driver->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (QTest::currentDataTag() == QLatin1String("other case updates the row"))
+        QCOMPARE(Rows(editor->Listbox1).first(), (QStringList{"Username", "***", "True", "xyz"}));
+    if (QTest::currentDataTag() == QLatin1String("blanks trimmed"))
+        QCOMPARE(editor->edFieldName->currentText(), QStringLiteral("Email"));
+    delete editor;
+}
+
+void TestEditingEditor::fieldListButtons() {
+    PasswordWindow* editor = PasswordWindow::Instance();
+    AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
+    AddField(editor, QStringLiteral("Password"), QStringLiteral("s3cret"), true);
+    AddField(editor, QStringLiteral("URL"), QStringLiteral("https://example.org/"));
+
+    // A click loads the row, masked value in clear behind the password style.
+    editor->Listbox1->SetListIndex(1);
+    editor->Listbox1_CellClick(1);
+    QCOMPARE(editor->edFieldName->currentText(), QStringLiteral("Password"));
+    QCOMPARE(editor->edFieldValue->text(), QStringLiteral("s3cret"));
+    QCOMPARE(editor->edFieldValue->echoMode(), QLineEdit::Password);
+    QVERIFY(editor->cbMask->isChecked());
+
+    Desktop::SetClipboardText(QStringLiteral("before"));
+    editor->btnCopy->click();
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("s3cret"));
+
+    // Return in the value field saves, then goes to the name box.
+    editor->edFieldValue->setText(QStringLiteral("changed"));
+    QTest::keyClick(editor->edFieldValue, Qt::Key_Return);
+    QCOMPARE(editor->Listbox1->Cell(1, 3), QStringLiteral("changed"));
+
+    editor->btnDelete->click();
+    QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
+    editor->Listbox1->SetListIndex(-1);
+    editor->btnDelete->click();
+    editor->btnCopy->click();
+    QCOMPARE(editor->Listbox1->ListCount(), 2);
+
+    editor->btnClear->click();
+    QCOMPARE(editor->Listbox1->ListCount(), 0);
+    QCOMPARE(editor->edFieldValue->text(), QStringLiteral("changed"));
+    delete editor;
+}
+
+void TestEditingEditor::secureCodeQuestion() {
+    const QString question = QStringLiteral(
+        "You MUST remember your secure code in order to use/edit this password record. Are you sure you want to save?");
+    bool focusOnCode = false;
+    driver->QueueAnswer(false);
+    QVERIFY(!Edit(true, [&](PasswordWindow* editor) {
+        editor->edDescription->setText(QStringLiteral("Vault"));
+        editor->edSecureCode->setText(QStringLiteral("1234"));
+        editor->activateWindow();
+        editor->btnOk->click();
+        focusOnCode = editor->focusWidget() == editor->edSecureCode;
+        editor->btnCancel->click();
+    }));
+    QCOMPARE(driver->questions, QStringList{question});
+    QVERIFY(focusOnCode);
+    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+
+    driver->QueueAnswer(true);
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        editor->edDescription->setText(QStringLiteral("Vault"));
+        editor->edSecureCode->setText(QStringLiteral("1234"));
+        editor->btnOk->click();
+    }));
+    QCOMPARE(driver->questions.size(), 2);
+
+    // Reopened and saved without touching the code: no question.
+    w->UpdatePasswordList(0);
+    Expect<SecureCodeWindow>(*driver, [](SecureCodeWindow* prompt) {
+        prompt->edSecureCode->setText(QStringLiteral("1234"));
+        prompt->btnOK->click();
+    });
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) { editor->btnOk->click(); }));
+    QCOMPARE(driver->questions.size(), 2);
+}
+
+void TestEditingEditor::secureCodeIsStoredTrimmed() {
+    driver->QueueAnswer(true);
+    for (const char* typed : {"  42  ", "   "}) {
+        QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+            editor->edDescription->setText(QString::fromLatin1(typed));
+            editor->edSecureCode->setText(QString::fromLatin1(typed));
+            editor->btnOk->click();
+        }));
+    }
+    auto rs = h->app->DB->SQLSelect(QStringLiteral("SELECT Description, SecureCode FROM Passwords ORDER BY ID"));
+    QCOMPARE(rs->IdxField(1).StringValue(), QStringLiteral("  42  "));
+    QCOMPARE(rs->IdxField(2).StringValue(), QStringLiteral("42"));
+    rs->MoveNext();
+    QCOMPARE(rs->IdxField(1).StringValue(), QStringLiteral("   "));
+    QCOMPARE(rs->IdxField(2).StringValue(), QString());
+    // Only the real code asked the question; a code of blanks is no code.
+    QCOMPARE(driver->questions.size(), 1);
+}
+
+void TestEditingEditor::hostileTextSurvivesSaveAndReload_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotes") << R"(it's "quoted" '' "")";
+    QTest::newRow("backslashes") << R"(C:\dir\ \\ \n \t)";
+    QTest::newRow("wildcards") << "100% _x_ %% *?";
+    QTest::newRow("field reference") << "<Password> <Notes>";
+    QTest::newRow("SQL") << "'); DROP TABLE Passwords; --";
+    QTest::newRow("right-to-left") << QString::fromUtf8(
+        "\u05E1\u05D9\u05E1\u05DE\u05D4 \u202Eabc \u0643\u0644\u0645\u0629");
+    QTest::newRow("other scripts") << QString::fromUtf8("Gr\u00FC\u00DFe \u65E5\u672C \xF0\x9F\x94\x91 \u0301e");
+}
+
+void TestEditingEditor::hostileTextSurvivesSaveAndReload() {
+    QFETCH(QString, text);
+    // A note of about a megabyte, with line breaks, which notes may hold.
+    QString note = text + QLatin1Char('\n');
+    while (note.size() < 1024 * 1024)
+        note += note;
+    const QString script = QLatin1Char('\t') + text;
+    // Field names refuse colons; everything else goes in as typed.
+    const QString name = QString(text).remove(QLatin1Char(':'));
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        editor->edDescription->setText(text);
+        AddField(editor, name, text, true);
+        AddField(editor, QStringLiteral("Second"), text);
+        editor->edNotes->setPlainText(note);
+        editor->edFile->setText(text);
+        editor->CmdStr = script;
+        editor->btnOk->click();
+    }));
+    const qint64 id = w->PasswordListBox->Cell(0, 1).toLongLong();
+    const std::optional<Entry> saved = EntryStore(*h->app->DB).Read(id);
+    QVERIFY(saved);
+    QCOMPARE(saved->Description, text);
+    QCOMPARE(saved->FieldName, name + QStringLiteral("\nSecond"));
+    QCOMPARE(saved->FieldValue, text + QLatin1Char('\n') + text);
+    QCOMPARE(saved->FieldMask, QStringLiteral("True\nFalse"));
+    QCOMPARE(saved->File, text);
+    QVERIFY(saved->Notes == note);
+    QCOMPARE(saved->Cmd, script);
+
+    // Read back into the editor and saved again unchanged.
+    w->UpdatePasswordList(0);
+    QString shownDescription;
+    bool noteShown = false;
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) {
+        shownDescription = editor->edDescription->text();
+        noteShown = editor->edNotes->toPlainText() == note;
+        editor->btnOk->click();
+    }));
+    QCOMPARE(shownDescription, text);
+    QVERIFY(noteShown);
+    const std::optional<Entry> again = EntryStore(*h->app->DB).Read(id);
+    QVERIFY(again && again->Notes == note);
+    QCOMPARE(again->FieldValue, saved->FieldValue);
+    QCOMPARE(RowCount(h->app, "Passwords"), 1);
+}
+
+void TestEditingEditor::failedSaveKeepsTheEditorOpen() {
+    RefuseWrites(h->app, "Passwords");
+    bool open = false;
+    QString description;
+    QVERIFY(!Edit(true, [&](PasswordWindow* editor) {
+        editor->edDescription->setText(QStringLiteral("Bank"));
+        AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
+        editor->btnOk->click();
+        open = editor->isVisible();
+        description = editor->edDescription->text();
+        editor->btnCancel->click();
+    }));
+    QVERIFY(open);
+    QCOMPARE(description, QStringLiteral("Bank"));
+    QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
+    QVERIFY(driver->messages.first().startsWith(QLatin1String("Database error: ")));
+    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+    QVERIFY(!h->app->WasSaved);
+}
+
+void TestEditingEditor::entryDeletedMeanwhile() {
+    const qint64 id = h->AddEntry(category, QStringLiteral("Gone"));
+    const qint64 kept = h->AddEntry(category, QStringLiteral("Kept"));
+    w->UpdatePasswordList(0);
+    QVERIFY(!Edit(false, [&](PasswordWindow* editor) {
+        h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {id});
+        h->app->DB->Commit();
+        editor->edDescription->setText(QStringLiteral("Changed"));
+        editor->btnOk->click();
+        editor->btnCancel->click();
+    }));
+    QCOMPARE(driver->messages.size(), 1);
+    QVERIFY(driver->messages.first().contains(QLatin1String("no longer exists")));
+    QCOMPARE(RowCount(h->app, "Passwords"), 1);
+    QCOMPARE(Column(h->app, "Passwords", kept, "Description"), QStringLiteral("Kept"));
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), QStringList{"Kept"});
+
+    // Gone before the editor opens, or before it is copied: the same report.
+    w->PasswordListBox->SetListIndex(0);
+    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {kept});
+    h->app->DB->Commit();
+    QVERIFY(!w->EditPassword(false));
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+    const qint64 other = h->AddEntry(category, QStringLiteral("Other"));
+    w->UpdatePasswordList(0);
+    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {other});
+    h->app->DB->Commit();
+    w->DuplicatePassword();
+    QCOMPARE(driver->messages.size(), 3);
+    QVERIFY(driver->messages.last().contains(QLatin1String("no longer exists")));
+    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);
+}
+
+void TestEditingEditor::cancelWritesNothing() {
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    entry.names = QStringList{"Username"};
+    entry.values = QStringList{"anna"};
+    const qint64 id = h->AddEntry(category, entry);
+    w->UpdatePasswordList(0);
+    for (bool escape : {false, true}) {
+        QVERIFY(!Edit(false, [&](PasswordWindow* editor) {
+            editor->edDescription->setText(QStringLiteral("Changed"));
+            AddField(editor, QStringLiteral("Password"), QStringLiteral("x"));
+            editor->CmdStr = QStringLiteral("\tTAB");
+            if (escape)
+                QTest::keyClick(editor->edDescription, Qt::Key_Escape);
+            else
+                editor->btnCancel->click();
+        }));
+    }
+    QCOMPARE(Column(h->app, "Passwords", id, "Description"), QStringLiteral("Mail"));
+    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), QStringLiteral("Username"));
+    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), QString());
+}
+
+void TestEditingEditor::duplicateCopiesEveryColumn() {
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    entry.names = QStringList{"Username", "Password", "URL"};
+    entry.values = QStringList{"anna", "pw", "https://mail.example/"};
+    entry.masks = QStringList{"False", "True", "False"};
+    entry.notes = QStringLiteral("note");
+    entry.file = QStringLiteral("/tmp/x");
+    entry.secureCode = QStringLiteral("77");
+    const qint64 id = h->AddEntry(category, entry);
+    w->UpdatePasswordList(0);
+    w->DuplicatePassword();  // no secure-code prompt: the driver would report it
+    QCOMPARE(RowCount(h->app, "Passwords"), 2);
+    const qint64 copy = h->app->DB->LastRowID();
+    QVERIFY(copy != id);
+    for (const char* column :
+         {"Description", "FieldName", "FieldValue", "FieldMask", "File", "Notes", "Cmd", "SecureCode", "CategoryID"})
+        QCOMPARE(Column(h->app, "Passwords", copy, column), Column(h->app, "Passwords", id, column));
+    QCOMPARE(w->PasswordListBox->ListCount(), 2);
+    QCOMPARE(w->PasswordListBox->ListIndex(), 0);
+
+    RefuseWrites(h->app, "Passwords");
+    w->DuplicatePassword();
+    QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
+    QCOMPARE(RowCount(h->app, "Passwords"), 2);
+}
+
+void TestEditingEditor::commandsButtonOffersTheFields() {
+    QStringList offered;
+    QStringList steps;
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        editor->edDescription->setText(QStringLiteral("Site"));
+        AddField(editor, QStringLiteral("Email"), QStringLiteral("a@b"));
+        AddField(editor, QStringLiteral("Notes"), QStringLiteral("n"));
+        editor->CmdStr = QStringLiteral("<Email>\tENTER");
+        Expect<CommandsWindow>(*driver, [&](CommandsWindow* commands) {
+            for (int i = 0; i < commands->pmField->count(); ++i)
+                offered << commands->pmField->itemText(i);
+            steps = commands->Steps();
+            commands->pmKey->setCurrentIndex(2);
+            commands->btnKey->click();
+            commands->btnOK->click();
+        });
+        editor->btnCommands->click();
+        editor->btnOk->click();
+    }));
+    QCOMPARE(offered, (QStringList{"<Email>", "<Notes>", "<File>", "<Notes>"}));
+    QCOMPARE(steps, (QStringList{"<Email>", "ENTER"}));
+    QCOMPARE(Column(h->app, "Passwords", w->PasswordListBox->Cell(0, 1).toLongLong(), "Cmd"),
+             QStringLiteral("\t<Email>\tENTER\tSPACE"));
+}
+
+void TestEditingEditor::inputsAreNamedForScreenReaders() {
+    PasswordWindow* editor = PasswordWindow::Instance();
+    const QList<QPair<QWidget*, QString>> inputs{{editor->edDescription, "Description"},
+                                                 {editor->edFieldName, "Field name"},
+                                                 {editor->edFieldValue, "Field value"},
+                                                 {editor->edNotes, "Notes"},
+                                                 {editor->edFile, "Launch file"},
+                                                 {editor->edSecureCode, "Secure code"},
+                                                 {editor->Listbox1, "Fields"}};
+    QSet<QString> names;
+    for (const auto& [input, name] : inputs) {
+        QCOMPARE(input->accessibleName(), name);
+        names << input->accessibleName();
+    }
+    QCOMPARE(names.size(), inputs.size());
+    QCOMPARE(editor->edFieldName->lineEdit()->accessibleName(), QStringLiteral("Field name"));
+    delete editor;
+}
+
+QTEST_MAIN(TestEditingEditor)
+#include "tst_editing_editor.moc"
