@@ -124,9 +124,9 @@ void TestEditingEditor::editingKeepsFieldsMasksAndScript() {
     entry.values = QStringList{"anna", QString::fromUtf8("pä\xF0\x9F\x98\x80x"), ""};
     entry.masks = QStringList{"False", "True", "True"};
     const qint64 id = h->AddEntry(category, entry);
-    h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET Cmd = ? WHERE ID = ?"),
-                           {QStringLiteral("\tSPACE"), id});
-    h->app->DB->Commit();
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET Cmd = ? WHERE ID = ?"),
+                                   {QStringLiteral("\tSPACE"), id}));
+    QVERIFY(h->app->DB->Commit());
     w->UpdatePasswordList(0);
     QList<QStringList> shown;
     QVERIFY(Edit(false, [&](PasswordWindow* editor) {
@@ -350,8 +350,8 @@ void TestEditingEditor::entryDeletedMeanwhile() {
     const qint64 kept = h->AddEntry(category, QStringLiteral("Kept"));
     w->UpdatePasswordList(0);
     QVERIFY(!Edit(false, [&](PasswordWindow* editor) {
-        h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {id});
-        h->app->DB->Commit();
+        QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {id}));
+        QVERIFY(h->app->DB->Commit());
         editor->edDescription->setText(QStringLiteral("Changed"));
         editor->btnOk->click();
         editor->btnCancel->click();
@@ -364,14 +364,14 @@ void TestEditingEditor::entryDeletedMeanwhile() {
 
     // Gone before the editor opens, or before it is copied: the same report.
     w->PasswordListBox->SetListIndex(0);
-    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {kept});
-    h->app->DB->Commit();
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {kept}));
+    QVERIFY(h->app->DB->Commit());
     QVERIFY(!w->EditPassword(false));
     QCOMPARE(w->PasswordListBox->ListCount(), 0);
     const qint64 other = h->AddEntry(category, QStringLiteral("Other"));
     w->UpdatePasswordList(0);
-    h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {other});
-    h->app->DB->Commit();
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {other}));
+    QVERIFY(h->app->DB->Commit());
     w->DuplicatePassword();
     QCOMPARE(driver->messages.size(), 3);
     QVERIFY(driver->messages.last().contains(QLatin1String("no longer exists")));
