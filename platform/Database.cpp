@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -150,42 +151,98 @@ bool syncPath(const QString& path, bool directory, QString* problem) {
     return true;
 }
 
-// Overwrites a work file left by an interrupted operation (a decrypting
-// export is the whole database in the clear), then removes it. Anything but
-// a regular file is not ours and stays. Overwriting is done as far as it
-// goes; only a file that stays behind is a failure.
-bool removeWorkFile(const QString& path, QString* problem) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat existing {};
-    if (::lstat(native.constData(), &existing) != 0) {
-        if (errno == ENOENT)
+// A work file is locked (flock) by the run that works in it from its
+// creation until it is renamed into place or given up, so that a second
+// copy of the program starting meanwhile leaves it alone. A killed run's
+// lock dies with it.
+class WorkFileLock {
+public:
+    WorkFileLock() = default;
+    WorkFileLock(const WorkFileLock&) = delete;
+    WorkFileLock& operator=(const WorkFileLock&) = delete;
+    ~WorkFileLock() { Release(); }
+
+    bool Take(const QString& path) {
+        Release();
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0)
             return true;
-        *problem = QStringLiteral("%1: %2").arg(path, systemError());
+        Release();
         return false;
     }
-    if (!S_ISREG(existing.st_mode))
-        return true;
-    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        static const char zeros[65536] = {};
-        off_t left = existing.st_size;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, zeros, size_t(std::min<off_t>(left, off_t(sizeof zeros))));
-            if (written <= 0)
-                break;
-            left -= written;
-        }
-        ::fdatasync(fd);
-        ::close(fd);
+    void Release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
     }
-    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
-        *problem = QStringLiteral("%1: %2").arg(path, systemError());
-        return false;
+
+private:
+    int fd_ = -1;
+};
+
+void overwrite(int fd, off_t size) {
+    static const char zeros[65536] = {};
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, zeros, static_cast<size_t>(std::min<off_t>(left, off_t(sizeof zeros))));
+        if (written <= 0)
+            return;  // as far as it goes: removing the file is what counts
+        left -= written;
     }
-    return true;
+    ::fdatasync(fd);
 }
 
+// Overwrites a work file left by an interrupted operation (a decrypting
+// export is the whole database in the clear), then removes it. Anything but
+// a regular file is not ours and stays, and so does a file that a running
+// copy of the program still works in. Only a file of ours that stays
+// behind is a failure.
+bool removeWorkFile(const QString& path, QString* problem) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == EISDIR)
+            return true;
+    } else {
+        struct stat opened {};
+        struct stat named {};
+        const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                          ::lstat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+                          named.st_ino == opened.st_ino;
+        // Locked, or renamed into place before the lock was had: not ours to touch.
+        if (!ours) {
+            ::close(fd);
+            return true;
+        }
+        overwrite(fd, opened.st_size);
+        const bool removed = ::unlink(native.constData()) == 0 || errno == ENOENT;
+        const QString reason = removed ? QString() : systemError();
+        ::close(fd);
+        if (removed)
+            return true;
+        *problem = QStringLiteral("%1: %2").arg(path, reason);
+        return false;
+    }
+    if (::unlink(native.constData()) == 0 || errno == ENOENT)
+        return true;
+    *problem = QStringLiteral("%1: %2").arg(path, systemError());
+    return false;
+}
+
+// A running copy of the program works in it now.
+bool inUse(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// The journal goes with its work file, and stays while the work file is in use.
 bool removeWorkFileAndJournal(const QString& path, QString* problem) {
+    if (inUse(path))
+        return true;
     const bool file = removeWorkFile(path, problem);
     const bool journal = removeWorkFile(path + QLatin1String(kJournalSuffix), problem);
     return file && journal;
@@ -295,12 +352,18 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
         setError(CannotOpenError, QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
         return failAt(MakeStep::Create);
     }
+    if (QFileInfo::exists(work)) {
+        setError(CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(work));
+        return failAt(MakeStep::Create);
+    }
 
     Database fresh;
     fresh.SetDatabaseFile(work);
     fresh.SetEncryptionKey(key_);
+    WorkFileLock workLock;
     const auto discard = [&](MakeStep step, int code, const QString& message) {
         fresh.Close();
+        workLock.Release();
         QString ignored;  // the failure that brought us here is the one to report
         if (!removeWorkFileAndJournal(work, &ignored))
             setError(code, message + QStringLiteral(" The work file cannot be removed: %1").arg(ignored));
@@ -310,6 +373,8 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
     };
     if (!fresh.CreateDatabaseFile())
         return discard(MakeStep::Create, fresh.ErrorCode(), fresh.ErrorMessage());
+    if (!workLock.Take(work))
+        return discard(MakeStep::Create, CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(work));
     if (!fill(fresh) || !fresh.Commit()) {
         if (!fresh.Error())
             fresh.setError(SQLITE_ERROR, QStringLiteral("The new database could not be filled."));
@@ -321,6 +386,7 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
     if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file_).constData()) != 0)
         return discard(MakeStep::Place, SQLITE_IOERR,
                        QStringLiteral("Cannot put the new database in place: %1").arg(systemError()));
+    workLock.Release();
     // The file is complete whether or not this works; it only hastens the new name to the disk.
     syncPath(QFileInfo(file_).absolutePath(), true, &problem);
     if (!Connect())
@@ -443,25 +509,30 @@ bool Database::LooksLikePlainSQLite(const QString& path) {
 }
 
 QStringList Database::WorkFiles(const QString& path) {
+    QStringList files;
+    for (const QString& file : workFilesWithoutJournals(path))
+        files << file << file + QLatin1String(kJournalSuffix);
+    return files;
+}
+
+bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
+    bool ok = true;
+    for (const QString& file : workFilesWithoutJournals(path))
+        ok = removeWorkFileAndJournal(file, problem) && ok;
+    return ok;
+}
+
+QStringList Database::workFilesWithoutJournals(const QString& path) {
     QStringList bases{path};
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty() && canonical != path)
         bases.append(canonical);  // re-keying works beside the real file of a link
     QStringList files;
     for (const QString& base : std::as_const(bases)) {
-        for (const char* suffix : {kRekeySuffix, kNewSuffix}) {
+        for (const char* suffix : {kRekeySuffix, kNewSuffix})
             files.append(base + QLatin1String(suffix));
-            files.append(base + QLatin1String(suffix) + QLatin1String(kJournalSuffix));
-        }
     }
     return files;
-}
-
-bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
-    bool ok = true;
-    for (const QString& file : WorkFiles(path))
-        ok = removeWorkFile(file, problem) && ok;
-    return ok;
 }
 
 bool Database::openConnection(const QString& path, const QString& key) {
@@ -721,7 +792,9 @@ bool Database::changeKey(const QString& newKey) {
     const QString canonical = QFileInfo(file).canonicalFilePath();
     const QString target = canonical.isEmpty() ? file : canonical;
     const QString temp = target + QLatin1String(kRekeySuffix);
+    WorkFileLock workLock;
     auto fail = [&](bool removeTemp, int code, const QString& message) {
+        workLock.Release();
         QString leftBehind;
         const bool removed = !removeTemp || removeWorkFileAndJournal(temp, &leftBehind);
         key_ = keyInForce;
@@ -747,6 +820,8 @@ bool Database::changeKey(const QString& newKey) {
                     QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
     if (!createPrivateFile(temp, &problem))
         return fail(false, CannotOpenError, QStringLiteral("Cannot create the work file %1: %2").arg(temp, problem));
+    if (!workLock.Take(temp))
+        return fail(false, CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(temp));
     if (!exportTo(temp, newKey) || !verifyExport(temp, newKey))
         return fail(true, errorCode_, errorMessage_);
     if (::chmod(nativeTemp.constData(), 0600) != 0 || !syncPath(temp, false, &problem))
@@ -761,6 +836,7 @@ bool Database::changeKey(const QString& newKey) {
         return fail(true, SQLITE_IOERR,
                     QStringLiteral("Cannot replace the database file with its re-keyed copy: %1").arg(problem));
     }
+    workLock.Release();
     syncPath(QFileInfo(target).absolutePath(), true, &problem);
     // From here on the file on disk carries the new key, whatever follows.
     key_ = newKey;

@@ -83,14 +83,15 @@ public:
     // finish or undo an interrupted write.
     static QStringList WorkFiles(const QString& path);
     // Removes those left by a killed process, each overwritten first (a
-    // removal's export is the whole database in the clear). Run before
-    // anything opens the database. False, with *problem set, when one
-    // cannot be removed.
+    // removal's export is the whole database in the clear); one that a
+    // running copy of the program works in stays. Run before anything opens
+    // the database. False, with *problem set, when one cannot be removed.
     [[nodiscard]] static bool RemoveWorkFiles(const QString& path, QString* problem);
 
 private:
     friend class RecordSet;
 
+    static QStringList workFilesWithoutJournals(const QString& path);
     bool openConnection(const QString& path, const QString& key);
     void closeConnection();
     bool requireConnection();

@@ -21,6 +21,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -193,6 +197,25 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(file), qPrintable(file));
         QCOMPARE(ReadAll(link), QByteArray(plainCopy.size(), '\0'));
         QCOMPARE(EntriesWith(path, QString()), std::optional(qint64(kEntries)));
+    }
+
+    // A copy of the program that works in a file now keeps it, journal and all.
+    void workFileInUseStays() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("test.db"));
+        const QString work = path + QStringLiteral(".rekey");
+        QVERIFY(WriteFile(work, "being written"));
+        QVERIFY(WriteFile(work + QStringLiteral("-journal"), "its journal"));
+        const int running = ::open(QFile::encodeName(work).constData(), O_RDONLY);
+        QVERIFY(running >= 0 && ::flock(running, LOCK_EX) == 0);
+        QString problem;
+        QVERIFY(Database::RemoveWorkFiles(path, &problem));
+        QCOMPARE(ReadAll(work), QByteArray("being written"));
+        QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+
+        ::close(running);  // the copy was killed
+        QVERIFY(Database::RemoveWorkFiles(path, &problem));
+        QCOMPARE(Entries(folder.path()), QStringList());
     }
 
 private:
