@@ -3,6 +3,7 @@
 // copy, whose database has a master password, to reopen.
 #include "core/App.h"
 #include "core/SupPrefs.h"
+#include "data/Schema.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/InstanceChannel.h"
@@ -33,16 +34,7 @@ void MakeDatabase(const QString& path, const QString& key) {
     db.SetDatabaseFile(path);
     db.SetEncryptionKey(key);
     QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(
-        db.SQLExecute(QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)")));
-    QVERIFY(db.SQLExecute(QStringLiteral(
-        "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)")));
-    QVERIFY(db.SQLExecute(QStringLiteral(
-        "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)")));
+    QVERIFY(Schema(db).Create());
     for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")})
         QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name}));
     for (const QString& description : {QStringLiteral("Bank"), QStringLiteral("Mail"), QStringLiteral("Shop")})
