@@ -132,7 +132,7 @@ private Q_SLOTS:
             const QString path = folder.filePath(QStringLiteral("test.db"));
             QVERIFY(QFile::copy(Template(oldKey), path));
             // From the first step to well past the end, as a slower machine would stretch it.
-            QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, span * 8 * trial / (5 * (kTrials - 1))));
+            QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, span * 2 * trial / (kTrials - 1)));
 
             const std::optional<qint64> withOld = EntriesWith(path, oldKey);
             const std::optional<qint64> withNew = EntriesWith(path, newKey);
