@@ -27,7 +27,7 @@ void SmartColorWell::Event_Open() {
     Margin = std::max(0, Margin);
     PickerPromptText = QStringLiteral("Pick a color:");
     setAcceptDrops(true);
-    emit Open();
+    Q_EMIT Open();
 }
 
 void SmartColorWell::showEvent(QShowEvent* event) {
@@ -48,7 +48,7 @@ void SmartColorWell::setColor(const QColor& color) {
     ColorSelected = Rgb(color);
     lastColorAsHexString = QStringLiteral("?");
     draw();
-    emit ColorChange(ColorSelected);
+    Q_EMIT ColorChange(ColorSelected);
 }
 
 void SmartColorWell::pickColor() {
@@ -65,7 +65,7 @@ void SmartColorWell::pickColor() {
         c = Rgb(chosen);
         ColorSelected = c;
         lastColorAsHexString = QStringLiteral("?");
-        emit ColorChange(c);
+        Q_EMIT ColorChange(c);
     }
     draw();
 }
@@ -103,7 +103,7 @@ void SmartColorWell::setColorFromHexString(const QString& text) {
     ColorSelected = integer2Color(HexVal(digits.trimmed()));
     if (ColorSelected.rgb() != old.rgb()) {
         draw();
-        emit ColorChange(ColorSelected);
+        Q_EMIT ColorChange(ColorSelected);
     }
 }
 
@@ -132,7 +132,7 @@ bool SmartColorWell::Event_MouseDown(int x, int y, Qt::KeyboardModifiers modifie
     draw();
     const bool dragKey = modifiers & (Qt::ControlModifier | Qt::AltModifier);
     mouseDownWithinColorBox = withinColorBox(x, y) && (EnableColorDrag || dragKey);
-    emit MouseDown(x, y);
+    Q_EMIT MouseDown(x, y);
     return true;
 }
 
@@ -161,16 +161,16 @@ void SmartColorWell::Event_MouseUp(int x, int y) {
     if (!draggedColorBox && withinControl(x, y))
         pickColor();
     if (self)
-        emit MouseUp(x, y);
+        Q_EMIT MouseUp(x, y);
 }
 
 void SmartColorWell::Event_DropObject(const QString& text) { setColorFromHexString(text); }
 
 void SmartColorWell::DragColorText(const QString& text, int, int) {
     auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(text);
-    drag->setMimeData(data);
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    drag->setMimeData(mime);
     QPixmap swatch(12, 12);
     swatch.fill(ColorSelected);
     drag->setPixmap(swatch);
@@ -327,5 +327,5 @@ QImage SmartColorWell::ComposeImage() const {
 void SmartColorWell::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.drawImage(0, 0, ComposeImage());
-    emit Paint(&g);
+    Q_EMIT Paint(&g);
 }

@@ -39,7 +39,7 @@ public:
     // Opening runs once, on the first show unless the owner runs it earlier.
     void Event_Open();
 
-signals:
+Q_SIGNALS:
     void Paint(QPainter* g);  // after the well has drawn itself
     void Open();
     void ColorChange(const QColor& color);

@@ -81,10 +81,10 @@ void Splitview::Event_Open() {
         if (view && !view->isWindow())
             AddSubview(view);
     }
-    emit Open();
+    Q_EMIT Open();
 }
 
-void Splitview::Event_Close() { emit Close(); }
+void Splitview::Event_Close() { Q_EMIT Close(); }
 
 void Splitview::showEvent(QShowEvent* event) {
     Event_Open();

@@ -50,7 +50,7 @@ public:
     // Emits Close; the owner calls it when it really closes the window.
     void Event_Close();
 
-signals:
+Q_SIGNALS:
     void Open();
     void Close();
 

@@ -38,7 +38,7 @@ Toolbar1::Toolbar1(QWidget* parent) : QToolBar(parent) {
 
     connect(this, &QToolBar::actionTriggered, this, [this](QAction* item) {
         if (!item->isSeparator())
-            emit Action(item);
+            Q_EMIT Action(item);
     });
 }
 

@@ -25,7 +25,7 @@ public:
     QAction* btnAuto = nullptr;
     QAction* btnPrefs = nullptr;
 
-signals:
+Q_SIGNALS:
     void Action(QAction* item);
 
 private:

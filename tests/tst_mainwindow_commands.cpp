@@ -159,14 +159,14 @@ void TestMainWindowCommands::enabling() {
         w->PasswordListBox->SetSelected(1, true);
     }
     QStringList names;
-    for (const QString& state : std::as_const(toolbar))
-        names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
+    for (const QString& item : std::as_const(toolbar))
+        names << (item.startsWith(QLatin1Char('-')) ? item.mid(1) : item);
     QCOMPARE(EnabledStates(
                  names, [this](const QString& name) { return w->Toolbar11->findChild<QAction*>(name)->isEnabled(); }),
              toolbar);
     names.clear();
-    for (const QString& state : std::as_const(menu))
-        names << (state.startsWith(QLatin1Char('-')) ? state.mid(1) : state);
+    for (const QString& item : std::as_const(menu))
+        names << (item.startsWith(QLatin1Char('-')) ? item.mid(1) : item);
     QCOMPARE(
         EnabledStates(names, [](const QString& name) { return MenuBar1::Instance()->FindItem(name)->isEnabled(); }),
         menu);

@@ -1,7 +1,7 @@
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
-#include "support/TestHome.h"
+#include "support/PrefsHome.h"
 
 #include <QFile>
 #include <QTest>
@@ -12,7 +12,7 @@ class TestPrefs : public QObject {
 
 private slots:
     void missingFileReadsEmptyAndFirstPutCreatesIt() {
-        TestHome home;
+        PrefsHome home;
         QCOMPARE(SupPrefs::PrefFileName(), QString());
         QCOMPARE(SupPrefs::GetPref("Master"), QString());
         SupPrefs::PutPref("Master", "True");
@@ -22,7 +22,7 @@ private slots:
     }
 
     void keysIgnoreCaseAndKeepTheirPlaceAndSpelling() {
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("First", "1");
         QVERIFY(WriteLines(home.PrefsFile(), {"First=1", "master=True", "Last=9"}));
         QCOMPARE(SupPrefs::GetPref("Master"), QString("True"));
@@ -34,7 +34,7 @@ private slots:
     }
 
     void duplicateLinesAnswerAndChangeTheFirstOnly() {
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("A", "1");
         QVERIFY(WriteLines(home.PrefsFile(), {"A=1", "B=2", "a=3"}));
         QCOMPARE(SupPrefs::GetPref("A"), QString("1"));
@@ -62,14 +62,14 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("x", "y");
         QVERIFY(WriteLines(home.PrefsFile(), lines));
         QCOMPARE(SupPrefs::GetPref(key), expected);
     }
 
     void lineWithoutEqualsDoesNotStopLaterSaves() {
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("x", "y");
         QVERIFY(WriteLines(home.PrefsFile(), {"hand written note", "Whole=False"}));
         SupPrefs::PutPref("Whole", "True");
@@ -79,13 +79,13 @@ private slots:
     }
 
     void valuesStayOnOneLine() {
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("Length", "1\n2");
         QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"Length=12"});
     }
 
     void deletedFolderIsMadeAgain() {
-        TestHome home;
+        PrefsHome home;
         SupPrefs::PutPref("A", "1");
         QVERIFY(QDir(home.PrefsFolder()).removeRecursively());
         QCOMPARE(SupPrefs::GetPref("A"), QString());

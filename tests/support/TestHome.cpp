@@ -1,23 +1,10 @@
 #include "support/TestHome.h"
 
 #include "core/App.h"
-#include "core/SupPrefs.h"
 
-TestHome::TestHome() {
-    SupPrefs::SetLocationOverride(dir_.path() + QStringLiteral("/config/Brindlecove/"),
-                                  QStringLiteral("brindlecove-passwords"));
-}
+TestHome::TestHome() = default;
 
-TestHome::~TestHome() {
-    DestroyApp();
-    SupPrefs::SetLocationOverride(QString());
-}
-
-QString TestHome::PrefsFolder() const { return dir_.path() + QStringLiteral("/config/Brindlecove/"); }
-
-QString TestHome::PrefsFile() const { return PrefsFolder() + QStringLiteral("brindlecove-passwords.prefs"); }
-
-QString TestHome::Path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+TestHome::~TestHome() { DestroyApp(); }
 
 QString TestHome::DatabasePath() const { return PrefsFolder() + App::DatabaseFileName(); }
 

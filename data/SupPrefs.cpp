@@ -1,4 +1,4 @@
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 
 #include <QCoreApplication>
 #include <QDir>
