@@ -1,10 +1,12 @@
 #include "core/App.h"
 #include "core/FileTypes1.h"
+#include "core/Pictures.h"
 #include "core/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -12,6 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brindlecove-passwords"));
+    QApplication::setWindowIcon(QIcon(App48()));
     // Closing the main window only hides it; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -360,17 +360,18 @@ void Splitview::Event_MouseUp(int, int) {
     const int d = mCurrentDivider;
     if (d < 1 || d >= mSubviews.size())
         return;
-    QWidget* pane = nullptr;
-    if (RaiseCanCollapse(mSubviews[d - 1]))
-        pane = mSubviews[d - 1];
-    else if (RaiseCanCollapse(mSubviews[d]))
-        pane = mSubviews[d];
-    if (!pane)
-        return;
-    if (IsSubviewCollapsed(pane))
-        ExpandView(pane);
-    else
-        CollapseView(pane);
+    QWidget* left = mSubviews[d - 1];
+    QWidget* right = mSubviews[d];
+    // A collapsed pane beside the bar comes back first, so a double-click
+    // can never hide both.
+    if (IsSubviewCollapsed(left))
+        return ExpandView(left);
+    if (IsSubviewCollapsed(right))
+        return ExpandView(right);
+    if (RaiseCanCollapse(left))
+        CollapseView(left);
+    else if (RaiseCanCollapse(right))
+        CollapseView(right);
 }
 
 qint64 Splitview::Ticks() {
@@ -403,6 +404,7 @@ void Splitview::CollapseView(QWidget* subview) {
     SetSize(neighbour, a + b);
     if (NeighbourIndex(i) > i)
         SetPosition(neighbour, PositionOf(subview) + GetDividerThickness());
+    update();  // the bars moved
 }
 
 void Splitview::ExpandView(QWidget* subview) {
@@ -424,6 +426,7 @@ void Splitview::ExpandView(QWidget* subview) {
         SetPosition(subview, PositionOf(neighbour) + SizeOf(neighbour) + GetDividerThickness());
     else
         SetPosition(neighbour, PositionOf(subview) + SizeOf(subview) + GetDividerThickness());
+    update();  // the bars moved
 }
 
 // ---- Qt mouse events ---------------------------------------------------

@@ -51,7 +51,12 @@ QString GetVersionStr();
 // The same rule for any dotted version: "2.5.0" gives "2.05".
 QString FormatVersion(const QString& dottedVersion);
 
-// Asks for an entry's secure code; true when the typed code matches.
+// Asks for an entry's secure code; true when the typed code matches. A
+// stored code of only blanks is no code: nothing is asked.
 bool GetSecureCode(const QString& description, const QString& secureCode);
+// True when a stored code asks for anything (it does not trim to nothing).
+bool HasSecureCode(const QString& secureCode);
+// What to store for a typed code: trimmed, so a code of only blanks is no code.
+QString SecureCodeToStore(const QString& typed);
 
 }  // namespace Globals

@@ -11,7 +11,7 @@
 
 YesNoWindow::YesNoWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("YesNoWindow"));
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("Brindlecove Passwords"));
     setMinimumSize(411, 142);
     setMaximumWidth(411);
 

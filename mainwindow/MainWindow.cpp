@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -55,7 +56,9 @@ bool MainWindow::Exists() { return theMainWindow != nullptr; }
 MainWindow::MainWindow() {
     setObjectName(QStringLiteral("MainWindow"));
     MenuBar1::Instance()->InstallOn(this);
-    setWindowTitle(QStringLiteral("Untitled"));
+    // A window manager shows the title from the start, not only after activation.
+    DoTitle();
+    setWindowIcon(QIcon(App48()));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     // No pop-up to hide the toolbar.

@@ -97,7 +97,7 @@ void MainWindow::FillPasswordList(int selectIndex) {
     QList<int> secured;
     rows.reserve(rs->RowCount());
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        if (!rs->IdxField(5).StringValue().isEmpty())
+        if (Globals::HasSecureCode(rs->IdxField(5).StringValue()))
             secured << static_cast<int>(rows.size());
         rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
     }

@@ -33,7 +33,7 @@ ChangeMasterWindow::ChangeMasterWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("Change master password"));
 
     btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);

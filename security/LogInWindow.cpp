@@ -87,6 +87,8 @@ void LogInWindow::btnOk_Action() {
     if (typed.isEmpty())
         return;
     App::Instance()->MasterPassword = typed;
+    // The answer is taken: the field holds no copy while the prompt waits to be deleted.
+    edPassword->clear();
     accept();
 }
 

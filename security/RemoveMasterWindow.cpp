@@ -31,7 +31,7 @@ RemoveMasterWindow::RemoveMasterWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("Remove master password"));
 
     btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);

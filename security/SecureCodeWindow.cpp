@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "platform/ElidedLabel.h"
 #include "security/SecurityUi.h"
 
 #include <QCheckBox>
@@ -15,11 +16,13 @@
 SecureCodeWindow::SecureCodeWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SecureCodeWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("Secure code"));
 
     btnOK = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOK"), this);
-    stDescription = SecurityUi::NewLabel(QStringLiteral("Description"), QStringLiteral("stDescription"), this);
-    stDescription->setFixedWidth(278);
+    // A long description is cut short with "…" and shown whole as a tool tip.
+    stDescription = new ElidedLabel(this);
+    stDescription->setObjectName(QStringLiteral("stDescription"));
+    stDescription->setText(QStringLiteral("Description"));
     Canvas1 = SecurityUi::NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
     btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     edSecureCode = SecurityUi::NewSecretField(QStringLiteral("edSecureCode"), this);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class ElidedLabel;
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
@@ -24,7 +25,7 @@ public:
     QString SecureCode;     // the code OK must receive; "" accepts any non-empty code
 
     QPushButton* btnOK;
-    QLabel* stDescription;
+    ElidedLabel* stDescription;
     QLabel* Canvas1;
     QPushButton* btnCancel;
     QLineEdit* edSecureCode;

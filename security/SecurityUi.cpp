@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace SecurityUi {
 
 QPushButton* NewButton(const QString& caption, const QString& name, QWidget* parent) {
@@ -72,8 +74,11 @@ QString ErrorDetails(const Database* db) {
 }
 
 void Wipe(QString& secret) {
-    // Only this copy's buffer can be reached; shared copies are their owners' to wipe.
-    secret.fill(QChar(0));
+    // Overwrite in place only when this string alone holds the text. A buffer
+    // shared with another string (a field's text, the database's key) is that
+    // holder's, and filling would only make and overwrite a fresh copy.
+    if (secret.isDetached())
+        std::fill(secret.data(), secret.data() + secret.size(), QChar(0));
     secret.clear();
 }
 

@@ -75,6 +75,9 @@ void QueuePrompt(ModalDriver& driver, QList<PromptSeen>& seen, const QString& ty
             QTest::keyClick(prompt->edPassword, Qt::Key_Return);
         else
             prompt->btnOk->click();
+        // A taken answer is not left in the field.
+        if (answer != Answer::Quit && !prompt->isVisible() && !prompt->edPassword->text().isEmpty())
+            seen.last().title = QStringLiteral("answer left in the field");
     });
 }
 

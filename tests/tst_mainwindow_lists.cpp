@@ -153,23 +153,27 @@ void TestMainWindowLists::rowPictures() {
 void TestMainWindowLists::typeToSelect_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("expectedRow");  // category list: 7 Days, Alpha, banking, Work, Zoo
-    QTest::newRow("b finds banking") << int(Qt::Key_B) << 0 << 2;
-    QTest::newRow("shifted B too") << int(Qt::Key_B) << int(Qt::ShiftModifier) << 2;
-    QTest::newRow("digit") << int(Qt::Key_7) << 0 << 0;
-    QTest::newRow("z takes part") << int(Qt::Key_Z) << 0 << 4;
-    QTest::newRow("no match keeps the row") << int(Qt::Key_Q) << 0 << 3;
-    QTest::newRow("Ctrl+B acts as B") << int(Qt::Key_B) << int(Qt::ControlModifier) << 2;
-    QTest::newRow("arrow moves as usual") << int(Qt::Key_Down) << 0 << 4;
-    QTest::newRow("Home moves as usual") << int(Qt::Key_Home) << 0 << 0;
-    QTest::newRow("Return is swallowed") << int(Qt::Key_Return) << 0 << 3;
-    QTest::newRow("Delete is swallowed") << int(Qt::Key_Delete) << 0 << 3;
+    QTest::addColumn<int>("expectedRow");       // category list: 7 Days, Alpha, banking, Work, Zoo
+    QTest::addColumn<int>("expectedEntryRow");  // entry list: current, Loan, Savings; Loan selected before
+    QTest::newRow("b finds banking") << int(Qt::Key_B) << 0 << 2 << 1;
+    QTest::newRow("shifted B too") << int(Qt::Key_B) << int(Qt::ShiftModifier) << 2 << 1;
+    QTest::newRow("digit") << int(Qt::Key_7) << 0 << 0 << 1;
+    QTest::newRow("z takes part") << int(Qt::Key_Z) << 0 << 4 << 1;
+    QTest::newRow("no match keeps the row") << int(Qt::Key_Q) << 0 << 3 << 1;
+    QTest::newRow("s finds Savings") << int(Qt::Key_S) << 0 << 3 << 2;
+    QTest::newRow("C finds current") << int(Qt::Key_C) << int(Qt::ShiftModifier) << 3 << 0;
+    QTest::newRow("Ctrl+B acts as B") << int(Qt::Key_B) << int(Qt::ControlModifier) << 2 << 1;
+    QTest::newRow("arrow moves as usual") << int(Qt::Key_Down) << 0 << 4 << 1;
+    QTest::newRow("Home moves as usual") << int(Qt::Key_Home) << 0 << 0 << 1;
+    QTest::newRow("Return is swallowed") << int(Qt::Key_Return) << 0 << 3 << 1;
+    QTest::newRow("Delete is swallowed") << int(Qt::Key_Delete) << 0 << 3 << 1;
 }
 
 void TestMainWindowLists::typeToSelect() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, expectedRow);
+    QFETCH(int, expectedEntryRow);
     w->UpdateCategoryList(3);  // Work
     QVERIFY(h->Activate());
     w->CategoryListBox->setFocus();
@@ -184,6 +188,7 @@ void TestMainWindowLists::typeToSelect() {
                     key < 0x100 ? QString(QChar(key)) : QString());
     const bool navigation = key == Qt::Key_Down || key == Qt::Key_Home;
     QCOMPARE(w->PasswordListBox_KeyDown(&press), !navigation);
+    QCOMPARE(w->PasswordListBox->ListIndex(), expectedEntryRow);
 }
 
 void TestMainWindowLists::keysOnAnEmptyList() {

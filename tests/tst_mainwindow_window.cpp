@@ -74,6 +74,10 @@ void TestMainWindowFrame::storedGeometry_data() {
     QTest::newRow("too high gives 327") << QStringList{"5", "5", "300", "50000"} << QRect(5, 5, 300, 327);
     QTest::newRow("not numbers read as 0") << QStringList{"abc", "x", "300", "200"} << QRect(0, 0, 300, 200);
     QTest::newRow("fraction dropped") << QStringList{"12.9", "7.2", "300.7", "200"} << QRect(12, 7, 300, 200);
+    // "W" and "H" stand for the available width and height, in the stored text and the expected rectangle.
+    QTest::newRow("size equal to the available area kept") << QStringList{"0", "0", "W", "H"} << QRect(0, 0, -2, -3);
+    QTest::newRow("corner equal to the available size kept")
+        << QStringList{"W", "H", "300", "200"} << QRect(-2, -3, 300, 200);
 }
 
 void TestMainWindowFrame::storedGeometry() {
@@ -81,8 +85,18 @@ void TestMainWindowFrame::storedGeometry() {
     QFETCH(QRect, expected);
     MainWindowHarness h;
     const char* keys[] = {"prefX", "prefY", "prefW", "prefH"};
+    const auto available = [](QString text) {
+        return text == "W"   ? QString::number(Available().width())
+               : text == "H" ? QString::number(Available().height())
+                             : text;
+    };
+    const auto resolve = [](int value) {
+        return value == -2 ? Available().width() : value == -3 ? Available().height() : value;
+    };
+    expected =
+        QRect(resolve(expected.x()), resolve(expected.y()), resolve(expected.width()), resolve(expected.height()));
     for (int i = 0; i < 4; ++i)
-        SupPrefs::PutPref(QString::fromLatin1(keys[i]), stored[i]);
+        SupPrefs::PutPref(QString::fromLatin1(keys[i]), available(stored[i]));
     MainWindow* w = h.Start();
     QCOMPARE(w->size(), expected.size());
     // Centred on the size the window has when the show-and-fill steps place it.

@@ -1,7 +1,10 @@
 // The secure-code prompt and the gate in front of protected entries.
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/SupMisc.h"
+#include "platform/ElidedLabel.h"
 #include "security/SecureCodeWindow.h"
+#include "security/SecurityUi.h"
 #include "support/ModalDriver.h"
 #include "support/TestHome.h"
 
@@ -94,6 +97,54 @@ private slots:
         QVERIFY(maskedAtStart);
         QVERIFY(driver.messages.isEmpty());
         QVERIFY(driver.unexpected.isEmpty());
+    }
+
+    void blankStoredCodeIsNoCode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("tab and space") << "\t ";
+    }
+
+    // Nothing to type could ever match a code of only blanks: it asks nothing,
+    // and a typed code of only blanks is stored as no code.
+    void blankStoredCodeIsNoCode() {
+        QFETCH(QString, stored);
+        ModalDriver driver;
+        QVERIFY(Globals::GetSecureCode(QStringLiteral("Bank"), stored));
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(!Globals::HasSecureCode(stored));
+        QCOMPARE(Globals::SecureCodeToStore(stored), QString());
+        QCOMPARE(Globals::SecureCodeToStore(stored + QStringLiteral("Abc 1") + stored), QStringLiteral("Abc 1"));
+    }
+
+    // A long description is cut short on screen; the whole of it stays the
+    // label's text (read by screen readers) and shows as a tool tip.
+    void longDescriptionIsElided() {
+        SecureCodeWindow prompt;
+        const QString description = SupMisc::QStr(QString(80, QLatin1Char('W')) + QStringLiteral(" end"));
+        prompt.stDescription->setText(description);
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QVERIFY(prompt.stDescription->IsElided());
+        QCOMPARE(prompt.stDescription->text(), description);
+        QVERIFY(prompt.stDescription->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(prompt.stDescription->geometry().right() < prompt.Canvas1->geometry().left());
+        QVERIFY(prompt.width() <= 378 + 40);
+        prompt.stDescription->setText(SupMisc::QStr(QStringLiteral("Bank")));
+        QVERIFY(!prompt.stDescription->IsElided());
+    }
+
+    // The wipe never reaches into a buffer another string still uses.
+    void wipeLeavesOtherHoldersAlone() {
+        QString key = QStringLiteral("Copper");
+        key.detach();
+        QString shared = key;
+        SecurityUi::Wipe(shared);
+        QVERIFY(shared.isEmpty());
+        QCOMPARE(key, QStringLiteral("Copper"));
+        SecurityUi::Wipe(key);
+        QVERIFY(key.isEmpty());
     }
 
     void wrongCodeKeepsAsking_data() {

@@ -28,8 +28,13 @@ public:
     using Splitview::MouseInDivider;
 
     QList<Bar> bars;
+    QRegion painted;
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted += event->region();
+        Splitview::paintEvent(event);
+    }
     void DrawDivider(QPainter& g, int x, int y, int w, int h) override {
         bars.append({x, y, w, h});
         Splitview::DrawDivider(g, x, y, w, h);
@@ -525,6 +530,52 @@ private slots:
         QVERIFY(!left->isHidden());
         QCOMPARE(Widths(*view), QList<int>({196, 196}));
         QCOMPARE(Lefts(*view), QList<int>({0, 204}));
+    }
+
+    void doubleClickExpandsThePaneADragCollapsed_data() {
+        QTest::addColumn<int>("dragTo");
+        QTest::addColumn<QList<int>>("collapsedWidths");
+        QTest::newRow("right pane") << 399 << QList<int>{392, 0};
+        QTest::newRow("left pane") << 2 << QList<int>{0, 392};
+    }
+    // Whichever pane is collapsed comes back; the other one is never hidden too.
+    void doubleClickExpandsThePaneADragCollapsed() {
+        QFETCH(int, dragTo);
+        QFETCH(QList<int>, collapsedWidths);
+        auto view = MakeView({100, 200});
+        Owner owner;
+        owner.Attach(*view, view->Subviews()[0]);
+        Drag(view.get(), 103, dragTo);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(dragTo, 150));
+        QCOMPARE(Widths(*view), collapsedWidths);
+        const int bar = collapsedWidths[0] + 3;
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        Click(view.get(), bar);
+        Click(view.get(), bar);
+        QCOMPARE(Widths(*view), QList<int>({196, 196}));
+        QVERIFY(!view->Subviews()[0]->isHidden());
+        QVERIFY(!view->Subviews()[1]->isHidden());
+        QVERIFY(view->mCollapsed.isEmpty());
+    }
+
+    // The bars move, so the whole control is drawn again, grips included.
+    void collapseAndExpandRepaint() {
+        auto view = MakeView({100, 200});
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QWidget* left = view->Subviews()[0];
+        const QRect whole = view->rect();
+        for (const bool collapse : {true, false}) {
+            QTest::qWait(50);
+            view->painted = QRegion();
+            view->bars.clear();
+            if (collapse)
+                view->CollapseView(left);
+            else
+                view->ExpandView(left);
+            QTRY_VERIFY((QRegion(whole) - view->painted).isEmpty());
+            QCOMPARE(view->bars.last().x, collapse ? 0 : 196);
+        }
     }
 
     void thirdQuickClickCountsAgain() {
