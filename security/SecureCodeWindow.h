@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/ElidedLabel.h"
+
 #include <QDialog>
 #include <QString>
 
-class ElidedLabel;
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
