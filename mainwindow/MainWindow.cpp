@@ -121,15 +121,15 @@ void MainWindow::ConnectEvents() {
     connect(CategoryListBox, &ListBox::Change, this, &MainWindow::CategoryListBox_Change);
     connect(CategoryListBox, &ListBox::DoubleClick, this, &MainWindow::CategoryListBox_DoubleClick);
     CategoryListBox->KeyDownHandler = [this](QKeyEvent* event) { return CategoryListBox_KeyDown(event); };
-    CategoryListBox->MouseDownHandler = [this](const QPoint&, bool contextual) {
-        return CategoryListBox_MouseDown(contextual);
+    CategoryListBox->MouseDownHandler = [this](const QPoint& at, bool contextual) {
+        return CategoryListBox_MouseDown(at, contextual);
     };
 
     connect(PasswordListBox, &ListBox::Change, this, &MainWindow::PasswordListBox_Change);
     connect(PasswordListBox, &ListBox::DoubleClick, this, &MainWindow::PasswordListBox_DoubleClick);
     PasswordListBox->KeyDownHandler = [this](QKeyEvent* event) { return PasswordListBox_KeyDown(event); };
-    PasswordListBox->MouseDownHandler = [this](const QPoint&, bool contextual) {
-        return PasswordListBox_MouseDown(contextual);
+    PasswordListBox->MouseDownHandler = [this](const QPoint& at, bool contextual) {
+        return PasswordListBox_MouseDown(at, contextual);
     };
     PasswordListBox->RowBackground = [this](int row) { return PasswordListBox_RowBackground(row); };
 

@@ -12,6 +12,7 @@ class ListBox;
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QPoint;
 class RecordSet;
 class Splitview;
 class Toolbar1;
@@ -154,11 +155,11 @@ public:
     void CategoryListBox_Change();
     void CategoryListBox_DoubleClick();
     bool CategoryListBox_KeyDown(QKeyEvent* event);
-    bool CategoryListBox_MouseDown(bool contextual);
+    bool CategoryListBox_MouseDown(const QPoint& at, bool contextual);
     void PasswordListBox_Change();
     void PasswordListBox_DoubleClick();
     bool PasswordListBox_KeyDown(QKeyEvent* event);
-    bool PasswordListBox_MouseDown(bool contextual);
+    bool PasswordListBox_MouseDown(const QPoint& at, bool contextual);
     QColor PasswordListBox_RowBackground(int row) const;
 
     // The entry context menu for the current entry; the caller owns it.
@@ -194,6 +195,7 @@ private:
     void FillPasswordList(int selectIndex);
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
     void PopUpAtMouse(QMenu* menu);
+    void SelectRowUnderMouse(ListBox* list, const QPoint& at);
     void RestoreCategoryWidth();
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;

@@ -12,6 +12,7 @@
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
 #include "mainwindow/RowHeightDelegate.h"
+#include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
 #include "platform/RecordSet.h"
@@ -172,17 +173,28 @@ void MainWindow::PopUpAtMouse(QMenu* menu) {
         menu->exec(QCursor::pos());
 }
 
-bool MainWindow::CategoryListBox_MouseDown(bool contextual) {
+// A context click on a row makes it the current row before any menu shows,
+// so the menu's commands work on the highlighted row. A row that is already
+// current keeps the rest of a multiple selection.
+void MainWindow::SelectRowUnderMouse(ListBox* list, const QPoint& at) {
+    const int row = list->indexAt(at).row();
+    if (row >= 0 && row != list->ListIndex())
+        list->SetListIndex(row);
+}
+
+bool MainWindow::CategoryListBox_MouseDown(const QPoint& at, bool contextual) {
     if (contextual) {
+        SelectRowUnderMouse(CategoryListBox, at);
         HandleMenuStatus();
         PopUpAtMouse(FileMenu());
     }
     return false;
 }
 
-bool MainWindow::PasswordListBox_MouseDown(bool contextual) {
+bool MainWindow::PasswordListBox_MouseDown(const QPoint& at, bool contextual) {
     if (!contextual)
         return false;
+    SelectRowUnderMouse(PasswordListBox, at);
     const std::unique_ptr<QMenu> menu(BuildEntryContextMenu());
     EntryContextMenuAction(menu->exec(QCursor::pos()));
     return false;
@@ -195,6 +207,8 @@ QColor MainWindow::PasswordListBox_RowBackground(int row) const {
 QMenu* MainWindow::BuildEntryContextMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("EntryContextMenu"));
+    // Taller than the screen, the menu scrolls instead of spreading into columns.
+    menu->setStyle(new ScrollableMenuStyle(menu));
     const bool hasRows = PasswordListBox->ListCount() > 0;
     const auto addItem = [menu, hasRows](const QString& text, int role) {
         QAction* item = menu->addAction(MenuText(text));
@@ -213,9 +227,11 @@ QMenu* MainWindow::BuildEntryContextMenu() {
     auto rs = db->SQLSelect(QString::fromLatin1(kSelectEntry), {PasswordListBox->Cell(row, 1)});
     if (db->Error() || !rs || rs->IsEOF())
         return menu;
-    const QString names = rs->Field(QStringLiteral("FieldName")).StringValue();
-    for (int i = 0; i < Globals::PackedCount(names); ++i)
-        addItem(Globals::PackedItem(names, i), i);
+    // Split once: an entry may hold thousands of fields.
+    const QString packed = rs->Field(QStringLiteral("FieldName")).StringValue();
+    const QStringList names = packed.isEmpty() ? QStringList() : packed.split(Globals::EndOfLine);
+    for (int i = 0; i < names.size(); ++i)
+        addItem(names.at(i), i);
     if (!rs->Field(QStringLiteral("Notes")).StringValue().isEmpty())
         addItem(QStringLiteral("Notes"), NotesItem);
     if (!rs->Field(QStringLiteral("File")).StringValue().isEmpty())

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 class TestMainWindowContextMenu : public QObject {
     Q_OBJECT
@@ -35,6 +37,8 @@ private slots:
     void secureCodeGate_data();
     void secureCodeGate();
     void categoryMenuIsTheFileMenu();
+    void contextClickSelectsTheRowFirst();
+    void menuOfManyFields();
 
 private:
     // Right-clicks the entry list's first row.
@@ -274,16 +278,70 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     ModalDriver driver;
     CancelNextDialogs(driver, 1);
     h->trace.clear();
+    // Below the last row: no row to select.
     const QRect row = w->CategoryListBox->RowRect(0);
-    QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier,
+                      row.center() + QPoint(0, 4 * row.height()));
     QVERIFY(popups.Done());
     QCOMPARE(popups.menusSeen.value(0), QPointer<QMenu>(w->FileMenu()));
+    QCOMPARE(w->CategoryListBox->ListIndex(), -1);
     // Enabled as the selection was when the menu opened: no category selected.
     const QStringList texts = popups.textsSeen.value(0);
     const QList<bool> enabled = popups.enabledSeen.value(0);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Rename category"))), false);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Create category"))), true);
     QCOMPARE(h->trace, QStringList{"EditCategory(True)"});
+}
+
+// The row under a context click is selected before its menu is built, so
+// the menu copies from the highlighted entry.
+void TestMainWindowContextMenu::contextClickSelectsTheRowFirst() {
+    MainWindowHarness::Entry other;
+    other.description = QStringLiteral("Zed");
+    other.names = QStringList{"Pin"};
+    other.values = QStringList{"4321"};
+    h->AddEntry(category, other);
+    w->UpdatePasswordList(0);  // Mail
+    PopupDriver popups;
+    int currentWhenShown = -2;
+    popups.Queue([&](QMenu*) {
+        currentWhenShown = w->PasswordListBox->ListIndex();
+        return static_cast<QAction*>(nullptr);
+    });
+    const QRect row = w->PasswordListBox->RowRect(1);
+    QTest::mouseClick(w->PasswordListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    QVERIFY(popups.Done());
+    QCOMPARE(currentWhenShown, 1);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{1});
+    QCOMPARE(popups.textsSeen.value(0), (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "Pin"}));
+
+    // The category list selects the clicked category too, before the File menu shows.
+    h->AddCategory(QStringLiteral("Zoo"));
+    w->UpdateCategoryList(0);
+    popups.QueueDismiss();
+    QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier,
+                      w->CategoryListBox->RowRect(1).center());
+    QVERIFY(popups.Done());
+    QCOMPARE(w->CategoryListBox->ListIndex(), 1);
+    QCOMPARE(w->PasswordListBox->ListCount(), 0);  // Zoo holds no entries
+}
+
+// Split once, and scrolling when taller than the screen: thousands of
+// fields give a menu that still opens and fits.
+void TestMainWindowContextMenu::menuOfManyFields() {
+    MainWindowHarness::Entry big;
+    big.description = QStringLiteral("Big");
+    for (int i = 0; i < 3000; ++i) {
+        big.names << QStringLiteral("Field %1").arg(i);
+        big.values << QString::number(i);
+    }
+    h->AddEntry(category, big);
+    w->UpdatePasswordList(0);  // Big
+    const std::unique_ptr<QMenu> menu(w->BuildEntryContextMenu());
+    QCOMPARE(menu->actions().size(), 3 + 3000);
+    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Field 2999"));
+    QVERIFY(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu.get()));
+    QVERIFY(menu->sizeHint().height() <= menu->screen()->availableGeometry().height());
 }
 
 QTEST_MAIN(TestMainWindowContextMenu)
