@@ -455,6 +455,9 @@ def main():
     if "--keep-svg" in sys.argv:
         keep_dir = os.path.join(HERE, "svg")
         os.makedirs(keep_dir, exist_ok=True)
+    # The program's icon as desktops install it: scalable, beside the 48-pixel PNG.
+    with open(os.path.join(HERE, "brindlecove-passwords.svg"), "w", encoding="utf-8") as f:
+        f.write(app48().svg() + "\n")
     with tempfile.TemporaryDirectory() as work:
         for file_name, size, draw in PNGS:
             render(draw().svg(), size, os.path.join(HERE, file_name), work, keep_dir,

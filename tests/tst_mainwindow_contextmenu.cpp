@@ -341,7 +341,11 @@ void TestMainWindowContextMenu::menuOfManyFields() {
     QCOMPARE(menu->actions().size(), 3 + 3000);
     QCOMPARE(menu->actions().last()->text(), QStringLiteral("Field 2999"));
     QVERIFY(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu.get()));
-    QVERIFY(menu->sizeHint().height() <= menu->screen()->availableGeometry().height());
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+    QVERIFY(menu->height() <= menu->screen()->availableGeometry().height());
+    QVERIFY(menu->width() < menu->screen()->availableGeometry().width() / 2);  // one column
+    menu->close();
 }
 
 QTEST_MAIN(TestMainWindowContextMenu)
