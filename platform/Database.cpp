@@ -460,6 +460,31 @@ bool Database::Rollback() {
     return true;
 }
 
+bool Database::CreateFunction(const QString& name, int argumentCount, SqlFunction function) {
+    const auto known = functions_.constFind(name);
+    const bool same =
+        known != functions_.constEnd() && known->argumentCount == argumentCount && known->function == function;
+    if (!same) {
+        const FunctionSlot slot{argumentCount, function};
+        if (db_) {
+            const int rc = registerFunction(name, slot);
+            if (rc != SQLITE_OK) {
+                setEngineError(rc);
+                return false;
+            }
+        }
+        functions_.insert(name, slot);
+    }
+    clearError();
+    return true;
+}
+
+int Database::registerFunction(const QString& name, const FunctionSlot& slot) {
+    return sqlite3_create_function_v2(db_, name.toUtf8().constData(), slot.argumentCount,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, slot.function, nullptr, nullptr,
+                                      nullptr);
+}
+
 std::unique_ptr<RecordSet> Database::FieldSchema(const QString& table) {
     QList<RecordSet::Column> info;
     QList<QVariant> rows;
@@ -555,6 +580,8 @@ bool Database::openConnection(const QString& path, const QString& key) {
         return false;
     }
     db_ = handle;
+    for (auto it = functions_.constBegin(); it != functions_.constEnd(); ++it)
+        registerFunction(it.key(), it.value());
     connectedFile_ = path;
     connectedKey_ = key;
     struct stat identity {};

@@ -11,7 +11,9 @@
 #include "platform/RecordSet.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+typedef struct Mem sqlite3_value;  // as the engine's header declares it
 
 // One database file, optionally encrypted as a whole (SQLCipher), with the
 // transaction model the program is written against: a write opens a
@@ -57,6 +59,12 @@ public:
     [[nodiscard]] bool InsertRecord(const QString& table, const DatabaseRecord& record);
     [[nodiscard]] bool Commit();  // no transaction open: nothing to do
     [[nodiscard]] bool Rollback();
+
+    // A scalar SQL function written in C++, for work that must look at every
+    // row and is too slow in SQL text. It stays registered when the
+    // connection is opened again (after a move or a new key).
+    using SqlFunction = void (*)(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
+    [[nodiscard]] bool CreateFunction(const QString& name, int argumentCount, SqlFunction function);
 
     // One row per column of the table: ColumnName, FieldType, IsPrimary, NotNull.
     [[nodiscard]] std::unique_ptr<RecordSet> FieldSchema(const QString& table);
@@ -128,5 +136,11 @@ private:
     int errorCode_ = 0;
     QString errorMessage_;
     QHash<QString, sqlite3_stmt*> statements_;
+    struct FunctionSlot {
+        int argumentCount;
+        SqlFunction function;
+    };
+    QHash<QString, FunctionSlot> functions_;
+    int registerFunction(const QString& name, const FunctionSlot& slot);
     std::shared_ptr<Database*> self_;  // record sets hold it weakly
 };

@@ -1,0 +1,240 @@
+#include "browse/DeletedViewWindow.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "data/Entry.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kCopy = QStringLiteral("Copy");
+const QString kSelectAll = QStringLiteral("Select All");
+
+// The first local file a drag carries, "" when none.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+QAction* AddItem(QMenu* menu, const QString& text, bool enabled) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(text);
+    item->setEnabled(enabled);
+    return item;
+}
+
+}  // namespace
+
+DeletedViewWindow* DeletedViewWindow::Instance() { return ImplicitInstance<DeletedViewWindow>::Get(); }
+
+bool DeletedViewWindow::Exists() { return ImplicitInstance<DeletedViewWindow>::Exists(); }
+
+DeletedViewWindow::DeletedViewWindow() {
+    setObjectName(QStringLiteral("DeletedViewWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Record Detail"));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    btnCancel = NewButton(QStringLiteral("Close"), QStringLiteral("btnCancel"), this);
+    edDescription = NewTextField(QStringLiteral("edDescription"), this);
+    edDescription->setReadOnly(true);
+    edDescription->setAccessibleName(QStringLiteral("Description"));
+    // Lies outside the window in its layout: never seen, never reached.
+    btnOpen = NewButton(QStringLiteral("Launch"), QStringLiteral("btnOpen"), this);
+    btnOpen->setToolTip(QStringLiteral("Run the associated file"));
+    btnOpen->setFocusPolicy(Qt::NoFocus);
+    btnOpen->hide();
+    edFile = NewTextField(QStringLiteral("edFile"), this);
+    edFile->setReadOnly(true);
+    UseSmallText(edFile);
+    edNotes = new QPlainTextEdit(this);
+    edNotes->setObjectName(QStringLiteral("edNotes"));
+    edNotes->setReadOnly(true);
+    edNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edNotes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edNotes->setAccessibleName(QStringLiteral("Notes"));
+    Listbox1 = new ListBox(4, this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->SetHeading(0, QStringLiteral("Field"));
+    Listbox1->SetHeading(1, QStringLiteral("Value"));
+    Listbox1->SetHeading(2, QStringLiteral("Mask"));
+    Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
+    Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
+    Listbox1->setAccessibleName(QStringLiteral("Fields"));
+    StaticText9 = NewLabel(QStringLiteral("File"), QStringLiteral("StaticText9"), this);
+    StaticText10 = NewLabel(QStringLiteral("Commands"), QStringLiteral("StaticText10"), this);
+    edCmd = NewTextField(QStringLiteral("edCmd"), this);
+    edCmd->setReadOnly(true);
+    UseSmallText(edCmd);
+
+    SetEscapeButton(btnCancel);
+    BuildLayout();
+    ConnectEvents();
+}
+
+void DeletedViewWindow::BuildLayout() {
+    auto* rows = new QGridLayout;
+    rows->setHorizontalSpacing(6);
+    AddLabelledRow(rows, 0, StaticText9, edFile);
+    AddLabelledRow(rows, 1, StaticText10, edCmd);
+    rows->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 20);
+    layout->setSpacing(8);
+    layout->addWidget(edDescription);
+    // The lists scroll; their designed heights keep the window at its size.
+    Listbox1->setFixedHeight(164);
+    edNotes->setFixedHeight(101);
+    layout->addWidget(Listbox1);
+    layout->addWidget(edNotes);
+    layout->addLayout(rows);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    FixSize(this, 421, 427);
+
+    setTabOrder(edDescription, Listbox1);
+    setTabOrder(Listbox1, edNotes);
+    setTabOrder(edNotes, edFile);
+    setTabOrder(edFile, edCmd);
+    setTabOrder(edCmd, btnCancel);
+}
+
+void DeletedViewWindow::ConnectEvents() {
+    connect(btnCancel, &QPushButton::clicked, this, &DeletedViewWindow::btnCancel_Action);
+    connect(btnOpen, &QPushButton::clicked, this, &DeletedViewWindow::btnOpen_Action);
+    for (QWidget* field : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edFile),
+                           static_cast<QWidget*>(edNotes), static_cast<QWidget*>(edCmd)})
+        field->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edDescription, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::edDescription_MouseDown);
+    connect(edCmd, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::edCmd_MouseDown);
+    connect(edFile, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::PopUpFileMenu);
+    connect(edNotes, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::PopUpNotesMenu);
+    edCmd->setAcceptDrops(true);
+    edCmd->installEventFilter(this);
+}
+
+bool DeletedViewWindow::ShowEntry(const Entry& entry) {
+    if (!entry.SecureCode.trimmed().isEmpty() && !Globals::GetSecureCode(entry.Description, entry.SecureCode))
+        return false;
+    DeletedViewWindow* window = Instance();
+    window->edDescription->setText(entry.Description);
+    Globals::FieldsToListBox(entry.FieldName, entry.FieldValue, entry.FieldMask, window->Listbox1);
+    window->edFile->setText(entry.File);
+    window->edNotes->setPlainText(entry.Notes);
+    window->edCmd->setText(QString(entry.Cmd).remove(QLatin1Char('\t')));
+    window->ShowModal();
+    return true;
+}
+
+void DeletedViewWindow::ShowModal() {
+    PlaceOverFrontWindow(this);
+    edDescription->setCursorPosition(0);
+    exec();  // the window is destroyed when it closes
+}
+
+void DeletedViewWindow::btnCancel_Action() { close(); }
+
+void DeletedViewWindow::edDescription_MouseDown() { App::Instance()->ShowEditMenu(); }
+
+void DeletedViewWindow::edCmd_MouseDown() { App::Instance()->ShowEditMenu(); }
+
+void DeletedViewWindow::btnOpen_Action() {
+    const QString path = edFile->text();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    Desktop::LaunchFile(path);
+}
+
+void DeletedViewWindow::edFile_ConstructContextualMenu(QMenu* base) { AddItem(base, kCopy, !edFile->text().isEmpty()); }
+
+void DeletedViewWindow::edFile_ContextualMenuAction(QAction* item) {
+    // The whole path, whatever part of it is selected.
+    if (item && item->text() == kCopy && !edFile->text().isEmpty())
+        Desktop::SetClipboardText(edFile->text());
+}
+
+void DeletedViewWindow::edNotes_ConstructContextualMenu(QMenu* base) {
+    AddItem(base, kCopy, true);
+    AddItem(base, kSelectAll, true);
+}
+
+void DeletedViewWindow::edNotes_ContextualMenuAction(QAction* item) {
+    if (!item)
+        return;
+    if (item->text() == kCopy)
+        Desktop::SetClipboardText(edNotes->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    else if (item->text() == kSelectAll)
+        edNotes->selectAll();
+}
+
+void DeletedViewWindow::edCmd_DropObject(const QString& path) {
+    // Shown only: the entry keeps its commands.
+    if (!path.isEmpty())
+        edCmd->setText(path);
+}
+
+void DeletedViewWindow::PopUpFileMenu() {
+    const auto menu = std::make_unique<QMenu>(this);
+    edFile_ConstructContextualMenu(menu.get());
+    edFile_ContextualMenuAction(menu->exec(QCursor::pos()));
+}
+
+void DeletedViewWindow::PopUpNotesMenu() {
+    const auto menu = std::make_unique<QMenu>(this);
+    edNotes_ConstructContextualMenu(menu.get());
+    edNotes_ContextualMenuAction(menu->exec(QCursor::pos()));
+}
+
+bool DeletedViewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edCmd) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!DroppedFile(drag->mimeData()).isEmpty())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            edCmd_DropObject(DroppedFile(drop->mimeData()));
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return DialogBase::eventFilter(watched, event);
+}

@@ -1,0 +1,306 @@
+#include "browse/FindWindow.h"
+
+#include "browse/DeletedViewWindow.h"
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "core/SupPrefs.h"
+#include "data/EntrySearch.h"
+#include "data/EntryStore.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/ListBox.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kWhole = QStringLiteral("Whole");
+const QString kCase = QStringLiteral("Case");
+const QString kProtected = QStringLiteral("SECURE CODE PROTECTED");
+
+bool PrefIsTrue(const QString& key) {
+    return SupPrefs::GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// Arrows, paging, Home, End and Tab move through a list as everywhere else.
+bool IsNavigationKey(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character a key stands for; with Ctrl held the letter or digit itself.
+QString KeyCharacter(const QKeyEvent* event) {
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QString(QChar(key));
+    return event->text();
+}
+
+// Fields and notes span several lines; a result row shows them on one.
+QString OneLine(QString text) {
+    text.replace(QLatin1Char('\n'), QStringLiteral(" \u00B7 "));
+    return text;
+}
+
+Database* OpenDatabase() {
+    App* app = App::Instance();
+    return app && app->DB && app->DB->IsConnected() ? app->DB.get() : nullptr;
+}
+
+}  // namespace
+
+FindWindow* FindWindow::Instance() { return ImplicitInstance<FindWindow>::Get(); }
+
+bool FindWindow::Exists() { return ImplicitInstance<FindWindow>::Exists(); }
+
+FindWindow::FindWindow() {
+    setObjectName(QStringLiteral("FindWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Find"));
+
+    stMsg = NewLabel(QStringLiteral("Find:"), QStringLiteral("stMsg"), this);
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    edFind = NewTextField(QStringLiteral("edFind"), this);
+    btnFind = NewButton(QStringLiteral("Find"), QStringLiteral("btnFind"), this);
+    btnFind->setToolTip(QStringLiteral("Begin searching"));
+    btnFind->setEnabled(false);
+    btnGoTo = NewButton(QStringLiteral("View"), QStringLiteral("btnGoTo"), this);
+    btnGoTo->setToolTip(QStringLiteral("View the actual record"));
+    btnGoTo->setEnabled(false);
+    btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
+    Listbox1 = new ListBox(5, this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->SetColumnWidths(QStringLiteral("35%,35%,30%"));
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setAccessibleName(QStringLiteral("Results"));
+    cbWhole = new QCheckBox(QStringLiteral("Whole word"), this);
+    cbWhole->setObjectName(QStringLiteral("cbWhole"));
+    cbCase = new QCheckBox(QStringLiteral("Case sensitive"), this);
+    cbCase->setObjectName(QStringLiteral("cbCase"));
+    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2->setToolTip(QStringLiteral("Click to open help"));
+    Canvas2->setCursor(Qt::PointingHandCursor);
+    StaticText1 = NewLabel(QStringLiteral("For security reasons the \"Password\" fields are NOT searched."),
+                           QStringLiteral("StaticText1"), this);
+    QPalette red = StaticText1->palette();
+    red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+    StaticText1->setPalette(red);
+    UseSmallText(StaticText1);
+
+    SetEscapeButton(btnClose);
+    BuildLayout();
+    ConnectEvents();
+    Event_Open();
+    Listbox1_Open();
+}
+
+void FindWindow::BuildLayout() {
+    auto* search = new QGridLayout;
+    search->setHorizontalSpacing(6);
+    search->setVerticalSpacing(6);
+    search->addWidget(stMsg, 0, 0);
+    search->addWidget(edFind, 0, 1);
+    search->addWidget(btnFind, 0, 2);
+    auto* options = new QHBoxLayout;
+    options->setSpacing(12);
+    options->addWidget(cbWhole);
+    options->addWidget(cbCase);
+    options->addStretch(1);
+    search->addLayout(options, 1, 1, 1, 2);
+    search->setColumnStretch(1, 1);
+    NameForScreenReaders(edFind, stMsg);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(18);
+    top->addLayout(search, 1);
+    top->addWidget(Canvas1, 0, Qt::AlignTop);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Canvas2, 0, Qt::AlignVCenter);
+    bottom->addStretch(1);
+    bottom->addWidget(btnGoTo);
+    bottom->addWidget(btnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 20);
+    layout->setSpacing(8);
+    layout->addLayout(top);
+    Listbox1->setMinimumHeight(209);
+    Listbox1->setMaximumHeight(209);  // the list scrolls; the window keeps its designed size
+    layout->addWidget(Listbox1, 1);
+    layout->addWidget(StaticText1);
+    layout->addLayout(bottom);
+    FixSize(this, 502, 364);
+
+    setTabOrder(edFind, btnFind);
+    setTabOrder(btnFind, cbWhole);
+    setTabOrder(cbWhole, cbCase);
+    setTabOrder(cbCase, Listbox1);
+    setTabOrder(Listbox1, btnGoTo);
+    setTabOrder(btnGoTo, btnClose);
+}
+
+void FindWindow::ConnectEvents() {
+    connect(edFind, &QLineEdit::textChanged, this, &FindWindow::edFind_TextChange);
+    connect(edFind, &QLineEdit::returnPressed, this, &FindWindow::edFind_KeyDown);
+    edFind->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edFind, &QWidget::customContextMenuRequested, this, &FindWindow::edFind_MouseDown);
+    connect(btnFind, &QPushButton::clicked, this, &FindWindow::btnFind_Action);
+    connect(btnGoTo, &QPushButton::clicked, this, &FindWindow::btnGoTo_Action);
+    connect(btnClose, &QPushButton::clicked, this, &FindWindow::btnClose_Action);
+    connect(Listbox1, &ListBox::Change, this, &FindWindow::Listbox1_Change);
+    connect(Listbox1, &ListBox::DoubleClick, this, &FindWindow::Listbox1_DoubleClick);
+    Listbox1->KeyDownHandler = [this](QKeyEvent* event) { return Listbox1_KeyDown(event); };
+    Canvas2->installEventFilter(this);
+}
+
+void FindWindow::ShowModal() {
+    PlaceOverFrontWindow(this);
+    edFind->setFocus();
+    exec();  // the window is destroyed when it closes
+}
+
+void FindWindow::Event_Open() {
+    Canvas1->setPixmap(find_48());
+    Canvas2->setPixmap(help_16());
+    Listbox1->SetHeading(CategoryColumn, QStringLiteral("Category"));
+    Listbox1->SetHeading(DescriptionColumn, QStringLiteral("Description"));
+    Listbox1->SetHeading(ContentColumn, QStringLiteral("Field content"));
+}
+
+void FindWindow::Listbox1_Open() {
+    cbWhole->setChecked(PrefIsTrue(kWhole));
+    cbCase->setChecked(PrefIsTrue(kCase));
+    edFind->setFocus();
+}
+
+void FindWindow::Event_Close() {
+    SupPrefs::PutPref(kWhole, BoolText(cbWhole->isChecked()));
+    SupPrefs::PutPref(kCase, BoolText(cbCase->isChecked()));
+}
+
+// Every way out (Close, Escape, the close box, quitting) passes here once.
+void FindWindow::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        Event_Close();
+    }
+    DialogBase::done(result);
+}
+
+void FindWindow::edFind_TextChange() { btnFind->setEnabled(!edFind->text().isEmpty()); }
+
+void FindWindow::edFind_KeyDown() { btnFind->click(); }
+
+void FindWindow::edFind_MouseDown() { App::Instance()->ShowEditMenu(); }
+
+void FindWindow::btnFind_Action() {
+    Database* db = OpenDatabase();
+    if (!db)
+        return;
+    const std::optional<qint64> entries = EntrySearch(*db).CountEntries();
+    if (!entries) {
+        App::Instance()->DisplayDatabaseError(false);
+        return;
+    }
+    if (*entries <= 0) {
+        Globals::ErrorMsg(QStringLiteral("There are no passwords to search."));
+        return;
+    }
+    const QString text = edFind->text().trimmed();
+    if (text.toUcs4().size() < 2) {
+        Globals::ErrorMsg(QStringLiteral("You need to enter something more than that."));
+        return;
+    }
+    Listbox1->DeleteAllRows();
+    FillResults(text);
+    if (Listbox1->ListCount() > 0) {
+        Listbox1->SetListIndex(0);
+        Listbox1->setFocus();
+    }
+}
+
+void FindWindow::FillResults(const QString& text) {
+    Database* db = OpenDatabase();
+    const FindOptions options{cbWhole->isChecked(), cbCase->isChecked()};
+    const std::optional<QList<FindHit>> hits = EntrySearch(*db).Find(text, options);
+    if (!hits) {
+        App::Instance()->DisplayDatabaseError(false);
+        return;
+    }
+    QList<QStringList> rows;
+    rows.reserve(hits->size());
+    for (const FindHit& hit : *hits)
+        rows.append({hit.category, hit.description, hit.secured ? kProtected : OneLine(hit.text),
+                     QString::number(hit.categoryID), QString::number(hit.entryID)});
+    Listbox1->AddRows(rows);
+}
+
+void FindWindow::btnGoTo_Action() {
+    const int row = Listbox1->ListIndex();
+    Database* db = OpenDatabase();
+    if (row < 0 || !db)
+        return;
+    const qint64 id = Listbox1->Cell(row, EntryIDColumn).toLongLong();
+    const std::optional<Entry> entry = EntryStore(*db).Read(id);
+    if (db->Error()) {
+        App::Instance()->DisplayDatabaseError(true);
+        return;
+    }
+    if (entry)
+        DeletedViewWindow::ShowEntry(*entry);
+}
+
+void FindWindow::btnClose_Action() { close(); }
+
+bool FindWindow::Listbox1_KeyDown(QKeyEvent* event) {
+    if (Listbox1->ListCount() == 0 || IsNavigationKey(event))
+        return false;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        btnGoTo_Action();
+        return true;
+    }
+    Listbox1->TypeSelect(KeyCharacter(event));
+    // While the list has rows it takes every other key, Escape included.
+    return true;
+}
+
+void FindWindow::Listbox1_Change() { btnGoTo->setEnabled(Listbox1->ListIndex() >= 0); }
+
+void FindWindow::Listbox1_DoubleClick() {
+    if (Listbox1->ListIndex() >= 0)
+        btnGoTo_Action();
+}
+
+void FindWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress)
+        Canvas2_MouseDown();
+    return DialogBase::eventFilter(watched, event);
+}

@@ -1,0 +1,433 @@
+#include "data/EntrySearch.h"
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Packed field items are one per line.
+constexpr char kItemSeparator = '\n';
+
+// What the search function reports for a row: one bit per column that holds
+// the text, and whether the entry is behind a secure code.
+enum HitBit : int {
+    DescriptionBit = 1,
+    FieldNameBit = 2,
+    FieldValueBit = 4,
+    FileBit = 8,
+    NotesBit = 16,
+    SecuredBit = 32,
+};
+
+// Looking at every entry with SQL text (instr, upper, LIKE) takes three
+// times as long on a large database as this one call per row, so the rule
+// runs here, inside the one query.
+const char* const kFunctionName = "brindlecove_find";
+constexpr int kFunctionArguments = 10;
+
+const char* const kCountEntries = "SELECT count(*) FROM Passwords";
+const char* const kCategoriesInOrder = "SELECT ID, Category FROM Categories ORDER BY ID";
+// The search runs once per entry (OFFSET keeps the inner select a step of
+// its own) and gives NULL, or what the results show of the entry.
+const char* const kFindEntries =
+    "SELECT ID, CategoryID, Found FROM (SELECT ID, CategoryID, "
+    "brindlecove_find(?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
+    "FROM Passwords ORDER BY ID LIMIT -1 OFFSET 0) WHERE Found IS NOT NULL";
+
+// The search text as it is compared, made once per search.
+struct Needle {
+    QByteArray given;  // the search text as the query passed it
+    bool wholeWord = false;
+    bool caseSensitive = false;
+    QString text;           // in capitals unless the search is case-sensitive
+    std::string utf8;       // the same, as the column bytes are
+    bool ascii = true;      // utf8 holds only ASCII
+    bool hasSpace = false;  // a whole word never holds a space
+};
+
+Needle Prepare(const QString& searchText, FindOptions options) {
+    Needle needle;
+    needle.given = searchText.toUtf8();
+    needle.wholeWord = options.wholeWord;
+    needle.caseSensitive = options.caseSensitive;
+    needle.text = options.caseSensitive ? searchText : searchText.toUpper();
+    const QByteArray bytes = needle.text.toUtf8();
+    needle.utf8.assign(bytes.constData(), size_t(bytes.size()));
+    needle.ascii = std::all_of(needle.utf8.begin(), needle.utf8.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    needle.hasSpace = needle.text.contains(QLatin1Char(' '));
+    return needle;
+}
+
+std::string_view TextOf(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!text)
+        return {};
+    return {text, size_t(sqlite3_value_bytes(value))};
+}
+
+// Whether the needle stands in the text; as a whole word only between spaces
+// or the text's ends (line ends and punctuation belong to the word).
+template <typename Text>
+bool Holds(Text text, Text needle, bool wholeWord) {
+    if (needle.empty())
+        return false;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(needle, from);
+        if (at == Text::npos)
+            return false;
+        if (!wholeWord)
+            return true;
+        const size_t end = at + needle.size();
+        const bool starts = at == 0 || text[at - 1] == ' ';
+        const bool ends = end == text.size() || text[end] == ' ';
+        if (starts && ends)
+            return true;
+        from = at + 1;
+    }
+}
+
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+// Copies ASCII text in capitals; false (copy unusable) when the text holds
+// anything else.
+bool AsciiCapitals(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    unsigned char seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
+    return seen < 0x80;
+}
+
+bool MatchesText(std::string_view text, const Needle& needle, std::string& scratch) {
+    if (needle.utf8.empty() || (needle.wholeWord && needle.hasSpace))
+        return false;
+    if (needle.caseSensitive)
+        return Holds(text, std::string_view(needle.utf8), needle.wholeWord);
+    // Capitals of ASCII text are ASCII, so the common case needs no Unicode.
+    if (AsciiCapitals(text, scratch))
+        return needle.ascii && Holds(std::string_view(scratch), std::string_view(needle.utf8), needle.wholeWord);
+    const QString capitals = QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper();
+    return Holds(Utf16(capitals), Utf16(needle.text), needle.wholeWord);
+}
+
+bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A code that trims to nothing is no code.
+bool HasSecureCode(std::string_view code) {
+    for (const char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            return !QString::fromUtf8(code.data(), qsizetype(code.size())).trimmed().isEmpty();
+        if (!IsAsciiSpace(byte))
+            return true;
+    }
+    return false;
+}
+
+bool IsTrueItem(std::string_view item) {
+    return item.size() == 4 && (item[0] | 0x20) == 't' && (item[1] | 0x20) == 'r' && (item[2] | 0x20) == 'u' &&
+           (item[3] | 0x20) == 'e';
+}
+
+// Takes the next packed item off the front of a text.
+std::string_view NextItem(std::string_view& rest, bool& more) {
+    const size_t end = rest.find(kItemSeparator);
+    const std::string_view item = rest.substr(0, end);
+    more = end != std::string_view::npos;
+    rest = more ? rest.substr(end + 1) : std::string_view();
+    return item;
+}
+
+// The field values with every masked one left empty, so that no masked value
+// is searched while line ends stay where they were.
+std::string_view UnmaskedValues(std::string_view values, std::string_view masks, std::string& out) {
+    bool anyMasked = false;
+    for (std::string_view rest = masks; !rest.empty() && !anyMasked;) {
+        bool more = false;
+        anyMasked = IsTrueItem(NextItem(rest, more));
+    }
+    if (!anyMasked)
+        return values;
+    out.clear();
+    std::string_view valueRest = values;
+    std::string_view maskRest = masks;
+    bool moreValues = !values.empty();
+    bool first = true;
+    while (moreValues) {
+        const std::string_view value = NextItem(valueRest, moreValues);
+        bool moreMasks = false;
+        const std::string_view mask = maskRest.empty() ? std::string_view() : NextItem(maskRest, moreMasks);
+        if (!first)
+            out += kItemSeparator;
+        first = false;
+        if (!IsTrueItem(mask))
+            out.append(value);
+    }
+    return out;
+}
+
+bool SameNeedle(const Needle& needle, sqlite3_value** arguments) {
+    const std::string_view given = TextOf(arguments[0]);
+    return needle.wholeWord == (sqlite3_value_int(arguments[1]) != 0) &&
+           needle.caseSensitive == (sqlite3_value_int(arguments[2]) != 0) &&
+           given == std::string_view(needle.given.constData(), size_t(needle.given.size()));
+}
+
+// One "*" per character of a UTF-8 value, as the record view shows it.
+void AppendStars(std::string_view value, std::string& out) {
+    for (const char c : value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            out += '*';
+}
+
+// The field values as the results show them: a masked value as stars.
+std::string_view ShownValues(std::string_view values, std::string_view masks, std::string& out) {
+    out.clear();
+    std::string_view valueRest = values;
+    std::string_view maskRest = masks;
+    bool moreValues = !values.empty();
+    bool first = true;
+    while (moreValues) {
+        const std::string_view value = NextItem(valueRest, moreValues);
+        bool moreMasks = false;
+        const std::string_view mask = maskRest.empty() ? std::string_view() : NextItem(maskRest, moreMasks);
+        if (!first)
+            out += kItemSeparator;
+        first = false;
+        if (IsTrueItem(mask))
+            AppendStars(value, out);
+        else
+            out.append(value);
+    }
+    return out;
+}
+
+// What the search gives back for a found entry, read by FoundEntry: the
+// HitBits, then the description and the text of each column with a hit,
+// each as its length and its UTF-8 bytes.
+class FoundWriter {
+public:
+    explicit FoundWriter(int hits) { Put(&hits, sizeof hits); }
+    void Add(std::string_view text) {
+        const auto size = quint32(text.size());
+        Put(&size, sizeof size);
+        Put(text.data(), text.size());
+    }
+    void Result(sqlite3_context* context) {
+        void* copy = sqlite3_malloc64(bytes_.size());
+        if (!copy) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        std::memcpy(copy, bytes_.data(), bytes_.size());
+        sqlite3_result_blob64(context, copy, bytes_.size(), sqlite3_free);
+    }
+
+private:
+    void Put(const void* data, size_t size) { bytes_.append(static_cast<const char*>(data), size); }
+    std::string bytes_;
+};
+
+struct FoundEntry {
+    int categoryIndex = -1;
+    qint64 id = -1;
+    int hits = 0;
+    QString description;
+    QString texts[4];  // field names, field values as shown, file, notes
+
+    bool Read(const QByteArray& found) {
+        const char* at = found.constData();
+        const char* const end = at + found.size();
+        if (!Take(at, end, &hits, sizeof hits))
+            return false;
+        if (!TakeText(at, end, description))
+            return false;
+        if (hits & SecuredBit)
+            return true;
+        const int bits[] = {FieldNameBit, FieldValueBit, FileBit, NotesBit};
+        for (int i = 0; i < 4; ++i)
+            if ((hits & bits[i]) && !TakeText(at, end, texts[i]))
+                return false;
+        return true;
+    }
+
+private:
+    static bool Take(const char*& at, const char* end, void* out, size_t size) {
+        if (size_t(end - at) < size)
+            return false;
+        std::memcpy(out, at, size);
+        at += size;
+        return true;
+    }
+    static bool TakeText(const char*& at, const char* end, QString& out) {
+        quint32 size = 0;
+        if (!Take(at, end, &size, sizeof size) || size_t(end - at) < size)
+            return false;
+        out = QString::fromUtf8(at, qsizetype(size));
+        at += size;
+        return true;
+    }
+};
+
+// The search of one entry: column[0..6] are Description, FieldName,
+// FieldValue, FieldMask, File, Notes and SecureCode.
+void SearchEntry(sqlite3_context* context, const Needle& needle, sqlite3_value** column) {
+    thread_local std::string scratch;
+    thread_local std::string values;
+    const std::string_view description = TextOf(column[0]);
+    const std::string_view fieldValues = TextOf(column[2]);
+    const std::string_view masks = TextOf(column[3]);
+    const std::string_view texts[] = {TextOf(column[1]), UnmaskedValues(fieldValues, masks, values), TextOf(column[4]),
+                                      TextOf(column[5])};
+    const int bits[] = {FieldNameBit, FieldValueBit, FileBit, NotesBit};
+
+    int hits = MatchesText(description, needle, scratch) ? DescriptionBit : 0;
+    if (HasSecureCode(TextOf(column[6]))) {
+        hits = hits ? hits | SecuredBit : 0;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            if (MatchesText(texts[i], needle, scratch))
+                hits |= bits[i];
+    }
+    if (!hits) {
+        sqlite3_result_null(context);
+        return;
+    }
+    FoundWriter found(hits);
+    found.Add(description);
+    if (!(hits & SecuredBit)) {
+        for (int i = 0; i < 4; ++i) {
+            if (!(hits & bits[i]))
+                continue;
+            found.Add(bits[i] == FieldValueBit ? ShownValues(fieldValues, masks, values) : texts[i]);
+        }
+    }
+    found.Result(context);
+}
+
+// brindlecove_find(text, whole word, case-sensitive, Description, FieldName,
+// FieldValue, FieldMask, File, Notes, SecureCode): NULL, or the entry as found.
+void FindFunction(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
+    if (argumentCount != kFunctionArguments) {
+        sqlite3_result_error(context, "brindlecove_find takes ten values", -1);
+        return;
+    }
+    // The prepared search text stays with the statement from row to row.
+    auto* kept = static_cast<Needle*>(sqlite3_get_auxdata(context, 0));
+    std::unique_ptr<Needle> fresh;
+    if (!kept || !SameNeedle(*kept, arguments)) {
+        const std::string_view given = TextOf(arguments[0]);
+        FindOptions options;
+        options.wholeWord = sqlite3_value_int(arguments[1]) != 0;
+        options.caseSensitive = sqlite3_value_int(arguments[2]) != 0;
+        fresh = std::make_unique<Needle>(Prepare(QString::fromUtf8(given.data(), qsizetype(given.size())), options));
+        kept = fresh.get();
+    }
+    SearchEntry(context, *kept, arguments + 3);
+    if (fresh)
+        sqlite3_set_auxdata(context, 0, fresh.release(), [](void* needle) { delete static_cast<Needle*>(needle); });
+}
+
+void AddHits(const FoundEntry& entry, qint64 categoryID, const QString& category, QList<FindHit>& hits) {
+    FindHit hit;
+    hit.categoryID = categoryID;
+    hit.category = category;
+    hit.entryID = entry.id;
+    hit.description = entry.description;
+    hit.secured = entry.hits & SecuredBit;
+    if (entry.hits & DescriptionBit) {
+        hit.column = FindColumn::Description;
+        hit.text = hit.secured ? QString() : entry.description;
+        hits.append(hit);
+    }
+    const std::pair<int, FindColumn> columns[] = {{FieldNameBit, FindColumn::FieldName},
+                                                  {FieldValueBit, FindColumn::FieldValue},
+                                                  {FileBit, FindColumn::File},
+                                                  {NotesBit, FindColumn::Notes}};
+    for (int i = 0; i < 4; ++i) {
+        if (!(entry.hits & columns[i].first))
+            continue;
+        hit.column = columns[i].second;
+        hit.text = entry.texts[i];
+        hits.append(hit);
+    }
+}
+
+}  // namespace
+
+std::optional<qint64> EntrySearch::CountEntries() {
+    auto rs = db_.SQLSelect(QString::fromLatin1(kCountEntries));
+    if (!rs || db_.Error() || rs->IsEOF())
+        return std::nullopt;
+    const qint64 count = rs->IdxField(1).IntegerValue();
+    rs->Close();
+    return count;
+}
+
+std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions options) {
+    auto categories = db_.SQLSelect(QString::fromLatin1(kCategoriesInOrder));
+    if (!categories || db_.Error())
+        return std::nullopt;
+    QHash<qint64, int> categoryIndex;
+    QList<qint64> categoryIDs;
+    QStringList categoryNames;
+    for (; !categories->IsEOF(); categories->MoveNext()) {
+        const qint64 id = categories->IdxField(1).IntegerValue();
+        categoryIndex.insert(id, int(categoryIDs.size()));
+        categoryIDs << id;
+        categoryNames << categories->IdxField(2).StringValue();
+    }
+    categories->Close();
+
+    QList<FindHit> hits;
+    if (text.isEmpty())
+        return hits;
+    if (!db_.CreateFunction(QString::fromLatin1(kFunctionName), kFunctionArguments, &FindFunction))
+        return std::nullopt;
+    auto rows = db_.SQLSelect(QString::fromLatin1(kFindEntries),
+                              {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0});
+    if (!rows || db_.Error())
+        return std::nullopt;
+
+    QList<FoundEntry> found;
+    found.reserve(rows->RowCount());
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        // Only entries of existing categories count; category IDs are whole numbers.
+        const QVariant category = rows->IdxField(2).Value();
+        const int index =
+            category.typeId() == QMetaType::LongLong ? categoryIndex.value(category.toLongLong(), -1) : -1;
+        if (index < 0)
+            continue;
+        FoundEntry entry;
+        entry.categoryIndex = index;
+        entry.id = rows->IdxField(1).IntegerValue();
+        if (entry.Read(rows->IdxField(3).Value().toByteArray()))
+            found.append(std::move(entry));
+    }
+    rows->Close();
+
+    // Entries came in ID order; grouping by category keeps that order inside each.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FoundEntry& a, const FoundEntry& b) { return a.categoryIndex < b.categoryIndex; });
+    hits.reserve(found.size());
+    for (const FoundEntry& entry : std::as_const(found))
+        AddHits(entry, categoryIDs.at(entry.categoryIndex), categoryNames.at(entry.categoryIndex), hits);
+    return hits;
+}

@@ -1,0 +1,430 @@
+// Find: what matches under each option, what the results list shows and in
+// which order, the window's checks and messages, viewing a found entry
+// through its secure code, and the options kept between openings.
+
+#include "tst_browse_fixture.h"
+
+#include "browse/DeletedViewWindow.h"
+#include "browse/FindWindow.h"
+#include "data/EntrySearch.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString kNothingToSearch = QStringLiteral("There are no passwords to search.");
+const QString kTooShort = QStringLiteral("You need to enter something more than that.");
+const QString kProtected = QStringLiteral("SECURE CODE PROTECTED");
+
+// A result row as "category | description | content".
+QStringList Rows(const ListBox* list) {
+    QStringList rows;
+    for (int row = 0; row < list->ListCount(); ++row)
+        rows << QStringList{list->Cell(row, 0), list->Cell(row, 1), list->Cell(row, 2)}.join(QStringLiteral(" | "));
+    return rows;
+}
+
+void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+class TestBrowseFind : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void matching_data();
+    void matching();
+    void resultsComeInCategoryEntryAndColumnOrder();
+    void maskedValuesAreNeitherSearchedNorShown();
+    void secureCodeEntriesAreFoundByDescriptionOnly();
+    void searchChecks_data();
+    void searchChecks();
+    void refusedSearchKeepsTheResults();
+    void noResultsLeavesTheListEmpty();
+    void viewShowsTheEntryBehindItsCode_data();
+    void viewShowsTheEntryBehindItsCode();
+    void optionsAreKeptBetweenOpenings();
+    void listKeys_data();
+    void listKeys();
+    void findMenuOpensTheWindow();
+
+private:
+    FindWindow* Search(const QString& text, bool whole = false, bool caseSensitive = false);
+    QList<FindHit> Hits(const QString& text, FindOptions options = {});
+
+    std::unique_ptr<BrowseHarness> h;
+    std::unique_ptr<ModalDriver> driver;
+};
+
+void TestBrowseFind::init() {
+    h = std::make_unique<BrowseHarness>();
+    h->Start();
+    driver = std::make_unique<ModalDriver>();
+}
+
+void TestBrowseFind::cleanup() {
+    if (FindWindow::Exists())
+        delete FindWindow::Instance();
+    driver.reset();
+    h.reset();
+}
+
+FindWindow* TestBrowseFind::Search(const QString& text, bool whole, bool caseSensitive) {
+    FindWindow* find = FindWindow::Instance();
+    find->cbWhole->setChecked(whole);
+    find->cbCase->setChecked(caseSensitive);
+    find->edFind->setText(text);
+    find->btnFind->click();
+    return find;
+}
+
+QList<FindHit> TestBrowseFind::Hits(const QString& text, FindOptions options) {
+    const auto hits = EntrySearch(*h->app->DB).Find(text, options);
+    return hits ? *hits : QList<FindHit>{};
+}
+
+void TestBrowseFind::matching_data() {
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("any case, inside a word") << "My Banking login"
+                                             << "BANK" << false << false << true;
+    QTest::newRow("case-sensitive, other case") << "My Banking login"
+                                                << "bank" << false << true << false;
+    QTest::newRow("case-sensitive, same case") << "My Banking login"
+                                               << "Bank" << false << true << true;
+    QTest::newRow("whole word, inside a word") << "My Banking login"
+                                               << "bank" << true << false << false;
+    QTest::newRow("whole word, any case") << "My BANK login"
+                                          << "bank" << true << false << true;
+    QTest::newRow("whole word, case-sensitive") << "My BANK login"
+                                                << "bank" << true << true << false;
+    QTest::newRow("whole word at the ends") << "bank"
+                                            << "bank" << true << true << true;
+    QTest::newRow("whole word between double spaces") << "a  bank  b"
+                                                      << "bank" << true << true << true;
+    QTest::newRow("whole word touching a line end") << "first\nbank"
+                                                    << "bank" << true << false << false;
+    QTest::newRow("whole word with punctuation") << "my bank, yours"
+                                                 << "bank" << true << false << false;
+    QTest::newRow("whole word: search with a space") << "my bank login"
+                                                     << "bank login" << true << false << false;
+    QTest::newRow("substring: search with a space") << "my bank login"
+                                                    << "bank login" << false << false << true;
+    QTest::newRow("non-ASCII, any case") << "Ärger im Büro"
+                                         << "ärger" << false << false << true;
+    QTest::newRow("non-ASCII, case-sensitive") << "Ärger im Büro"
+                                               << "ärger" << false << true << false;
+    QTest::newRow("non-ASCII, whole word") << "kein ärger hier"
+                                           << "ÄRGER" << true << false << true;
+    QTest::newRow("non-ASCII search, ASCII text") << "Arger"
+                                                  << "ärger" << false << false << false;
+    QTest::newRow("dot is literal") << "xa.by"
+                                    << "a.b" << false << false << true;
+    QTest::newRow("dot matches no other character") << "axb"
+                                                    << "a.b" << false << false << false;
+    QTest::newRow("parenthesis") << "f(x) = 1"
+                                 << "(x" << false << false << true;
+    QTest::newRow("percent is literal") << "save 50% now"
+                                        << "50%" << true << false << true;
+    QTest::newRow("percent matches nothing else") << "5000 now"
+                                                  << "50%" << false << false << false;
+    QTest::newRow("underscore is literal") << "id a_b"
+                                           << "a_b" << false << true << true;
+    QTest::newRow("underscore matches no other character") << "id axb"
+                                                           << "a_b" << false << false << false;
+    QTest::newRow("star and question mark") << "what?"
+                                            << "t?" << false << false << true;
+    QTest::newRow("backslash") << "C:\\Users"
+                               << ":\\u" << false << false << true;
+}
+
+void TestBrowseFind::matching() {
+    QFETCH(QString, notes);
+    QFETCH(QString, search);
+    QFETCH(bool, whole);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, found);
+    const qint64 category = h->AddCategory(QStringLiteral("Home"));
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("-");
+    entry.notes = notes;
+    h->AddEntry(category, entry);
+
+    const QList<FindHit> hits = Hits(search, {whole, caseSensitive});
+
+    QCOMPARE(hits.size(), found ? 1 : 0);
+    if (found) {
+        QCOMPARE(int(hits.first().column), int(FindColumn::Notes));
+        QCOMPARE(hits.first().text, notes);
+    }
+}
+
+void TestBrowseFind::resultsComeInCategoryEntryAndColumnOrder() {
+    const qint64 work = h->AddCategory(QStringLiteral("Work"));
+    const qint64 home = h->AddCategory(QStringLiteral("Home"));
+    const qint64 gone = h->AddCategory(QStringLiteral("Gone"));
+    MainWindowHarness::Entry both;
+    both.description = QStringLiteral("Shop key");
+    both.notes = QStringLiteral("key under the mat");
+    h->AddEntry(home, both);
+    h->AddEntry(work, QStringLiteral("Office key"));
+    h->AddEntry(home, QStringLiteral("House key"));
+    h->AddEntry(gone, QStringLiteral("Lost key"));
+    MainWindowHarness::Entry fields;
+    fields.description = QStringLiteral("Server");
+    fields.names = QStringList{QStringLiteral("Key"), QStringLiteral("URL")};
+    fields.values = QStringList{QStringLiteral("k-1"), QStringLiteral("https://keys.example")};
+    fields.file = QStringLiteral("/home/me/keys.txt");
+    h->AddEntry(work, fields);
+    h->DeleteCategory(gone);
+
+    FindWindow* find = Search(QStringLiteral("key"));
+
+    QCOMPARE(Rows(find->Listbox1), QStringList({
+                                       "Work | Office key | Office key",
+                                       "Work | Server | Key · URL",
+                                       "Work | Server | k-1 · https://keys.example",
+                                       "Work | Server | /home/me/keys.txt",
+                                       "Home | Shop key | Shop key",
+                                       "Home | Shop key | key under the mat",
+                                       "Home | House key | House key",
+                                   }));
+    QCOMPARE(find->Listbox1->Cell(0, FindWindow::CategoryIDColumn), QString::number(work));
+    QCOMPARE(find->Listbox1->ListIndex(), 0);
+    QVERIFY(find->btnGoTo->isEnabled());
+    QVERIFY(driver->messages.isEmpty());
+}
+
+void TestBrowseFind::maskedValuesAreNeitherSearchedNorShown() {
+    const qint64 category = h->AddCategory(QStringLiteral("Mail"));
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Webmail");
+    entry.names = QStringList{QStringLiteral("Username"), QStringLiteral("Password"), QStringLiteral("PIN")};
+    entry.values = QStringList{QStringLiteral("alice"), QStringLiteral("zebra stripes"), QStringLiteral("4711")};
+    entry.masks = QStringList{QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("true")};
+    h->AddEntry(category, entry);
+
+    QVERIFY(Hits(QStringLiteral("zebra")).isEmpty());
+    QVERIFY(Hits(QStringLiteral("4711")).isEmpty());
+    // The masked values leave nothing behind that joins their neighbours.
+    QVERIFY(Hits(QStringLiteral("alice zebra")).isEmpty());
+    const QList<FindHit> hits = Hits(QStringLiteral("alice"), {false, true});
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.first().text, QStringLiteral("alice\n*************\n****"));
+    QVERIFY(!hits.first().secured);
+}
+
+void TestBrowseFind::secureCodeEntriesAreFoundByDescriptionOnly() {
+    const qint64 category = h->AddCategory(QStringLiteral("Bank"));
+    MainWindowHarness::Entry coded;
+    coded.description = QStringLiteral("Vault account");
+    coded.names = QStringList{QStringLiteral("Username")};
+    coded.values = QStringList{QStringLiteral("vault-user")};
+    coded.notes = QStringLiteral("vault notes");
+    coded.secureCode = QStringLiteral("1234");
+    h->AddEntry(category, coded);
+    MainWindowHarness::Entry blankCode = coded;
+    blankCode.description = QStringLiteral("Other");
+    blankCode.secureCode = QStringLiteral("  ");
+    h->AddEntry(category, blankCode);
+
+    FindWindow* find = Search(QStringLiteral("vault"));
+
+    // The blank code is no code: that entry is searched in full.
+    QCOMPARE(Rows(find->Listbox1), QStringList({
+                                       "Bank | Vault account | " + kProtected,
+                                       "Bank | Other | vault-user",
+                                       "Bank | Other | vault notes",
+                                   }));
+    QVERIFY(Hits(QStringLiteral("notes")).size() == 1);
+}
+
+void TestBrowseFind::searchChecks_data() {
+    QTest::addColumn<bool>("entries");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("findEnabled");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty database, one letter") << false << "a" << true << kNothingToSearch;
+    QTest::newRow("one letter with spaces") << true << " a " << true << kTooShort;
+    QTest::newRow("spaces only") << true << "   " << true << kTooShort;
+    QTest::newRow("two letters") << true << "ab" << true << QString();
+    QTest::newRow("one character beyond the first plane") << true << QStringLiteral("\U0001F511") << true << kTooShort;
+    QTest::newRow("empty field") << true << "" << false << QString();
+}
+
+void TestBrowseFind::searchChecks() {
+    QFETCH(bool, entries);
+    QFETCH(QString, typed);
+    QFETCH(bool, findEnabled);
+    QFETCH(QString, message);
+    if (entries)
+        h->AddEntry(h->AddCategory(QStringLiteral("Home")), QStringLiteral("Mail"));
+    FindWindow* find = FindWindow::Instance();
+
+    find->edFind->setText(typed);
+    QCOMPARE(find->btnFind->isEnabled(), findEnabled);
+    QTest::keyClick(find->edFind, Qt::Key_Return);
+
+    QCOMPARE(driver->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(find->edFind->text(), typed);
+}
+
+void TestBrowseFind::refusedSearchKeepsTheResults() {
+    const qint64 category = h->AddCategory(QStringLiteral("Home"));
+    h->AddEntry(category, QStringLiteral("Mail box"));
+    h->AddEntry(category, QStringLiteral("Mail server"));
+    FindWindow* find = Search(QStringLiteral("mail"));
+    find->Listbox1->SetListIndex(1);
+
+    find->edFind->setText(QStringLiteral("m"));
+    find->btnFind->click();
+
+    QCOMPARE(driver->messages, QStringList{kTooShort});
+    QCOMPARE(find->Listbox1->ListCount(), 2);
+    QCOMPARE(find->Listbox1->ListIndex(), 1);
+}
+
+void TestBrowseFind::noResultsLeavesTheListEmpty() {
+    h->AddEntry(h->AddCategory(QStringLiteral("Home")), QStringLiteral("Mail"));
+    FindWindow* find = Search(QStringLiteral("mail"));
+    QCOMPARE(find->Listbox1->ListCount(), 1);
+
+    Search(QStringLiteral("nowhere"));
+
+    QCOMPARE(find->Listbox1->ListCount(), 0);
+    QVERIFY(!find->btnGoTo->isEnabled());
+    QVERIFY(driver->messages.isEmpty());
+}
+
+void TestBrowseFind::viewShowsTheEntryBehindItsCode_data() {
+    QTest::addColumn<QString>("secureCode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no code") << ""
+                             << "" << true;
+    QTest::newRow("code accepted") << "Open Sesame"
+                                   << "open sesame" << true;
+    QTest::newRow("prompt cancelled") << "Open Sesame"
+                                      << "" << false;
+}
+
+void TestBrowseFind::viewShowsTheEntryBehindItsCode() {
+    QFETCH(QString, secureCode);
+    QFETCH(QString, typed);
+    QFETCH(bool, shown);
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Bank login");
+    entry.names = QStringList{QStringLiteral("Username"), QStringLiteral("Password")};
+    entry.values = QStringList{QStringLiteral("alice"), QStringLiteral("s3cret")};
+    entry.masks = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+    entry.notes = QStringLiteral("Branch in town");
+    entry.secureCode = secureCode;
+    h->AddEntry(h->AddCategory(QStringLiteral("Money")), entry);
+    FindWindow* find = Search(QStringLiteral("bank"));
+    QCOMPARE(find->Listbox1->Cell(0, 2), secureCode.isEmpty() ? entry.description : kProtected);
+
+    bool asked = false;
+    if (!secureCode.isEmpty())
+        driver->QueueHandler(AnswerSecureCode(typed, &asked));
+    QStringList seen;
+    if (shown) {
+        driver->QueueHandler([&seen](QWidget* modal) {
+            auto* view = qobject_cast<DeletedViewWindow*>(modal);
+            if (!view) {
+                modal->close();
+                return;
+            }
+            seen << view->windowTitle() << view->edDescription->text() << view->edNotes->toPlainText();
+            for (int row = 0; row < view->Listbox1->ListCount(); ++row)
+                seen << view->Listbox1->Cell(row, 0) + u'=' + view->Listbox1->Cell(row, 1);
+            view->btnCancel->click();
+        });
+    }
+    find->btnGoTo->click();
+
+    QCOMPARE(asked, !secureCode.isEmpty());
+    if (shown)
+        QCOMPARE(seen,
+                 QStringList({"Record Detail", "Bank login", "Branch in town", "Username=alice", "Password=******"}));
+    QVERIFY(!driver->HandlersLeft());
+    QVERIFY(driver->unexpected.isEmpty());
+    QVERIFY(driver->messages.isEmpty());
+    QCOMPARE(find->Listbox1->ListIndex(), 0);
+}
+
+void TestBrowseFind::optionsAreKeptBetweenOpenings() {
+    FindWindow* find = FindWindow::Instance();
+    QVERIFY(!find->cbWhole->isChecked());
+    QVERIFY(!find->cbCase->isChecked());
+    find->cbWhole->setChecked(true);
+    find->edFind->setText(QStringLiteral("left over"));
+    find->show();
+    QTest::keyClick(find->edFind, Qt::Key_Escape);
+    DeleteLater();
+    QVERIFY(!FindWindow::Exists());
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("Whole")), QStringLiteral("True"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("Case")), QStringLiteral("False"));
+
+    find = FindWindow::Instance();
+    QVERIFY(find->cbWhole->isChecked());
+    QVERIFY(!find->cbCase->isChecked());
+    QVERIFY(find->edFind->text().isEmpty());
+    find->cbWhole->setChecked(false);
+    find->cbCase->setChecked(true);
+    find->show();
+    find->close();  // the close box
+    DeleteLater();
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("Whole")), QStringLiteral("False"));
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("Case")), QStringLiteral("True"));
+}
+
+void TestBrowseFind::listKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");  // -1: the window closed
+    QTest::newRow("letter selects by category") << int(Qt::Key_B) << 1;
+    QTest::newRow("Y selects too") << int(Qt::Key_Y) << 2;
+    QTest::newRow("letter without a row") << int(Qt::Key_Q) << 0;
+    QTest::newRow("arrow moves") << int(Qt::Key_Down) << 1;
+    QTest::newRow("Escape stays in the list") << int(Qt::Key_Escape) << 0;
+}
+
+void TestBrowseFind::listKeys() {
+    QFETCH(int, key);
+    QFETCH(int, selected);
+    for (const char* name : {"Alpha", "Beta", "Yankee"})
+        h->AddEntry(h->AddCategory(QString::fromLatin1(name)), QStringLiteral("Mail"));
+    FindWindow* find = FindWindow::Instance();
+    find->show();
+    Search(QStringLiteral("mail"));
+    QCOMPARE(find->Listbox1->ListCount(), 3);
+
+    QTest::keyClick(find->Listbox1, Qt::Key(key));
+    DeleteLater();
+
+    QVERIFY(FindWindow::Exists());
+    QCOMPARE(find->Listbox1->ListIndex(), selected);
+}
+
+void TestBrowseFind::findMenuOpensTheWindow() {
+    h->AddEntry(h->AddCategory(QStringLiteral("Home")), QStringLiteral("Mail"));
+    QString title;
+    driver->QueueHandler([&title](QWidget* modal) {
+        title = modal->windowTitle();
+        static_cast<FindWindow*>(modal)->btnClose->click();
+    });
+    h->window->FindPassword();
+    QCOMPARE(title, QStringLiteral("Find"));
+    QVERIFY(driver->unexpected.isEmpty());
+}
+
+QTEST_MAIN(TestBrowseFind)
+#include "tst_browse_find.moc"
