@@ -100,10 +100,11 @@ QList<int> CategorySizes() {
     return sizes;
 }
 
-void Fill(Database& db) {
+bool Fill(Database& db) {
     for (int c = 0; c < kCategories; ++c)
-        db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"),
-                      {QStringLiteral("Category %1").arg(c, 3, 10, QLatin1Char('0'))});
+        if (!db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"),
+                           {QStringLiteral("Category %1").arg(c, 3, 10, QLatin1Char('0'))}))
+            return false;
     QList<int> categoryOfEntry;
     const QList<int> sizes = CategorySizes();
     for (int c = 0; c < kCategories; ++c)
@@ -139,13 +140,13 @@ void Fill(Database& db) {
             values.replace(QStringLiteral("https://"), QStringLiteral("https://") + rare + u'.');
         if (e == 77777)
             values.replace(QStringLiteral("pw"), rare);
-        db.SQLExecute(insert, {description, QStringLiteral("Username\nPassword\nURL"), values,
-                               QStringLiteral("False\nTrue\nFalse"), QString(), notes,
-                               QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER"),
-                               e % 20 == 3 ? QStringLiteral("code") : QString(), categoryOfEntry.at(e)});
+        if (!db.SQLExecute(insert, {description, QStringLiteral("Username\nPassword\nURL"), values,
+                                    QStringLiteral("False\nTrue\nFalse"), QString(), notes,
+                                    QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER"),
+                                    e % 20 == 3 ? QStringLiteral("code") : QString(), categoryOfEntry.at(e)}))
+            return false;
     }
-    if (!db.Commit())
-        Print(QStringLiteral("Commit failed: %1").arg(db.ErrorMessage()));
+    return db.Commit();
 }
 
 void BenchSearch(Database& db, const char* word, FindOptions options, int runs) {
@@ -197,7 +198,10 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    Fill(db);
+    if (!Fill(db)) {
+        Print(QStringLiteral("Filling the database failed: %1").arg(db.ErrorMessage()));
+        return 1;
+    }
     if (!key.isEmpty() && !db.Encrypt(key))
         Print(QStringLiteral("Encrypting failed: %1").arg(db.ErrorMessage()));
     Print(QStringLiteral("Filled %1 entries in %2 categories (largest %3)%4 in %5 s")

@@ -18,14 +18,15 @@ public:
         QStringList masks = entry.masks;
         while (masks.size() < entry.names.size())
             masks << QStringLiteral("False");
-        app->DB->SQLExecute(
+        const bool inserted = app->DB->SQLExecute(
             QStringLiteral("INSERT INTO Deleted (Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, "
                            "SecureCode, CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {entry.description, entry.names.join(QLatin1Char('\n')), entry.values.join(QLatin1Char('\n')),
              masks.join(QLatin1Char('\n')), entry.file, entry.notes, cmd, entry.secureCode, categoryId});
+        if (!Written(inserted))
+            return -1;
         const qint64 id = app->DB->LastRowID();
-        app->DB->Commit();
-        return id;
+        return Written(app->DB->Commit()) ? id : -1;
     }
 
     qint64 AddTrashed(qint64 categoryId, const QString& description) {
@@ -44,8 +45,7 @@ public:
     }
 
     void DeleteCategory(qint64 id) {
-        app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id});
-        app->DB->Commit();
+        Written(app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id}) && app->DB->Commit());
     }
 };
 
