@@ -440,11 +440,14 @@ void PasswordWindow::btnClear_Action() { Listbox1->DeleteAllRows(); }
 void PasswordWindow::DeleteFieldsFromListBox() {
     if (Listbox1->SelCount() == 0)
         return;
-    for (int row = Listbox1->ListCount() - 1; row >= 0; --row) {
-        if (Listbox1->Selected(row)) {
-            Listbox1->RemoveRow(row);
-            Listbox1->setFocus();
-        }
+    // Which rows go is settled first: removing a row may move the selection.
+    QList<int> selected;
+    for (int row = 0; row < Listbox1->ListCount(); ++row)
+        if (Listbox1->Selected(row))
+            selected << row;
+    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
+        Listbox1->RemoveRow(selected[i]);
+        Listbox1->setFocus();
     }
 }
 

@@ -202,6 +202,11 @@ void TestEditingEditor::fieldListButtons() {
 
     editor->btnDelete->click();
     QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
+    // The last row goes alone, though the selection moves up as it goes.
+    AddField(editor, QStringLiteral("PIN"), QStringLiteral("1"));
+    editor->Listbox1->SetListIndex(2);
+    editor->btnDelete->click();
+    QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
     editor->Listbox1->SetListIndex(-1);
     editor->btnDelete->click();
     editor->btnCopy->click();
@@ -209,7 +214,7 @@ void TestEditingEditor::fieldListButtons() {
 
     editor->btnClear->click();
     QCOMPARE(editor->Listbox1->ListCount(), 0);
-    QCOMPARE(editor->edFieldValue->text(), QStringLiteral("changed"));
+    QCOMPARE(editor->edFieldValue->text(), QStringLiteral("1"));
     delete editor;
 }
 
