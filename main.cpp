@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
 
     FileTypes1::Register();
     App app;
+    MainWindow::RegisterHooks();
     MainWindow::Instance();
     // Without the channel the program still runs; a second start then opens a second copy.
     if (channel.Listen())

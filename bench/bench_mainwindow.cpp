@@ -196,6 +196,7 @@ int RunChild(const QString& prefsFolder, int largestRow, int otherRow, bool keye
     QElapsedTimer timer;
     timer.start();
     auto app = std::make_unique<App>();
+    MainWindow::RegisterHooks();
     app->SetExitOnQuit(false);
     MainWindow* window = MainWindow::Instance();
     PaintCounter painted;

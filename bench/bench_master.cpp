@@ -101,6 +101,7 @@ int main(int argc, char* argv[]) {
     double setSeconds = 0;
     {
         auto app = std::make_unique<App>();
+        MainWindow::RegisterHooks();
         app->SetExitOnQuit(false);
         app->DB = std::make_unique<Database>();
         app->DB->SetDatabaseFile(path);
@@ -143,6 +144,7 @@ int main(int argc, char* argv[]) {
     // filled. The first start also builds the category index.
     const auto startAndUnlock = [&](const char* which) {
         auto app = std::make_unique<App>();
+        MainWindow::RegisterHooks();
         app->SetExitOnQuit(false);
         MainWindow::Instance();
         double promptSeconds = 0;

@@ -1,7 +1,5 @@
 #include "controls/Splitview.h"
 
-#include "core/Pictures.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -206,7 +204,9 @@ QImage Splitview::GripFromStrip(const QPixmap& strip) {
     return grip;
 }
 
-void Splitview::CreateDividerImage() { mDotPicture = GripFromStrip(PicSeparatorDot()); }
+void Splitview::SetDividerPicture(const QPixmap& strip) { mDotStrip = strip; }
+
+void Splitview::CreateDividerImage() { mDotPicture = GripFromStrip(mDotStrip); }
 
 void Splitview::DrawDivider(QPainter& g, int x, int y, int w, int h) {
     if (mDotPicture.isNull())

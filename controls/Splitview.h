@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ class Splitview : public QWidget {
 
 public:
     explicit Splitview(QWidget* parent = nullptr);
+    // The divider's grip: a strip 2h wide and h high (image left, mask right).
+    // Set before the control opens; without one the divider has no grip.
+    void SetDividerPicture(const QPixmap& strip);
     ~Splitview() override;
 
     // Owner hooks (answers as documented; unassigned = 0 / false).
@@ -91,6 +95,7 @@ protected:
     int LastHeight = 0;
     qint64 mClickTime = 0;
     QImage mDotPicture;
+    QPixmap mDotStrip;
     int mLastX = 0;
     int mLastY = 0;
 

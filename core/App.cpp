@@ -1,11 +1,11 @@
 #include "core/App.h"
 
 #include "core/Globals.h"
+#include "core/MainWindowHooks.h"
 #include "core/MenuBar1.h"
 #include "core/SupMisc.h"
 #include "core/SupPrefs.h"
 #include "data/Schema.h"
-#include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ App* App::Instance() { return theApp; }
 QString App::DatabaseFileName() { return QStringLiteral("Brindlecove Passwords.db"); }
 
 void App::WriteFirstRunPreferences() {
-    const int width = MainWindow::Instance()->width();
+    MainWindowHooks* window = MainWindowHooks::Instance();
+    const int width = window ? window->Widget()->width() : 0;
     const QList<std::pair<QString, QString>> firstRun = {
         {QStringLiteral("Location"), LocationFolder()},
         {QStringLiteral("PrintWhat"), QStringLiteral("0")},
@@ -98,8 +99,8 @@ void App::Event_Close() {
 }
 
 void App::Event_Activate() {
-    if (MainWindow::Exists())
-        MainWindow::Instance()->DoTitle();
+    if (MainWindowHooks* window = MainWindowHooks::Live())
+        window->DoTitle();
 }
 
 bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID) {
@@ -108,7 +109,10 @@ bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& event
     if (eventClass.compare(QLatin1String("aevt"), Qt::CaseInsensitive) != 0 ||
         eventID.compare(QLatin1String("rapp"), Qt::CaseInsensitive) != 0)
         return false;
-    MainWindow* window = MainWindow::Instance();
+    MainWindowHooks* hooks = MainWindowHooks::Instance();
+    if (!hooks)
+        return false;
+    QWidget* window = hooks->Widget();
     if (WasClosed && IsTrue(SupPrefs::GetPref(QStringLiteral("Master"))) && DB && !DB->EncryptionKey().isEmpty()) {
         window->setVisible(false);
         LogIn(false);
@@ -239,9 +243,11 @@ void App::LogIn(bool startup) {
 }
 
 void App::ShowAndFillMainWindow() {
-    MainWindow* window = MainWindow::Instance();
+    MainWindowHooks* window = MainWindowHooks::Instance();
+    if (!window)
+        return;
     window->SetWindowPos();
-    window->setVisible(true);
+    window->Widget()->setVisible(true);
     window->UpdateCategoryList(cidx);
     window->UpdatePasswordList(pidx);
     WasClosed = false;
@@ -256,8 +262,7 @@ void App::Quit() {
     if (quitting_)
         return;
     quitting_ = true;
-    if (MainWindow::Exists()) {
-        MainWindow* window = MainWindow::Instance();
+    if (MainWindowHooks* window = MainWindowHooks::Live()) {
         window->Event_CancelClose(true);
         window->Event_Close();
     }

@@ -53,6 +53,11 @@ MainWindow* MainWindow::Instance() {
 
 bool MainWindow::Exists() { return theMainWindow != nullptr; }
 
+void MainWindow::RegisterHooks() {
+    MainWindowHooks::Register([]() -> MainWindowHooks* { return Instance(); },
+                              []() -> MainWindowHooks* { return Exists() ? Instance() : nullptr; });
+}
+
 MainWindow::MainWindow() {
     setObjectName(QStringLiteral("MainWindow"));
     MenuBar1::Instance()->InstallOn(this);
@@ -88,6 +93,7 @@ void MainWindow::BuildControls() {
 
     Splitview1 = new Splitview(content);
     Splitview1->setObjectName(QStringLiteral("Splitview1"));
+    Splitview1->SetDividerPicture(PicSeparatorDot());
     Splitview1->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(Splitview1);
 

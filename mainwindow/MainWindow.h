@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MainWindowHooks.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
@@ -21,14 +23,17 @@ class Toolbar1;
 // category's entries on the right, under the toolbar and the shared menu
 // bar. It lives until quit; closing only hides it. Every menu command of
 // the program is handled here.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public MainWindowHooks {
     Q_OBJECT
 
 public:
     // The one instance, built and opened on first use.
     static MainWindow* Instance();
     static bool Exists();
+    // Lets the application object and the security windows reach this window.
+    static void RegisterHooks();
     ~MainWindow() override;
+    QWidget* Widget() override { return this; }
 
     // Controls
     Splitview* Splitview1;
@@ -37,18 +42,18 @@ public:
     Toolbar1* Toolbar11;
 
     // Lists and enabling
-    void UpdateCategoryList(int selectIndex);
-    void UpdatePasswordList(int selectIndex);
+    void UpdateCategoryList(int selectIndex) override;
+    void UpdatePasswordList(int selectIndex) override;
     static QString EscapeSQLData(const QString& text);
     // Also refreshes the menu items, so that shortcuts follow the same rules.
     void ToolbarStatus();
     void HandleMenuStatus();
 
     // Geometry, hiding and quitting
-    void SetWindowPos();
+    void SetWindowPos() override;
     void SavePositions();
     void CloseApp();
-    void DoTitle();
+    void DoTitle() override;
 
     // Commands
     bool EditCategory(bool isNew);
@@ -65,7 +70,7 @@ public:
     // "Notes", and "File" or "Launch file" (case ignored) copy those columns, any other name
     // the value of the last field of that name.
     void CopyFieldToClipboard(const QString& name);
-    void DoHelp();
+    void DoHelp() override;
 
     // Deleting, secure codes, opening and export
     // Moves one entry into the trash and commits. False when a step failed:
@@ -147,8 +152,8 @@ public:
     void Event_Activate();
     void Event_EnableMenuItems();
     void Event_Minimize();
-    bool Event_CancelClose(bool quitting);
-    void Event_Close();
+    bool Event_CancelClose(bool quitting) override;
+    void Event_Close() override;
     bool Event_KeyDown(QKeyEvent* event);
 
     // List events

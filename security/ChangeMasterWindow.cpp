@@ -2,8 +2,8 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/MainWindowHooks.h"
 #include "core/Pictures.h"
-#include "mainwindow/MainWindow.h"
 #include "security/SecurityUi.h"
 
 #include <QCheckBox>
@@ -124,7 +124,10 @@ void ChangeMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu()
 void ChangeMasterWindow::edNew_MouseDown() { App::Instance()->ShowEditMenu(); }
 void ChangeMasterWindow::edRepeat_MouseDown() { App::Instance()->ShowEditMenu(); }
 
-void ChangeMasterWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
+void ChangeMasterWindow::Canvas2_MouseDown() {
+    if (MainWindowHooks* window = MainWindowHooks::Instance())
+        window->DoHelp();
+}
 
 void ChangeMasterWindow::cbShow_Action() {
     const bool plainly = cbShow->isChecked();

@@ -1,6 +1,6 @@
 #include "core/App.h"
 #include "core/Globals.h"
-#include "mainwindow/MainWindow.h"
+#include "core/MainWindowHooks.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityUi.h"
 
@@ -21,7 +21,8 @@ enum class Pass { Accepted, Again, Stop };
 // matches the key in force (reopen). The main window stays hidden meanwhile.
 void App::ShowLogIn(bool startup) {
     LoggingIn = true;
-    MainWindow::Instance()->setVisible(false);
+    if (MainWindowHooks* window = MainWindowHooks::Instance())
+        window->Widget()->setVisible(false);
 
     const auto onePass = [this, startup]() -> Pass {
         const bool fileExists = QFileInfo::exists(DB->DatabaseFile());

@@ -69,12 +69,13 @@ struct Owner {
     }
 };
 
-// A side-by-side control 400 x 300 with panes of the given widths, opened and laid out.
+// A side-by-side control 400 x 300 with panes of the given widths and the real grip, opened and laid out.
 std::unique_ptr<TestSplitview> MakeView(const QList<int>& widths, QSize size = {400, 300}) {
     auto view = std::make_unique<TestSplitview>();
     view->resize(size);
     for (int w : widths)
         (new QWidget(view.get()))->resize(w, 50);
+    view->SetDividerPicture(PicSeparatorDot());  // as the main window gives it
     view->Event_Open();
     view->AdjustSubviews();
     return view;

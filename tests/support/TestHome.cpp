@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 
 #include "core/App.h"
+#include "mainwindow/MainWindow.h"
 
 TestHome::TestHome() = default;
 
@@ -10,6 +11,7 @@ QString TestHome::DatabasePath() const { return PrefsFolder() + App::DatabaseFil
 
 App* TestHome::MakeApp() {
     app_ = std::make_unique<App>();
+    MainWindow::RegisterHooks();
     app_->SetExitOnQuit(false);
     return app_.get();
 }
