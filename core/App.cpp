@@ -7,6 +7,7 @@
 #include "core/SupPrefs.h"
 #include "data/Schema.h"
 #include "platform/Desktop.h"
+#include "settings/ConvertOldDBWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -198,11 +199,8 @@ void App::UpdateDatabase() {
         CreateDatabaseFile();
         return;
     case Schema::Kind::OlderLayout:
-        // Converting the older layout is not available yet: leave the file
-        // untouched and say why the program stops.
-        Globals::ErrorBox(
-            QStringLiteral("This database has the older layout of Brindlecove Passwords and must be converted first. "
-                           "This version cannot convert it; the file was left unchanged."));
+        // Converted once, after which the program quits and the next start opens the new file.
+        ConvertOldDBWindow::Instance()->ShowModal();
         Quit();
         return;
     case Schema::Kind::Foreign:

@@ -17,6 +17,7 @@
 #include "platform/RecordSet.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
+#include "settings/PrefsWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,7 +36,7 @@ using namespace MainWindowSupport;
 
 void MainWindow::ShowPrefs() {
     Trace(QStringLiteral("ShowPrefs"));
-    // Continued where the preferences window is built: show it modally.
+    PrefsWindow::Instance()->ShowModal();
 }
 
 void MainWindow::ChangeMaster() {

@@ -1,0 +1,255 @@
+#include "data/DatabaseMaintenance.h"
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::function<void(DatabaseMaintenance::Step)>& StepHook() {
+    static std::function<void(DatabaseMaintenance::Step)> hook;
+    return hook;
+}
+
+void Reached(DatabaseMaintenance::Step step) {
+    if (StepHook())
+        StepHook()(step);
+}
+
+// Copies are built under this name beside their destination; the start-up
+// clears it beside the database, as it does every work file.
+QString WorkName(const QString& target) { return target + QStringLiteral(".new"); }
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void RemoveQuietly(const QString& path) {
+    ::unlink(Native(path).constData());
+    ::unlink(Native(path + QStringLiteral("-journal")).constData());
+}
+
+// Byte for byte, into a new owner-only file, flushed to the disk. 0 or errno.
+int CopyFile(const QString& source, const QString& target) {
+    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    ::fchmod(out, 0600);
+    int error = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error = put < 0 ? errno : EIO;
+                break;
+            }
+            done += put;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    return error;
+}
+
+QString QuotedName(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+}  // namespace
+
+void DatabaseMaintenance::SetStepHook(std::function<void(Step)> hook) { StepHook() = std::move(hook); }
+
+bool DatabaseMaintenance::SameFolder(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    const QString canonicalFirst = first.canonicalFilePath();
+    const QString canonicalSecond = second.canonicalFilePath();
+    if (!canonicalFirst.isEmpty() && !canonicalSecond.isEmpty())
+        return canonicalFirst == canonicalSecond;
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+bool DatabaseMaintenance::Vacuum() { return db_.SQLExecute(QStringLiteral("VACUUM")); }
+
+std::optional<QMap<QString, qint64>> DatabaseMaintenance::Fingerprint(Database& db, QString* problem) {
+    const auto failed = [&]() -> std::optional<QMap<QString, qint64>> {
+        *problem = db.ErrorMessage();
+        return std::nullopt;
+    };
+    std::unique_ptr<RecordSet> check = db.SQLSelect(QStringLiteral("PRAGMA quick_check"));
+    if (!check)
+        return failed();
+    if (check->IsEOF() || check->IdxField(1).StringValue() != QLatin1String("ok")) {
+        *problem = QStringLiteral("The database file is damaged.");
+        return std::nullopt;
+    }
+    std::unique_ptr<RecordSet> tables =
+        db.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("table")});
+    if (!tables)
+        return failed();
+    QStringList names;
+    for (; !tables->IsEOF(); tables->MoveNext())
+        names.append(tables->IdxField(1).StringValue());
+    QMap<QString, qint64> rows;
+    for (const QString& name : std::as_const(names)) {
+        std::unique_ptr<RecordSet> count = db.SQLSelect(QStringLiteral("SELECT count(*) FROM ") + QuotedName(name));
+        if (!count || count->IsEOF())
+            return failed();
+        rows.insert(name, count->IdxField(1).IntegerValue());
+    }
+    return rows;
+}
+
+bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
+                                      int* errorCode, QString* problem) {
+    RemoveQuietly(work);
+    if (const int error = CopyFile(source, work)) {
+        RemoveQuietly(work);
+        *errorCode = error;
+        *problem = SystemError(error);
+        return false;
+    }
+    Database copy;
+    copy.SetDatabaseFile(work);
+    copy.SetEncryptionKey(db_.EncryptionKey());
+    std::optional<QMap<QString, qint64>> found;
+    if (copy.Connect())
+        found = Fingerprint(copy, problem);
+    else
+        *problem = copy.ErrorMessage();
+    const int engineCode = copy.ErrorCode();
+    copy.Close();
+    if (!found || *found != expected) {
+        RemoveQuietly(work);
+        *errorCode = engineCode != 0 ? engineCode : EIO;
+        if (found)
+            *problem = QStringLiteral("The copy does not hold the same rows as the database.");
+        return false;
+    }
+    Reached(Step::CopyWritten);
+    return true;
+}
+
+bool DatabaseMaintenance::Backup(const QString& target, int* errorCode, QString* problem) {
+    *errorCode = 0;
+    const std::optional<QMap<QString, qint64>> expected = Fingerprint(db_, problem);
+    if (!expected) {
+        *errorCode = db_.ErrorCode() != 0 ? db_.ErrorCode() : EIO;
+        return false;
+    }
+    const QString work = WorkName(target);
+    if (!CopyChecked(db_.DatabaseFile(), work, *expected, errorCode, problem))
+        return false;
+    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
+        *errorCode = errno;
+        *problem = SystemError(errno);
+        RemoveQuietly(work);
+        return false;
+    }
+    SyncFolder(FolderOf(target));
+    Reached(Step::Placed);
+    return true;
+}
+
+bool DatabaseMaintenance::Reconnect(const QString& file, const QString& key) {
+    db_.SetDatabaseFile(file);
+    db_.SetEncryptionKey(key);
+    return db_.Connect();
+}
+
+DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target, const std::function<void()>& placed,
+                                                          QString* problem) {
+    const QString file = db_.DatabaseFile();
+    const QString key = db_.EncryptionKey();
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
+    if (canonicalFile.isEmpty() || canonicalFile == QFileInfo(target).canonicalFilePath() ||
+        SameFolder(FolderOf(file), FolderOf(target))) {
+        *problem = QStringLiteral("The database is already in that folder.");
+        return MoveResult::Failed;
+    }
+    const std::optional<QMap<QString, qint64>> expected = Fingerprint(db_, problem);
+    if (!expected)
+        return MoveResult::Failed;
+    db_.Close();
+    Reached(Step::Closed);
+
+    const auto giveUp = [&]() {
+        if (Reconnect(file, key))
+            return MoveResult::Failed;
+        return MoveResult::Disconnected;
+    };
+    // On one file system a second name for the same file is the copy; elsewhere
+    // the bytes are copied and checked.
+    const QString work = WorkName(target);
+    RemoveQuietly(work);
+    if (::link(Native(canonicalFile).constData(), Native(work).constData()) == 0) {
+        Reached(Step::CopyWritten);
+    } else {
+        int errorCode = 0;
+        if (!CopyChecked(canonicalFile, work, *expected, &errorCode, problem))
+            return giveUp();
+    }
+    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
+        *problem = SystemError(errno);
+        RemoveQuietly(work);
+        return giveUp();
+    }
+    SyncFolder(FolderOf(target));
+    Reached(Step::Placed);
+
+    if (!Reconnect(target, key)) {
+        // The old file is still whole: go back to it and forget the new one.
+        *problem = db_.ErrorMessage();
+        if (QFileInfo(target).canonicalFilePath() != canonicalFile)
+            RemoveQuietly(target);
+        return giveUp();
+    }
+    if (placed)
+        placed();
+    Reached(Step::Stored);
+    if (::unlink(Native(canonicalFile).constData()) != 0)
+        *problem = QStringLiteral("The old file %1 could not be removed: %2").arg(canonicalFile, SystemError(errno));
+    SyncFolder(FolderOf(canonicalFile));
+    Reached(Step::OldRemoved);
+    return MoveResult::Moved;
+}

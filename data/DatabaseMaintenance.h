@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Database;
+
+// Moving, backing up and compacting the open database file. Every copy is
+// written beside its destination under a work name, checked to open with the
+// database's key and to hold the same rows, and only then given its name, so
+// a failure or a kill at any moment leaves a complete file under each name.
+class DatabaseMaintenance {
+public:
+    // Points at which a move or backup has just finished a step; tests stop
+    // the process there to prove that every step leaves the data whole.
+    enum class Step { Closed, CopyWritten, Placed, Stored, OldRemoved };
+    static void SetStepHook(std::function<void(Step)> hook);
+
+    enum class MoveResult {
+        Moved,         // the file is in the new folder and connected there
+        Failed,        // nothing moved; connected again at the old place
+        Disconnected,  // the database cannot be connected anywhere (error state set)
+    };
+
+    explicit DatabaseMaintenance(Database& db) : db_(db) {}
+
+    // Two paths name the same folder (symbolic links, "..", trailing separators).
+    static bool SameFolder(const QString& a, const QString& b);
+
+    // VACUUM; false with the database's error state set.
+    [[nodiscard]] bool Vacuum();
+
+    // A copy of the database file, encrypted exactly as it is, at `target`,
+    // replacing what is there only once the copy is known to be good. On
+    // failure nothing at `target` changed and *errorCode holds the system's
+    // error number (or the engine's code when the copy did not check out).
+    [[nodiscard]] bool Backup(const QString& target, int* errorCode, QString* problem);
+
+    // Moves the database file to `target` and connects it there with its
+    // key. `placed` runs once the file is complete in its new place and
+    // before the old one is removed, so the new place can be remembered
+    // before the old file goes.
+    [[nodiscard]] MoveResult Move(const QString& target, const std::function<void()>& placed, QString* problem);
+
+private:
+    // Table name -> rows, plus the check that the file reads as a whole.
+    [[nodiscard]] static std::optional<QMap<QString, qint64>> Fingerprint(Database& db, QString* problem);
+    [[nodiscard]] bool CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
+                                   int* errorCode, QString* problem);
+    [[nodiscard]] bool Reconnect(const QString& file, const QString& key);
+
+    Database& db_;
+};

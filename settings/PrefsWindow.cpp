@@ -1,0 +1,270 @@
+#include "settings/PrefsWindow.h"
+
+#include "controls/SmartColorWell.h"
+#include "core/App.h"
+#include "core/Pictures.h"
+#include "core/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "security/RemoveMasterWindow.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDefaultColour = QStringLiteral("#FFB91B");
+
+bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QLabel* NewNote(const QString& text, const QString& name, QWidget* parent) {
+    QLabel* label = DialogBase::NewLabel(text, name, parent);
+    DialogBase::UseSmallText(label);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* NewHeading(const QString& text, const QString& name, QWidget* parent) {
+    QLabel* label = DialogBase::NewLabel(text, name, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+PrefsWindow::PrefsWindow() {
+    setObjectName(QStringLiteral("PrefsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    PlaceOverFrontWindow(this);
+
+    btnSave = NewButton(QStringLiteral("OK"), QStringLiteral("btnSave"), this);
+    btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    SetEscapeButton(btnCancel);
+    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2->setToolTip(QStringLiteral("Click to open help"));
+    Canvas2->setCursor(Qt::PointingHandCursor);
+    TabPanel1 = new QTabWidget(this);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanel1->addTab(BuildGeneralTab(), QStringLiteral("General"));
+    TabPanel1->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Canvas2);
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 11, 20, 14);
+    layout->addWidget(TabPanel1, 1);
+    layout->addLayout(buttons);
+    FixSize(this, 477, 365);
+
+    connect(btnSave, &QPushButton::clicked, this, &PrefsWindow::btnSave_Action);
+    connect(btnCancel, &QPushButton::clicked, this, &PrefsWindow::btnCancel_Action);
+    connect(TabPanel1, &QTabWidget::currentChanged, this, &PrefsWindow::TabPanel1_Change);
+    connect(btnManage, &QPushButton::clicked, this, &PrefsWindow::btnManage_Action);
+    connect(cbPermDelete, &QCheckBox::toggled, this, &PrefsWindow::cbPermDelete_Action);
+    connect(btnBrowse, &QPushButton::clicked, this, &PrefsWindow::btnBrowse_Action);
+    connect(btnBackup, &QPushButton::clicked, this, &PrefsWindow::btnBackup_Action);
+    connect(btnVacuum, &QPushButton::clicked, this, &PrefsWindow::btnVacuum_Action);
+    connect(btnRemove, &QPushButton::clicked, this, &PrefsWindow::btnRemove_Action);
+    connect(btnSet, &QPushButton::clicked, this, &PrefsWindow::btnSet_Action);
+    Canvas2->installEventFilter(this);
+    Event_Open();
+}
+
+PrefsWindow::~PrefsWindow() = default;
+
+QWidget* PrefsWindow::BuildGeneralTab() {
+    auto* page = new QWidget;
+    cbConfirm = NewCheckBox(QStringLiteral("Confirm deletions"), QStringLiteral("cbConfirm"), page);
+    cbPermDelete = NewCheckBox(QStringLiteral("Save deleted passwords"), QStringLiteral("cbPermDelete"), page);
+    btnManage = NewButton(QStringLiteral("Manage deleted passwords"), QStringLiteral("btnManage"), page);
+    btnManage->setToolTip(QStringLiteral("Manage/restore deleted passwords"));
+    cbClearAfterQuit =
+        NewCheckBox(QStringLiteral("Clear clipboard when application quits"), QStringLiteral("cbClearAfterQuit"), page);
+    cbDoubleClickEdit = NewCheckBox(QStringLiteral("Double-clicking password list edits the password"),
+                                    QStringLiteral("cbDoubleClickEdit"), page);
+    StaticText6 = NewNote(QStringLiteral("(otherwise starts Launch)"), QStringLiteral("StaticText6"), page);
+    cbCloseAuto = NewCheckBox(QStringLiteral("Close auto-complete window after auto-complete used"),
+                              QStringLiteral("cbCloseAuto"), page);
+    StaticText5 =
+        NewLabel(QStringLiteral("Auto-complete window background colour:"), QStringLiteral("StaticText5"), page);
+    ColourPick = new SmartColorWell(page);
+    ColourPick->setObjectName(QStringLiteral("ColourPick"));
+    ColourPick->setToolTip(QStringLiteral("Click here to choose a colour"));
+    ColourPick->setFixedSize(29, 20);
+    ColourPick->setFocusPolicy(Qt::NoFocus);
+    NameForScreenReaders(ColourPick, StaticText5);
+
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(16, 16, 16, 12);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(cbConfirm, 0, 0, 1, 3);
+    grid->addWidget(cbPermDelete, 1, 0);
+    grid->addWidget(btnManage, 1, 1, 1, 2, Qt::AlignLeft);
+    grid->addWidget(cbClearAfterQuit, 2, 0, 1, 3);
+    grid->addWidget(cbDoubleClickEdit, 3, 0, 1, 3);
+    grid->addWidget(StaticText6, 4, 0, 1, 3);
+    StaticText6->setContentsMargins(19, 0, 0, 0);
+    grid->addWidget(cbCloseAuto, 5, 0, 1, 3);
+    auto* colour = new QHBoxLayout;
+    colour->addWidget(StaticText5);
+    colour->addWidget(ColourPick);
+    colour->addStretch(1);
+    grid->addLayout(colour, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
+    grid->setColumnStretch(2, 1);
+    return page;
+}
+
+QWidget* PrefsWindow::BuildDatabaseTab() {
+    auto* page = new QWidget;
+    StaticText10 = NewHeading(QStringLiteral("Master password:"), QStringLiteral("StaticText10"), page);
+    btnSet = NewButton(QStringLiteral("Set"), QStringLiteral("btnSet"), page);
+    btnRemove = NewButton(QStringLiteral("Remove"), QStringLiteral("btnRemove"), page);
+    cbMaster = NewCheckBox(QStringLiteral("Require master password when restoring app window"),
+                           QStringLiteral("cbMaster"), page);
+    StaticText7 = NewHeading(QStringLiteral("Location of password database:"), QStringLiteral("StaticText7"), page);
+    edLocation = NewTextField(QStringLiteral("edLocation"), page);
+    edLocation->setReadOnly(true);
+    NameForScreenReaders(edLocation, StaticText7);
+    btnBrowse = NewButton(QStringLiteral(".."), QStringLiteral("btnBrowse"), page);
+    btnBrowse->setMinimumWidth(38);
+    btnBrowse->setToolTip(QStringLiteral("Choose a folder location"));
+    btnBrowse->setAccessibleName(QStringLiteral("Choose a folder location"));
+    StaticText1 = NewNote(QStringLiteral("Note: The file is moved as soon as you confirm a folder."),
+                          QStringLiteral("StaticText1"), page);
+    btnVacuum = NewButton(QStringLiteral("Defrag"), QStringLiteral("btnVacuum"), page);
+    btnVacuum->setToolTip(
+        QStringLiteral("Over time the database may become fragmented when records are updated and/or deleted. The "
+                       "database may become large, or its performance impeeded."));
+    StaticText8 =
+        NewNote(QStringLiteral("Defragment the database. Over time the database may become fragmented when records are "
+                               "updated and/or deleted. The database may become large, or its performance impeeded."),
+                QStringLiteral("StaticText8"), page);
+    btnBackup = NewButton(QStringLiteral("Backup"), QStringLiteral("btnBackup"), page);
+    btnBackup->setToolTip(QStringLiteral("Save a copy of the database to another, safe, location"));
+    StaticText9 = NewNote(QStringLiteral("Save a copy of the database to another location for safe keeping."),
+                          QStringLiteral("StaticText9"), page);
+
+    auto* master = new QHBoxLayout;
+    master->addWidget(StaticText10);
+    master->addWidget(btnSet);
+    master->addWidget(btnRemove);
+    master->addStretch(1);
+    auto* location = new QHBoxLayout;
+    location->addWidget(edLocation, 1);
+    location->addWidget(btnBrowse);
+
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(16, 16, 16, 12);
+    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(14);
+    grid->addLayout(master, 0, 0, 1, 2);
+    grid->addWidget(cbMaster, 1, 0, 1, 2);
+    grid->addWidget(StaticText7, 2, 0, 1, 2);
+    grid->addLayout(location, 3, 0, 1, 2);
+    grid->addWidget(StaticText1, 4, 0, 1, 2);
+    grid->addWidget(btnVacuum, 5, 0, Qt::AlignTop);
+    grid->addWidget(StaticText8, 5, 1);
+    grid->addWidget(btnBackup, 6, 0, Qt::AlignTop);
+    grid->addWidget(StaticText9, 6, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(7, 1);
+    return page;
+}
+
+void PrefsWindow::ShowModal() { exec(); }
+
+void PrefsWindow::Event_Open() {
+    Canvas2->setPixmap(help_16());
+    EnableRemove();
+    cbConfirm->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("ConfirmDelete"))));
+    cbClearAfterQuit->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("ClearAfterQuit"))));
+    cbMaster->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("Master"))));
+    cbDoubleClickEdit->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("DoubleClickEdit"))));
+    edLocation->setText(App::Instance()->LocationFolder());
+    cbCloseAuto->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("CloseAutoComplete"))));
+    cbPermDelete->setChecked(!IsTrue(SupPrefs::GetPref(QStringLiteral("PermDelete"))));
+    btnManage->setEnabled(cbPermDelete->isChecked());
+    QString colour = SupPrefs::GetPref(QStringLiteral("AutoColour"));
+    if (colour.isEmpty())
+        colour = kDefaultColour;
+    ColourPick->setColorFromHexString(colour);
+}
+
+void PrefsWindow::btnSave_Action() {
+    SupPrefs::PutPref(QStringLiteral("ConfirmDelete"), BoolText(cbConfirm->isChecked()));
+    SupPrefs::PutPref(QStringLiteral("ClearAfterQuit"), BoolText(cbClearAfterQuit->isChecked()));
+    SupPrefs::PutPref(QStringLiteral("Master"), BoolText(cbMaster->isChecked()));
+    SupPrefs::PutPref(QStringLiteral("DoubleClickEdit"), BoolText(cbDoubleClickEdit->isChecked()));
+    SupPrefs::PutPref(QStringLiteral("PermDelete"), BoolText(!cbPermDelete->isChecked()));
+    const QFileInfo folder(edLocation->text());
+    if (edLocation->text().isEmpty() || !folder.exists() || !folder.isDir())
+        edLocation->setText(App::Instance()->LocationFolder());
+    SupPrefs::PutPref(QStringLiteral("Location"), edLocation->text());
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), BoolText(cbCloseAuto->isChecked()));
+    SupPrefs::PutPref(QStringLiteral("AutoColour"), ColourPick->getColorAsHexString());
+    accept();
+}
+
+void PrefsWindow::btnCancel_Action() { reject(); }
+
+void PrefsWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
+
+void PrefsWindow::TabPanel1_Change() {
+    btnSet->setEnabled(true);
+    EnableRemove();
+}
+
+void PrefsWindow::btnManage_Action() {
+    // The trash window opens here once it exists.
+}
+
+void PrefsWindow::cbPermDelete_Action() { btnManage->setEnabled(cbPermDelete->isChecked()); }
+
+void PrefsWindow::btnRemove_Action() {
+    RemoveMasterWindow::Instance()->ShowModal();
+    if (App::Instance()->IsQuitting())
+        return;
+    EnableRemove();
+}
+
+void PrefsWindow::btnSet_Action() {
+    MainWindow::Instance()->ChangeMaster();
+    if (App::Instance()->IsQuitting())
+        return;
+    EnableRemove();
+}
+
+void PrefsWindow::EnableRemove() {
+    const App* app = App::Instance();
+    btnRemove->setEnabled(app->DB && !app->DB->EncryptionKey().isEmpty());
+}
+
+bool PrefsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress)
+        Canvas2_MouseDown();
+    return DialogBase::eventFilter(watched, event);
+}

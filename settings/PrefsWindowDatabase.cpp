@@ -1,0 +1,118 @@
+// The preferences window's database buttons: move, backup and defragment.
+#include "settings/PrefsWindow.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/SupPrefs.h"
+#include "data/DatabaseMaintenance.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/FileChooser.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+const QString kSameNameQuestion =
+    QStringLiteral("A file of the same name already exists in the chosen location, overwrite?");
+
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The chosen folder, absolute and ending with "/"; "" when nothing usable was chosen.
+QString ChooseFolder(const QString& title, const QString& start) {
+    const QString chosen = FileChooser::SelectFolder(title, start);
+    if (chosen.isEmpty())
+        return QString();
+    const QFileInfo info(chosen);
+    if (!info.exists() || !info.isDir())
+        return QString();
+    return WithSeparator(info.absoluteFilePath());
+}
+
+bool IsFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+}  // namespace
+
+void PrefsWindow::btnBrowse_Action() {
+    App* app = App::Instance();
+    const QString folder = ChooseFolder(QString(), edLocation->text());
+    if (folder.isEmpty() || DatabaseMaintenance::SameFolder(folder, edLocation->text()))
+        return;
+    if (!IsFile(edLocation->text() + App::DatabaseFileName()) || !app->DB->IsConnected())
+        return;
+    const QString target = folder + App::DatabaseFileName();
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        if (!Globals::AskUser(kSameNameQuestion))
+            return;
+        if (QFileInfo(target).isDir()) {
+            Globals::ErrorMsg(QStringLiteral("Unable to overwrite file."));
+            return;
+        }
+    }
+    QString problem;
+    // The new place is remembered as soon as the file is whole there, so a
+    // start after any interruption finds the database.
+    const auto placed = [&folder] { SupPrefs::PutPref(QStringLiteral("Location"), folder); };
+    switch (DatabaseMaintenance(*app->DB).Move(target, placed, &problem)) {
+    case DatabaseMaintenance::MoveResult::Moved:
+        break;
+    case DatabaseMaintenance::MoveResult::Failed:
+        Globals::ErrorMsg(QStringLiteral("Unable to move the password database.") + Globals::EndOfLine + problem);
+        return;
+    case DatabaseMaintenance::MoveResult::Disconnected:
+        app->DisplayDatabaseError(false);
+        app->Quit();
+        return;
+    }
+    edLocation->setText(folder);
+    if (!problem.isEmpty())
+        Globals::ErrorMsg(problem);
+    MainWindow* main = MainWindow::Instance();
+    main->UpdateCategoryList(app->cidx);
+    main->UpdatePasswordList(app->pidx);
+}
+
+void PrefsWindow::btnBackup_Action() {
+    App* app = App::Instance();
+    const QString dataFolder = app->LocationFolder();
+    const QString folder = ChooseFolder(QStringLiteral("Chose a folder for backup"), QString());
+    if (folder.isEmpty())
+        return;
+    if (DatabaseMaintenance::SameFolder(folder, dataFolder)) {
+        Globals::ErrorMsg(QStringLiteral("You must select a different folder."));
+        return;
+    }
+    if (!IsFile(dataFolder + App::DatabaseFileName()) || !app->DB->IsConnected())
+        return;
+    const QString target = folder + App::DatabaseFileName();
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        if (!Globals::AskUser(kSameNameQuestion))
+            return;
+        if (QFileInfo(target).isDir()) {
+            Globals::ErrorMsg(QStringLiteral("Unable to overwrite the file."));
+            return;
+        }
+    }
+    int errorCode = 0;
+    QString problem;
+    if (!DatabaseMaintenance(*app->DB).Backup(target, &errorCode, &problem)) {
+        Globals::ErrorMsg(QStringLiteral("An error occurred during backup/copy - error code ") +
+                          QString::number(errorCode) + Globals::EndOfLine + problem);
+        return;
+    }
+    Globals::InfoMsg(QStringLiteral("Database was successfully backed up."));
+}
+
+void PrefsWindow::btnVacuum_Action() {
+    App* app = App::Instance();
+    if (!DatabaseMaintenance(*app->DB).Vacuum()) {
+        app->DisplayDatabaseError(false);
+        return;
+    }
+    Globals::InfoMsg(QStringLiteral("Defragmentation complete."));
+}

@@ -1,0 +1,345 @@
+// Converting a database of the older layout, on real files: the column
+// mapping, the key, the kept old file, and faults at every step.
+#include "core/App.h"
+#include "data/OldLayoutConverter.h"
+#include "data/Schema.h"
+#include "platform/Database.h"
+#include "settings/ConvertOldDBWindow.h"
+#include "support/FileText.h"
+#include "support/ModalDriver.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kOldPasswords = QStringLiteral(
+    "create table Passwords (Description varchar, Username varchar, Password varchar, Email varchar, "
+    "Additional1 varchar, Additional2 varchar, URL varchar, Notes varchar, Cmd varchar, "
+    "ID integer NOT NULL PRIMARY KEY, CategoryID integer)");
+
+// An old-layout file: categories "Bank" and "Mail" (IDs 7 and 3, so "Mail"
+// comes first), `perCategory` entries in each, and one entry of no category.
+void MakeOldDatabase(const QString& path, const QString& key, int perCategory) {
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    QVERIFY(db.CreateDatabaseFile());
+    QVERIFY(db.SQLExecute(Schema::CategoriesTable()));
+    QVERIFY(db.SQLExecute(kOldPasswords));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (ID, Category) VALUES (7, 'Bank'), (3, 'Mail')")));
+    const QString insert = QStringLiteral(
+        "INSERT INTO Passwords (Description, Username, Password, Email, Additional1, Additional2, URL, Notes, Cmd, "
+        "CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < perCategory; ++i) {
+        QVERIFY(db.SQLExecute(insert,
+                              {QStringLiteral("Bank %1").arg(i), QStringLiteral("alice"), QStringLiteral("pw%1").arg(i),
+                               QString(), QString(), QStringLiteral("extra"), QStringLiteral("https://bank.example"),
+                               QStringLiteral("note"), QStringLiteral("\t<Username>"), 7}));
+        QVERIFY(db.SQLExecute(insert, {QStringLiteral("Mail %1").arg(i), QString(), QStringLiteral("secret"),
+                                       QStringLiteral("a@b.example"), QString(), QString(),
+                                       QStringLiteral("/usr/bin/mail"), QString(), QString(), 3}));
+    }
+    QVERIFY(db.SQLExecute(insert, {QStringLiteral("Orphan"), QStringLiteral("x"), QString(), QString(), QString(),
+                                   QString(), QString(), QString(), QString(), 99}));
+    QVERIFY(db.Commit());
+    db.Close();
+}
+
+struct Opened {
+    bool opens = false;
+    bool oldLayout = false;
+    QStringList categories;  // in ID order
+    int entries = -1;
+};
+
+Opened Open(const QString& path, const QString& key) {
+    Opened result;
+    Database db;
+    db.SetDatabaseFile(path);
+    db.SetEncryptionKey(key);
+    if (!db.Connect())
+        return result;
+    const std::optional<Schema::Kind> kind = Schema(db).Inspect();
+    result.opens = kind.has_value();
+    result.oldLayout = kind == Schema::Kind::OlderLayout;
+    if (std::unique_ptr<RecordSet> rs = db.SQLSelect(QStringLiteral("SELECT Category FROM Categories ORDER BY ID")))
+        for (; !rs->IsEOF(); rs->MoveNext())
+            result.categories << rs->IdxField(1).StringValue();
+    if (std::unique_ptr<RecordSet> rs = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords")))
+        result.entries = int(rs->IdxField(1).IntegerValue());
+    db.Close();
+    return result;
+}
+
+OldLayoutConverter::Outcome Convert(const QString& path, const QString& key) {
+    Database old;
+    old.SetDatabaseFile(path);
+    old.SetEncryptionKey(key);
+    if (!old.Connect())
+        return OldLayoutConverter::Outcome::Failed;
+    return OldLayoutConverter(old).Run();
+}
+
+// Runs `work` in a child process and returns its wait status.
+int InChild(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+class TestConvert : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHome> home;
+    QString path;
+
+private slots:
+    void init() {
+        home = std::make_unique<TestHome>();
+        path = home->Path(App::DatabaseFileName());
+    }
+    void cleanup() { home.reset(); }
+
+    void fieldMapping_data() {
+        QTest::addColumn<QStringList>("old");  // Username, Password, Email, Additional1, Additional2, URL
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("all empty") << QStringList{"", "", "", "", "", ""} << QStringList() << QStringList()
+                                   << QStringList() << "";
+        QTest::newRow("all, in order") << QStringList{"u", "p", "e", "a1", "a2", "www.x.example"}
+                                       << QStringList{"Username",    "Password",    "Email",
+                                                      "Additional1", "Additional2", "URL"}
+                                       << QStringList{"u", "p", "e", "a1", "a2", "www.x.example"}
+                                       << QStringList{"False", "True", "False", "False", "False", "False"} << "";
+        QTest::newRow("gaps skipped") << QStringList{"", "p", "", "", "a2", ""}
+                                      << QStringList{"Password", "Additional2"} << QStringList{"p", "a2"}
+                                      << QStringList{"True", "False"} << "";
+        QTest::newRow("secure address keeps its case")
+            << QStringList{"", "", "", "", "", "HttpS://Site.example"} << QStringList{"URL"}
+            << QStringList{"HttpS://Site.example"} << QStringList{"False"} << "";
+        QTest::newRow("WwW. in mixed case") << QStringList{"", "", "", "", "", "WwW.a"} << QStringList{"URL"}
+                                            << QStringList{"WwW.a"} << QStringList{"False"} << "";
+        QTest::newRow("path goes to File")
+            << QStringList{"u", "", "", "", "", "/Applications/Mail.app"} << QStringList{"Username"} << QStringList{"u"}
+            << QStringList{"False"} << "/Applications/Mail.app";
+        QTest::newRow("short URL goes to File")
+            << QStringList{"", "", "", "", "", "www"} << QStringList() << QStringList() << QStringList() << "www";
+        QTest::newRow("www without dot goes to File")
+            << QStringList{"", "", "", "", "", "wwwx.example"} << QStringList() << QStringList() << QStringList()
+            << "wwwx.example";
+    }
+
+    void fieldMapping() {
+        QFETCH(QStringList, old);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, masks);
+        QFETCH(QString, file);
+        const OldLayoutConverter::Fields fields =
+            OldLayoutConverter::ConvertFields(old[0], old[1], old[2], old[3], old[4], old[5]);
+        QCOMPARE(fields.names, names);
+        QCOMPARE(fields.values, values);
+        QCOMPARE(fields.masks, masks);
+        QCOMPARE(fields.file, file);
+    }
+
+    void convertsPlainAndKeyed_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "";
+        QTest::newRow("keyed") << "Old Master";
+    }
+
+    void convertsPlainAndKeyed() {
+        QFETCH(QString, key);
+        MakeOldDatabase(path, key, 3);
+        const QString work = OldLayoutConverter::WorkFile(path);
+        QVERIFY(WriteFile(work, "left by a killed run"));  // a stale work file goes first
+        QVERIFY(WriteFile(work + QStringLiteral("-journal"), "stale journal"));
+
+        QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
+
+        QVERIFY(!QFile::exists(work));
+        QVERIFY(!QFile::exists(work + QStringLiteral("-journal")));
+        QCOMPARE(Database::LooksLikePlainSQLite(path), key.isEmpty());
+        const Opened converted = Open(path, key);
+        QVERIFY(converted.opens);
+        QVERIFY(!converted.oldLayout);
+        QCOMPARE(converted.categories, (QStringList{"Mail", "Bank"}));
+        QCOMPARE(converted.entries, 6);
+        if (!key.isEmpty())
+            QVERIFY(!Open(path, QString()).opens);
+        const Opened kept = Open(path + QStringLiteral("_old"), key);
+        QVERIFY(kept.oldLayout);
+        QCOMPARE(kept.entries, 7);
+
+        Database db;
+        db.SetDatabaseFile(path);
+        db.SetEncryptionKey(key);
+        QVERIFY(db.Connect());
+        std::unique_ptr<RecordSet> rs =
+            db.SQLSelect(QStringLiteral("SELECT p.Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, "
+                                        "SecureCode, c.Category FROM Passwords p JOIN Categories c ON "
+                                        "c.ID = p.CategoryID WHERE p.Description = ?"),
+                         {QStringLiteral("Bank 0")});
+        QVERIFY(rs);
+        QStringList first;
+        for (int column = 1; column <= 9; ++column)
+            first << rs->IdxField(column).StringValue();
+        QCOMPARE(first, (QStringList{"Bank 0", "Username\nPassword\nAdditional2\nURL",
+                                     "alice\npw0\nextra\nhttps://bank.example", "False\nTrue\nFalse\nFalse", "", "note",
+                                     "\t<Username>", "", "Bank"}));
+        rs = db.SQLSelect(QStringLiteral("SELECT Description, File FROM Passwords ORDER BY ID"));
+        QVERIFY(rs);
+        QStringList order;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            order << rs->IdxField(1).StringValue() + u'|' + rs->IdxField(2).StringValue();
+        QCOMPARE(order, (QStringList{"Mail 0|/usr/bin/mail", "Mail 1|/usr/bin/mail", "Mail 2|/usr/bin/mail", "Bank 0|",
+                                     "Bank 1|", "Bank 2|"}));
+    }
+
+    void earlierKeptFileStays() {
+        MakeOldDatabase(path, QString(), 1);
+        QVERIFY(WriteFile(path + QStringLiteral("_old"), "an earlier conversion"));
+        QCOMPARE(Convert(path, QString()), OldLayoutConverter::Outcome::Converted);
+        QCOMPARE(ReadAll(path + QStringLiteral("_old")), QByteArray("an earlier conversion"));
+        QVERIFY(Open(path + QStringLiteral("_old 2"), QString()).oldLayout);
+    }
+
+    void noCategoriesConvertsToEmptyTables() {
+        MakeOldDatabase(path, QString(), 2);
+        {
+            Database db;
+            db.SetDatabaseFile(path);
+            QVERIFY(db.Connect());
+            QVERIFY(db.SQLExecute(QStringLiteral("DELETE FROM Categories")));
+            QVERIFY(db.Commit());
+        }
+        QCOMPARE(Convert(path, QString()), OldLayoutConverter::Outcome::Converted);
+        const Opened converted = Open(path, QString());
+        QVERIFY(converted.opens && !converted.oldLayout);
+        QCOMPARE(converted.entries, 0);
+    }
+
+    // A full disk while the new file is written: the run fails and the old
+    // file is where it was, whole.
+    void fullDiskLeavesTheOldDatabase_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "";
+        QTest::newRow("keyed") << "k";
+    }
+
+    void fullDiskLeavesTheOldDatabase() {
+        QFETCH(QString, key);
+        MakeOldDatabase(path, key, 400);
+        const qint64 size = QFileInfo(path).size();
+        const int status = InChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(int(Convert(path, key)));
+        });
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), int(OldLayoutConverter::Outcome::Failed));
+        const Opened old = Open(path, key);
+        QVERIFY(old.oldLayout);
+        QCOMPARE(old.entries, 801);
+        QVERIFY(!QFile::exists(OldLayoutConverter::WorkFile(path)));
+        QVERIFY(!QFile::exists(path + QStringLiteral("_old")));
+        QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
+        QCOMPARE(Open(path, key).entries, 800);
+    }
+
+    void killedAtEachStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("key");
+        for (const auto& [step, name] : {std::pair{OldLayoutConverter::Step::Created, "created"},
+                                         std::pair{OldLayoutConverter::Step::Filled, "filled"},
+                                         std::pair{OldLayoutConverter::Step::OldKept, "old kept"},
+                                         std::pair{OldLayoutConverter::Step::Swapped, "swapped"}}) {
+            QTest::addRow("%s, plain", name) << int(step) << "";
+            QTest::addRow("%s, keyed", name) << int(step) << "key";
+        }
+    }
+
+    // Whenever the process dies, the database name opens with the key and
+    // holds every entry, in one layout or the other; a new run finishes the job.
+    void killedAtEachStep() {
+        QFETCH(int, step);
+        QFETCH(QString, key);
+        MakeOldDatabase(path, key, 50);
+        const int status = InChild([&] {
+            OldLayoutConverter::SetStepHook([step](OldLayoutConverter::Step reached) {
+                if (int(reached) == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            (void)Convert(path, key);
+        });
+        QVERIFY(WIFSIGNALED(status));
+        const Opened after = Open(path, key);
+        QVERIFY(after.opens);
+        QCOMPARE(after.entries, after.oldLayout ? 101 : 100);
+        if (after.oldLayout) {
+            QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
+            QCOMPARE(Open(path, key).entries, 100);
+        }
+        QVERIFY(!QFile::exists(OldLayoutConverter::WorkFile(path)));
+    }
+
+    // The start-up shows the window; Continue converts, Quit ends the program.
+    void startUpConvertsThroughTheWindow() {
+        QVERIFY(QDir().mkpath(home->PrefsFolder()));
+        MakeOldDatabase(home->DatabasePath(), QString(), 2);
+        App* app = home->MakeApp();
+        ModalDriver driver;
+        QString log;
+        QString outcome;
+        bool progressFull = false;
+        driver.QueueHandler([&](QWidget* modal) {
+            auto* w = qobject_cast<ConvertOldDBWindow*>(modal);
+            QVERIFY(w);
+            QVERIFY(!w->btnQuit->isEnabled());
+            QVERIFY(!w->btnCopy->isEnabled());
+            w->btnContinue->click();
+            QVERIFY(!w->btnContinue->isEnabled());
+            log = w->edConvert->toPlainText();
+            outcome = w->StaticText1->text();
+            progressFull = w->Progress->value() == w->Progress->maximum();
+            w->btnCopy->click();
+            w->btnQuit->click();
+        });
+        app->Event_Open();
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(app->IsQuitting());
+        QVERIFY(log.endsWith(QStringLiteral("\n\nSuccess! Quit this application and restart it.")));
+        QCOMPARE(outcome, QStringLiteral("Success! Quit this application and restart it."));
+        QVERIFY(progressFull);
+        const Opened converted = Open(home->DatabasePath(), QString());
+        QVERIFY(converted.opens && !converted.oldLayout);
+        QCOMPARE(converted.entries, 4);
+    }
+};
+
+QTEST_MAIN(TestConvert)
+#include "tst_convert.moc"

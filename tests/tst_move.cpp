@@ -1,0 +1,410 @@
+// Moving, backing up and defragmenting the database from the preferences
+// window, on real files, with faults injected at every step.
+#include "core/SupPrefs.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Schema.h"
+#include "platform/FileChooser.h"
+#include "settings/PrefsWindow.h"
+#include "support/FileMode.h"
+#include "support/FileText.h"
+#include "tst_mainwindow_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const int kEntries = 60;
+
+// Rows of Passwords when the file opens with the key, -1 when it does not.
+int EntriesIn(const QString& file, const QString& key) {
+    Database db;
+    db.SetDatabaseFile(file);
+    db.SetEncryptionKey(key);
+    if (!db.Connect())
+        return -1;
+    std::unique_ptr<RecordSet> rs = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+    return rs && !rs->IsEOF() ? int(rs->IdxField(1).IntegerValue()) : -1;
+}
+
+int InChild(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+QString Slash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+}  // namespace
+
+class TestMove : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowHarness> harness;
+    std::unique_ptr<ModalDriver> driver;
+    QString dataFolder;
+    QString chosen;  // what the folder chooser answers
+
+    // A started program with one category of kEntries entries, keyed when `key` is set.
+    void Start(const QString& key) {
+        harness = std::make_unique<MainWindowHarness>();
+        harness->Start();
+        driver = std::make_unique<ModalDriver>();
+        dataFolder = harness->home.PrefsFolder();
+        const qint64 category = harness->AddCategory(QStringLiteral("Bank"));
+        for (int i = 0; i < kEntries; ++i)
+            harness->AddEntry(category, QStringLiteral("Entry %1").arg(i));
+        if (!key.isEmpty())
+            QVERIFY(harness->app->DB->Encrypt(key));
+        FileChooser::SetAnswerer([this](FileChooser::Kind, const QString&, const QString&) { return chosen; });
+    }
+
+    QString Folder(const QString& name) {
+        const QString folder = harness->home.Path(name);
+        QDir().mkpath(folder);
+        return Slash(folder);
+    }
+
+    // The database the program has open holds every entry.
+    void ExpectOpenAndWhole() {
+        QVERIFY(harness->app->DB->IsConnected());
+        std::unique_ptr<RecordSet> rs = harness->app->DB->SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+        QVERIFY(rs);
+        QCOMPARE(int(rs->IdxField(1).IntegerValue()), kEntries);
+    }
+
+    void Browse(const QString& folder) {
+        chosen = folder;
+        PrefsWindow* w = PrefsWindow::Instance();
+        w->btnBrowse->click();
+    }
+
+    QString Location() { return PrefsWindow::Instance()->edLocation->text(); }
+
+private slots:
+    void cleanup() {
+        FileChooser::SetAnswerer(nullptr);
+        DatabaseMaintenance::SetStepHook(nullptr);
+        if (PrefsWindow::Exists())
+            delete PrefsWindow::Instance();
+        driver.reset();
+        harness.reset();
+    }
+
+    void moveThereAndBack_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("plain") << "" << false;
+        QTest::newRow("keyed") << "Master Key" << false;
+        QTest::newRow("plain, other file system") << "" << true;
+        QTest::newRow("keyed, other file system") << "Master Key" << true;
+    }
+
+    void moveThereAndBack() {
+        QFETCH(QString, key);
+        QFETCH(bool, otherFileSystem);
+        Start(key);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        if (otherFileSystem && !shm.isValid())
+            QSKIP("no second file system to move to");
+        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
+        harness->app->cidx = 0;
+        harness->app->pidx = 2;
+
+        Browse(away);
+        QVERIFY2(driver->messages.isEmpty(), qPrintable(driver->messages.join(u'|')));
+        QVERIFY(!QFile::exists(dataFolder + App::DatabaseFileName()));
+        QCOMPARE(Database::LooksLikePlainSQLite(away + App::DatabaseFileName()), key.isEmpty());
+        QCOMPARE(FileMode(away + App::DatabaseFileName()), 0600u);
+        QCOMPARE(harness->app->DB->DatabaseFile(), away + App::DatabaseFileName());
+        QCOMPARE(harness->app->DB->EncryptionKey(), key);
+        QCOMPARE(Location(), away);
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Location")), away);
+        QCOMPARE(harness->window->PasswordListBox->ListCount(), kEntries);
+        QCOMPARE(harness->window->PasswordListBox->ListIndex(), 2);
+        ExpectOpenAndWhole();
+        QCOMPARE(EntriesIn(away + App::DatabaseFileName(), key), kEntries);
+
+        Browse(dataFolder);
+        QVERIFY(driver->messages.isEmpty());
+        QVERIFY(!QFile::exists(away + App::DatabaseFileName()));
+        QCOMPARE(Location(), dataFolder);
+        QCOMPARE(harness->app->LocationFolder(), dataFolder);
+        ExpectOpenAndWhole();
+        QVERIFY(!QFile::exists(away + App::DatabaseFileName() + QStringLiteral(".new")));
+    }
+
+    void sameFolderDoesNothing_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("trailing separators") << "//";
+        QTest::newRow("dot") << "/./";
+        QTest::newRow("dot dot") << "/../Brindlecove/";
+        QTest::newRow("symbolic link") << "link";
+    }
+
+    void sameFolderDoesNothing() {
+        QFETCH(QString, spelling);
+        Start(QStringLiteral("k"));
+        QString folder = dataFolder.chopped(1) + spelling;
+        if (spelling == QLatin1String("link")) {
+            folder = harness->home.Path(QStringLiteral("link"));
+            QVERIFY(QFile::link(dataFolder, folder));
+        }
+        Browse(folder);
+        QVERIFY(driver->messages.isEmpty());
+        QVERIFY(driver->questions.isEmpty());
+        QCOMPARE(Location(), dataFolder);
+        QCOMPARE(EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        ExpectOpenAndWhole();
+    }
+
+    void fileOfTheSameNameAsksFirst() {
+        Start(QString());
+        const QString away = Folder(QStringLiteral("away"));
+        QVERIFY(WriteFile(away + App::DatabaseFileName(), "someone else's"));
+        driver->QueueAnswer(false);
+        Browse(away);
+        QCOMPARE(driver->questions,
+                 QStringList{"A file of the same name already exists in the chosen location, overwrite?"});
+        QCOMPARE(ReadAll(away + App::DatabaseFileName()), QByteArray("someone else's"));
+        QCOMPARE(Location(), dataFolder);
+        ExpectOpenAndWhole();
+
+        driver->QueueAnswer(true);
+        Browse(away);
+        QCOMPARE(Location(), away);
+        QCOMPARE(EntriesIn(away + App::DatabaseFileName(), QString()), kEntries);
+        ExpectOpenAndWhole();
+    }
+
+    // Faults on the way: the database stays at its old place, connected with its key.
+    void failedMoveKeepsTheDatabase_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("folder where the file must go") << "directory target";
+        QTest::newRow("folder where the work file must go") << "directory work";
+        QTest::newRow("full disk") << "full disk";
+    }
+
+    void failedMoveKeepsTheDatabase() {
+        QFETCH(QString, fault);
+        Start(QStringLiteral("k"));
+        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        QString away = Folder(QStringLiteral("away"));
+        if (fault == QLatin1String("directory target")) {
+            QVERIFY(QDir().mkpath(away + App::DatabaseFileName()));
+            driver->QueueAnswer(true);
+        } else if (fault == QLatin1String("directory work")) {
+            QVERIFY(QDir().mkpath(away + App::DatabaseFileName() + QStringLiteral(".new/x")));
+        }
+        if (fault == QLatin1String("full disk")) {
+            if (!shm.isValid())
+                QSKIP("no second file system to move to");
+            away = Slash(shm.path());
+            const QString file = dataFolder + App::DatabaseFileName();
+            const qint64 size = QFileInfo(file).size();
+            // The copy runs in a child whose files may not grow past a third of the database.
+            const int status = InChild([&] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                Database db;
+                db.SetDatabaseFile(file);
+                db.SetEncryptionKey(QStringLiteral("k"));
+                if (!db.Connect())
+                    _exit(10);
+                QString problem;
+                const auto result = DatabaseMaintenance(db).Move(away + App::DatabaseFileName(), {}, &problem);
+                _exit(result == DatabaseMaintenance::MoveResult::Failed && db.IsConnected() ? 0 : 11);
+            });
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QVERIFY(QDir(away).entryList(QDir::Files).isEmpty());
+        } else {
+            Browse(away);
+            QCOMPARE(driver->messages.size(), 1);
+        }
+        QCOMPARE(Location(), dataFolder);
+        QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
+        QCOMPARE(EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        ExpectOpenAndWhole();
+        QVERIFY(!QFileInfo(away + App::DatabaseFileName()).isFile());
+    }
+
+    void killedAtEachStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("otherFileSystem");
+        using Step = DatabaseMaintenance::Step;
+        for (const auto& [step, name] : {std::pair{Step::Closed, "closed"}, std::pair{Step::CopyWritten, "copied"},
+                                         std::pair{Step::Placed, "placed"}, std::pair{Step::Stored, "stored"},
+                                         std::pair{Step::OldRemoved, "old removed"}}) {
+            QTest::addRow("%s", name) << int(step) << false;
+            QTest::addRow("%s, other file system", name) << int(step) << true;
+        }
+    }
+
+    // Killed at any step, the next start finds a whole database where the
+    // stored location says.
+    void killedAtEachStep() {
+        QFETCH(int, step);
+        QFETCH(bool, otherFileSystem);
+        Start(QStringLiteral("k"));
+        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        if (otherFileSystem && !shm.isValid())
+            QSKIP("no second file system to move to");
+        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
+        SupPrefs::PutPref(QStringLiteral("Location"), dataFolder);
+        harness->app->DB->Close();
+        const int status = InChild([&] {
+            DatabaseMaintenance::SetStepHook([step](DatabaseMaintenance::Step reached) {
+                if (int(reached) == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            Database db;
+            db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
+            db.SetEncryptionKey(QStringLiteral("k"));
+            if (!db.Connect())
+                _exit(10);
+            QString problem;
+            (void)DatabaseMaintenance(db).Move(
+                away + App::DatabaseFileName(), [&] { SupPrefs::PutPref(QStringLiteral("Location"), away); }, &problem);
+        });
+        QVERIFY(WIFSIGNALED(status));
+        const QString location = harness->app->LocationFolder();
+        QVERIFY(location == dataFolder || location == away);
+        QString problem;
+        QVERIFY(Database::RemoveWorkFiles(location + App::DatabaseFileName(), &problem));
+        QCOMPARE(EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+    }
+
+    void backupIsAVerifiedCopy_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "";
+        QTest::newRow("keyed") << "Backup Key";
+    }
+
+    void backupIsAVerifiedCopy() {
+        QFETCH(QString, key);
+        Start(key);
+        const QString safe = Folder(QStringLiteral("safe"));
+        chosen = safe;
+        PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(driver->messages, QStringList{"Database was successfully backed up."});
+        const QString copy = safe + App::DatabaseFileName();
+        QCOMPARE(Database::LooksLikePlainSQLite(copy), key.isEmpty());
+        QCOMPARE(FileMode(copy), 0600u);
+        QCOMPARE(EntriesIn(copy, key), kEntries);
+        if (!key.isEmpty())
+            QCOMPARE(EntriesIn(copy, QString()), -1);
+        QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+        ExpectOpenAndWhole();
+
+        // A second backup asks before it replaces the first.
+        driver->QueueAnswer(false);
+        const QByteArray first = ReadAll(copy);
+        harness->AddEntry(harness->AddCategory(QStringLiteral("More")), QStringLiteral("Later"));
+        PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(driver->questions.size(), 1);
+        QCOMPARE(ReadAll(copy), first);
+        driver->QueueAnswer(true);
+        PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(EntriesIn(copy, key), kEntries + 1);
+    }
+
+    void backupIntoTheDataFolderIsRefused_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("as shown") << "";
+        QTest::newRow("without separator") << "chop";
+        QTest::newRow("symbolic link") << "link";
+    }
+
+    void backupIntoTheDataFolderIsRefused() {
+        QFETCH(QString, spelling);
+        Start(QString());
+        chosen = dataFolder;
+        if (spelling == QLatin1String("chop"))
+            chosen.chop(1);
+        if (spelling == QLatin1String("link")) {
+            chosen = harness->home.Path(QStringLiteral("link"));
+            QVERIFY(QFile::link(dataFolder, chosen));
+        }
+        PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(driver->messages, QStringList{"You must select a different folder."});
+        ExpectOpenAndWhole();
+    }
+
+    void failedBackupSaysSoAndChangesNothing_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("folder where the work file must go") << "directory work";
+        QTest::newRow("full disk") << "full disk";
+    }
+
+    void failedBackupSaysSoAndChangesNothing() {
+        QFETCH(QString, fault);
+        Start(QStringLiteral("k"));
+        const QString safe = Folder(QStringLiteral("safe"));
+        const QString copy = safe + App::DatabaseFileName();
+        QVERIFY(WriteFile(copy, "the earlier backup"));
+        if (fault == QLatin1String("directory work")) {
+            QVERIFY(QDir().mkpath(copy + QStringLiteral(".new/x")));
+            driver->QueueAnswer(true);
+            chosen = safe;
+            PrefsWindow::Instance()->btnBackup->click();
+            QCOMPARE(driver->messages.size(), 1);
+            QVERIFY(
+                driver->messages[0].startsWith(QStringLiteral("An error occurred during backup/copy - error code ")));
+        } else {
+            const qint64 size = QFileInfo(dataFolder + App::DatabaseFileName()).size();
+            const int status = InChild([&] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                Database db;
+                db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
+                db.SetEncryptionKey(QStringLiteral("k"));
+                if (!db.Connect())
+                    _exit(10);
+                int code = 0;
+                QString problem;
+                const bool ok = DatabaseMaintenance(db).Backup(copy, &code, &problem);
+                _exit(!ok && code == EFBIG ? 0 : 11);
+            });
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+        }
+        QCOMPARE(ReadAll(copy), QByteArray("the earlier backup"));
+        ExpectOpenAndWhole();
+    }
+
+    void defragment() {
+        Start(QStringLiteral("k"));
+        PrefsWindow::Instance()->btnVacuum->click();
+        QCOMPARE(driver->messages, QStringList{"Defragmentation complete."});
+        ExpectOpenAndWhole();
+
+        // Inside an unfinished change the engine refuses, and the user is told.
+        QVERIFY(harness->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {1}));
+        PrefsWindow::Instance()->btnVacuum->click();
+        QCOMPARE(driver->messages.size(), 2);
+        QVERIFY(driver->messages[1].startsWith(QStringLiteral("Database error: ")));
+        QVERIFY(harness->app->DB->Rollback());
+        ExpectOpenAndWhole();
+    }
+};
+
+QTEST_MAIN(TestMove)
+#include "tst_move.moc"

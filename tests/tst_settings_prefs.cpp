@@ -1,0 +1,256 @@
+// The preferences window: every switch read from and written back to the
+// preferences file, the master-password buttons and the trash button.
+#include "controls/SmartColorWell.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/RemoveMasterWindow.h"
+#include "settings/PrefsWindow.h"
+#include "support/FileText.h"
+#include "tst_mainwindow_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString StoredValue(const QString& prefsFile, const QString& key) {
+    for (const QString& line : ReadLines(prefsFile)) {
+        if (line.section(QLatin1Char('='), 0, 0) == key)
+            return line.section(QLatin1Char('='), 1);
+    }
+    return QStringLiteral("<missing>");
+}
+
+const QStringList kSwitchKeys = {QStringLiteral("ConfirmDelete"), QStringLiteral("ClearAfterQuit"),
+                                 QStringLiteral("Master"), QStringLiteral("DoubleClickEdit"),
+                                 QStringLiteral("CloseAutoComplete")};
+
+}  // namespace
+
+class TestSettingsPrefs : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowHarness> harness;
+
+    // A started program whose preferences file then holds exactly `lines`.
+    void StartWith(const QStringList& lines) {
+        harness = std::make_unique<MainWindowHarness>();
+        harness->Start();
+        QVERIFY(WriteLines(harness->home.PrefsFile(), lines));
+    }
+
+    QString Stored(const QString& key) const { return StoredValue(harness->home.PrefsFile(), key); }
+
+    // A new window after the last one closed: closing destroys it.
+    static PrefsWindow* Reopen() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (PrefsWindow::Exists())
+            qWarning("the closed preferences window still exists");
+        return PrefsWindow::Instance();
+    }
+
+    static QCheckBox* Box(PrefsWindow* w, const QString& key) {
+        if (key == QLatin1String("ConfirmDelete"))
+            return w->cbConfirm;
+        if (key == QLatin1String("ClearAfterQuit"))
+            return w->cbClearAfterQuit;
+        if (key == QLatin1String("Master"))
+            return w->cbMaster;
+        if (key == QLatin1String("DoubleClickEdit"))
+            return w->cbDoubleClickEdit;
+        if (key == QLatin1String("CloseAutoComplete"))
+            return w->cbCloseAuto;
+        return w->cbPermDelete;
+    }
+
+private slots:
+    void cleanup() {
+        if (PrefsWindow::Exists())
+            delete PrefsWindow::Instance();
+        harness.reset();
+    }
+
+    void emptyFileShowsDefaultsAndOkWritesAllEight() {
+        StartWith({QStringLiteral("CIdx=0")});
+        PrefsWindow* w = PrefsWindow::Instance();
+        for (const QString& key : kSwitchKeys)
+            QVERIFY2(!Box(w, key)->isChecked(), qPrintable(key));
+        QVERIFY(w->cbPermDelete->isChecked());
+        QVERIFY(w->btnManage->isEnabled());
+        QCOMPARE(w->ColourPick->getColorAsHexString(), QStringLiteral("#FFB91B"));
+        QCOMPARE(w->edLocation->text(), harness->app->LocationFolder());
+        QCOMPARE(w->TabPanel1->currentIndex(), 0);
+        w->btnSave->click();
+        QVERIFY(!w->isVisible());
+        for (const QString& key : kSwitchKeys)
+            QCOMPARE(Stored(key), QStringLiteral("False"));
+        QCOMPARE(Stored(QStringLiteral("PermDelete")), QStringLiteral("False"));
+        QCOMPARE(Stored(QStringLiteral("AutoColour")), QStringLiteral("#FFB91B"));
+        QCOMPARE(Stored(QStringLiteral("Location")), harness->app->LocationFolder());
+    }
+
+    void switchRoundTrips_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("afterOk");
+        for (const QString& key : kSwitchKeys) {
+            QTest::addRow("%s True", qPrintable(key)) << key << "True" << true << "True";
+            QTest::addRow("%s true", qPrintable(key)) << key << "true" << true << "True";
+            QTest::addRow("%s 1", qPrintable(key)) << key << "1" << false << "False";
+        }
+        // Stored the other way round: "True" deletes for good, so the box is unticked.
+        QTest::newRow("PermDelete True") << "PermDelete"
+                                         << "TRUE" << false << "True";
+        QTest::newRow("PermDelete False") << "PermDelete"
+                                          << "False" << true << "False";
+        QTest::newRow("PermDelete other") << "PermDelete"
+                                          << "yes" << true << "False";
+    }
+
+    void switchRoundTrips() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        QFETCH(QString, afterOk);
+        StartWith({key + u'=' + stored});
+        PrefsWindow* w = PrefsWindow::Instance();
+        QCOMPARE(Box(w, key)->isChecked(), ticked);
+        w->btnSave->click();
+        QCOMPARE(Stored(key), afterOk);
+
+        // Flipped in a new window, it flips in the file.
+        w = Reopen();
+        QCOMPARE(Box(w, key)->isChecked(), ticked);
+        Box(w, key)->click();
+        w->btnSave->click();
+        const bool storesTrue = (key == QLatin1String("PermDelete")) ? ticked : !ticked;
+        QCOMPARE(Stored(key), storesTrue ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+
+    void colourRewrittenInUpperCase() {
+        StartWith({QStringLiteral("AutoColour=#12ab3c")});
+        PrefsWindow* w = PrefsWindow::Instance();
+        QCOMPARE(w->ColourPick->getColorAsHexString(), QStringLiteral("#12AB3C"));
+        SmartColorWell::SelectColor = [](const QColor&, const QString&) { return QColor(1, 2, 255); };
+        w->ColourPick->pickColor();
+        SmartColorWell::SelectColor = nullptr;
+        w->btnSave->click();
+        QCOMPARE(Stored(QStringLiteral("AutoColour")), QStringLiteral("#0102FF"));
+    }
+
+    void cancelAndEscapeStoreNothing_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void cancelAndEscapeStoreNothing() {
+        QFETCH(bool, escape);
+        StartWith({QStringLiteral("ConfirmDelete=True"), QStringLiteral("AutoColour=#FFFFFF")});
+        const QByteArray before = ReadAll(harness->home.PrefsFile());
+        PrefsWindow* w = PrefsWindow::Instance();
+        w->cbConfirm->click();
+        w->cbPermDelete->click();
+        if (escape)
+            QTest::keyClick(w->cbConfirm, Qt::Key_Escape);
+        else
+            w->btnCancel->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(ReadAll(harness->home.PrefsFile()), before);
+        w = Reopen();
+        QVERIFY(w->cbConfirm->isChecked());
+        QVERIFY(w->cbPermDelete->isChecked());
+        w->close();
+    }
+
+    void manageFollowsSaveDeleted() {
+        StartWith({QStringLiteral("PermDelete=True")});
+        PrefsWindow* w = PrefsWindow::Instance();
+        QVERIFY(!w->cbPermDelete->isChecked());
+        QVERIFY(!w->btnManage->isEnabled());
+        w->cbPermDelete->click();
+        QVERIFY(w->btnManage->isEnabled());
+        w->cbPermDelete->click();
+        QVERIFY(!w->btnManage->isEnabled());
+        w->close();
+    }
+
+    void missingLocationFallsBackToTheDataFolder() {
+        StartWith({});
+        QVERIFY(WriteLines(harness->home.PrefsFile(),
+                           {QStringLiteral("Location=") + harness->home.Path(QStringLiteral("gone/"))}));
+        PrefsWindow* w = PrefsWindow::Instance();
+        QCOMPARE(w->edLocation->text(), harness->home.PrefsFolder());
+        w->btnSave->click();
+        QCOMPARE(Stored(QStringLiteral("Location")), harness->home.PrefsFolder());
+    }
+
+    void removeFollowsTheKey() {
+        StartWith({});
+        PrefsWindow* w = PrefsWindow::Instance();
+        QVERIFY(!w->btnRemove->isEnabled());
+        w->TabPanel1->setCurrentIndex(1);
+        QVERIFY(!w->btnRemove->isEnabled());
+
+        ModalDriver driver;
+        driver.QueueHandler([](QWidget* modal) {
+            auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
+            QVERIFY(dialog);
+            dialog->edNew->setText(QStringLiteral("Secret"));
+            dialog->edRepeat->setText(QStringLiteral("Secret"));
+            dialog->btnOk->click();
+        });
+        w->btnSet->click();
+        QCOMPARE(harness->app->DB->EncryptionKey(), QStringLiteral("Secret"));
+        QVERIFY(w->btnRemove->isEnabled());
+
+        driver.QueueHandler([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        w->btnRemove->click();
+        QVERIFY(w->btnRemove->isEnabled());
+
+        driver.QueueHandler([](QWidget* modal) {
+            auto* dialog = qobject_cast<RemoveMasterWindow*>(modal);
+            QVERIFY(dialog);
+            dialog->edCurrent->setText(QStringLiteral("Secret"));
+            dialog->btnOk->click();
+        });
+        w->btnRemove->click();
+        QCOMPARE(harness->app->DB->EncryptionKey(), QString());
+        QVERIFY(!w->btnRemove->isEnabled());
+        QVERIFY(driver.messages.isEmpty());
+        QVERIFY(driver.unexpected.isEmpty());
+        w->close();
+    }
+
+    void clearAfterQuitTakesEffect() {
+        StartWith({});
+        PrefsWindow* w = PrefsWindow::Instance();
+        w->cbClearAfterQuit->click();
+        w->btnSave->click();
+        Desktop::SetClipboardText(QStringLiteral("copied"));
+        harness->app->Event_Close();
+        QCOMPARE(Desktop::ClipboardText(), QString());
+    }
+
+    void showPrefsOpensTheWindowModally() {
+        StartWith({});
+        ModalDriver driver;
+        bool shown = false;
+        driver.QueueHandler([&shown](QWidget* modal) {
+            auto* prefs = qobject_cast<PrefsWindow*>(modal);
+            shown = prefs && prefs->windowTitle() == QLatin1String("Preferences");
+            if (prefs)
+                prefs->btnCancel->click();
+        });
+        harness->window->ShowPrefs();
+        QVERIFY(shown);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSettingsPrefs)
+#include "tst_settings_prefs.moc"
