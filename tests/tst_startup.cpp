@@ -179,6 +179,8 @@ private slots:
         QCOMPARE(ReadAll(home.DatabasePath()), content);
     }
 
+    // The converter window is offered; closing it without converting quits
+    // and leaves the file as it was.
     void olderLayoutIsNotOpenedAndLeftUntouched() {
         TestHome home;
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
@@ -191,11 +193,18 @@ private slots:
         }
         const QByteArray before = ReadAll(home.DatabasePath());
         ModalDriver driver;
+        QString offered;
+        driver.QueueHandler([&offered](QWidget* modal) {
+            offered = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
         App* app = home.MakeApp();
         MainWindow::Instance();
         app->Event_Open();
-        QCOMPARE(driver.messages.size(), 1);
+        QCOMPARE(offered, QStringLiteral("ConvertOldDBWindow"));
+        QVERIFY(driver.messages.isEmpty());
         QVERIFY(app->IsQuitting());
+        QVERIFY(!MainWindow::Instance()->isVisible());
         QCOMPARE(ReadAll(home.DatabasePath()), before);
     }
 
