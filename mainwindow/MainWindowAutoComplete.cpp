@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowSupport.h"
 
+#include "autofill/LaunchWindow.h"
 #include "controls/Splitview.h"
 #include "core/AboutWindow.h"
 #include "core/App.h"
@@ -11,6 +12,7 @@
 #include "core/SupPrefs.h"
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
+#include "data/EntryStore.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
@@ -26,7 +28,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -43,6 +48,46 @@ void MainWindow::AutoComplete(bool launch) {
         Globals::ErrorMsg(QStringLiteral("You need to highlight a password first."));
         return;
     }
-    // Continued where the auto-complete window is built: read the entry, secure-code gate,
-    // launch when asked, fill and show the window.
+    const qint64 id = SupMisc::Val(PasswordListBox->Cell(PasswordListBox->ListIndex(), 1));
+    Database* db = OpenDatabase();
+    if (!db)
+        return;
+    const std::optional<Entry> entry = EntryStore(*db).Read(id);
+    if (db->Error()) {
+        App::Instance()->DisplayDatabaseError(true);
+        return;
+    }
+    if (!entry)
+        return;
+    if (!entry->SecureCode.isEmpty() && !Globals::GetSecureCode(entry->Description, entry->SecureCode))
+        return;
+
+    QPointer<LaunchWindow> window = LaunchWindow::Instance();
+    window->RecordNumber = static_cast<qint32>(id);
+    window->AcceptedSecureCode = entry->SecureCode;
+    window->setWindowTitle(QStringLiteral("Brindlecove Passwords - ") + entry->Description);
+    Globals::FieldsToListBox(entry->FieldName, entry->FieldValue, entry->FieldMask, window->Listbox1);
+    QString address;
+    for (int row = 0; row < window->Listbox1->ListCount(); ++row)
+        if (window->Listbox1->Cell(row, 0).toUpper() == QLatin1String("URL")) {
+            address = window->Listbox1->Cell(row, 3);
+            break;
+        }
+    window->edFile->setText(entry->File);
+    window->edNotes->setPlainText(entry->Notes);
+    window->CmdStr = entry->Cmd;
+
+    if (launch) {
+        if (!entry->File.isEmpty() && QFileInfo::exists(entry->File) && !Desktop::LaunchFile(entry->File))
+            Globals::ErrorMsg(QStringLiteral("Error code -1"));
+        if (!address.isEmpty())
+            Desktop::ShowURL(address);
+    }
+    if (window)
+        window->exec();
+    if (Globals::LaunchWindowClosePushed) {
+        setVisible(true);
+        raise();
+        activateWindow();
+    }
 }

@@ -324,6 +324,8 @@ void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
     QFETCH(QString, command);
     Populate();
     w->UpdatePasswordList(1);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
     ModalDriver driver;
     CancelNextDialogs(driver, 1);
     QVERIFY(QTest::qWaitForWindowExposed(w));

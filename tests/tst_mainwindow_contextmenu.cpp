@@ -167,6 +167,8 @@ void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
 }
 
 void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
+    ModalDriver driver;
+    CancelNextDialogs(driver, 1);  // the auto-complete window the command opens
     PopupDriver popups;
     popups.QueuePickAt(0);
     popups.QueuePickNamed(QStringLiteral("PasswordLaunch"));

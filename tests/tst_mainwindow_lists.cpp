@@ -219,6 +219,8 @@ void TestMainWindowLists::doubleClick() {
     QFETCH(QString, doubleClickEdit);
     QFETCH(QString, command);
     SupPrefs::PutPref(QStringLiteral("DoubleClickEdit"), doubleClickEdit);
+    Desktop::Recorder desktop;
+    Desktop::SetRecorder(&desktop);
     w->UpdateCategoryList(2);
     w->UpdatePasswordList(-1);
     QVERIFY(QTest::qWaitForWindowExposed(w));

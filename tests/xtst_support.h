@@ -135,7 +135,7 @@ private:
 class Recorder {
 public:
     bool Start(QString* why) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Read(); });
         process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--recorder")});
         if (!process_.waitForStarted(10000)) {

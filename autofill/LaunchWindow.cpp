@@ -1,0 +1,417 @@
+#include "autofill/LaunchWindow.h"
+
+#include "autofill/CommandPlayer.h"
+#include "autofill/PauseWindow.h"
+#include "controls/SmartColorWell.h"
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/MenuBar1.h"
+#include "core/Pictures.h"
+#include "core/SupMisc.h"
+#include "core/SupPrefs.h"
+#include "data/EntryStore.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/KeySynth.h"
+#include "platform/KeyboardState.h"
+#include "platform/ListBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+bool PrefIsTrue(const char* key) {
+    return SupPrefs::GetPref(QString::fromLatin1(key)).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QRect AvailableScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Secure codes are compared as the user types them: trimmed, case ignored.
+bool SameCode(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+QAction* AddNamedItem(QMenu& menu, const QString& text, bool enabled) {
+    QAction* item = menu.addAction(text);
+    item->setObjectName(text);
+    item->setEnabled(enabled);
+    return item;
+}
+
+}  // namespace
+
+LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Keystrokes must reach the application the user chose, so this window
+    // never takes the keyboard: not when shown, not when clicked.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Auto-complete"));
+    Build();
+    Event_Open();
+}
+
+LaunchWindow::~LaunchWindow() = default;
+
+void LaunchWindow::Build() {
+    StaticText2 = NewLabel(QStringLiteral("File"), QStringLiteral("StaticText2"), this);
+    StaticText2->setGeometry(11, 388, 26, 20);
+    edFile = NewTextField(QStringLiteral("edFile"), this);
+    edFile->setReadOnly(true);
+    UseSmallText(edFile);
+    edFile->setGeometry(39, 388, 302, 22);
+    NameForScreenReaders(edFile, StaticText2);
+    Canvas1 = NewPicture(wizard_32(), 32, QStringLiteral("Canvas1"), this);
+    Canvas1->setGeometry(373, 14, 32, 32);
+    stInfo = NewLabel(QStringLiteral("..."), QStringLiteral("stInfo"), this);
+    stInfo->setWordWrap(true);
+    stInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = stInfo->font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
+    stInfo->setFont(small);
+    stInfo->setGeometry(39, 50, 363, 32);
+    Canvas2 = NewPicture(help_16(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2->setGeometry(11, 53, 16, 16);
+    Canvas2->setToolTip(QStringLiteral("Click to open help"));
+    Canvas2->setCursor(Qt::PointingHandCursor);
+    Canvas2->installEventFilter(this);
+    CW = new SmartColorWell(this);
+    CW->setObjectName(QStringLiteral("CW"));
+    CW->setGeometry(287, 24, 27, 22);
+    CW->setVisible(false);
+
+    btnAutoFill = NewButton(QStringLiteral("Auto-complete"), QStringLiteral("btnAutoFill"), this);
+    btnDetails = NewButton(QStringLiteral("Show details"), QStringLiteral("btnDetails"), this);
+    btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
+    const int buttonHeight = qMax(20, btnAutoFill->sizeHint().height());
+    btnAutoFill->setGeometry(20, 14, 125, buttonHeight);
+    btnDetails->setGeometry(157, 14, 112, buttonHeight);
+    btnClose->setGeometry(281, 14, 80, buttonHeight);
+    SetEscapeButton(btnClose);
+
+    Listbox1 = new ListBox(4, this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setHeaderHidden(false);
+    Listbox1->SetHeading(0, QStringLiteral("Field"));
+    Listbox1->SetHeading(1, QStringLiteral("Value"));
+    Listbox1->SetHeading(2, QStringLiteral("Mask"));
+    Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
+    Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
+    Listbox1->setAccessibleName(QStringLiteral("Fields"));
+    Listbox1->setGeometry(11, 92, 394, 161);
+    Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Listbox1, &QWidget::customContextMenuRequested, this, &LaunchWindow::Listbox1_ContextualMenu);
+
+    btnOpen = new QToolButton(this);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setText(QStringLiteral("Launch"));
+    btnOpen->setToolTip(QStringLiteral("Run the associated file"));
+    UseSmallText(btnOpen);
+    btnOpen->setGeometry(347, 388, 58, 22);
+
+    edNotes = new QPlainTextEdit(this);
+    edNotes->setObjectName(QStringLiteral("edNotes"));
+    edNotes->setReadOnly(true);
+    edNotes->setAccessibleName(QStringLiteral("Notes"));
+    edNotes->setGeometry(11, 259, 394, 120);
+    for (QWidget* field : {static_cast<QWidget*>(edFile), static_cast<QWidget*>(edNotes)}) {
+        field->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(field, &QWidget::customContextMenuRequested, this,
+                [this, field](const QPoint& position) { TextContextualMenu(field, position); });
+    }
+
+    // Nothing in this window may take the keyboard from the other application.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setFocusPolicy(Qt::NoFocus);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &LaunchWindow::Timer1_Action);
+    Timer1->start();
+
+    connect(btnAutoFill, &QPushButton::clicked, this, &LaunchWindow::btnAutoFill_Action);
+    connect(btnClose, &QPushButton::clicked, this, &LaunchWindow::btnClose_Action);
+    connect(btnDetails, &QPushButton::clicked, this, &LaunchWindow::btnDetails_Action);
+    connect(btnOpen, &QToolButton::clicked, this, &LaunchWindow::btnOpen_Action);
+}
+
+void LaunchWindow::Event_Open() {
+    Globals::LaunchWindowClosePushed = false;
+    btnOpen->setEnabled(!edFile->text().isEmpty());
+    PlaceOnScreen();
+    if (MainWindow::Exists())
+        MainWindow::Instance()->setVisible(false);
+    if (App* app = App::Instance())
+        app->AutoComplete = true;
+    ApplyBackground();
+    SmallWindow();
+    InfoStr();
+}
+
+// A remembered position is used when it lies on the screen; otherwise the
+// window is centred on that axis (by the height of its large layout).
+void LaunchWindow::PlaceOnScreen() {
+    const QRect screen = AvailableScreen();
+    const int centredLeft = static_cast<int>(screen.width() / 2.0 - 425 / 2.0);
+    const int centredTop = static_cast<int>(screen.height() / 2.0 - 428 / 2.0);
+    const QString storedLeft = SupPrefs::GetPref(QStringLiteral("prefLX"));
+    const QString storedTop = SupPrefs::GetPref(QStringLiteral("prefLY"));
+    int left = storedLeft.isEmpty() ? centredLeft : SupMisc::Val(storedLeft);
+    int top = storedTop.isEmpty() ? centredTop : SupMisc::Val(storedTop);
+    if (left < 0 || left > screen.width())
+        left = centredLeft;
+    if (top < 0 || top > screen.height())
+        top = centredTop;
+    move(left, top);
+}
+
+void LaunchWindow::ApplyBackground() {
+    CW->setColorFromHexString(SupPrefs::GetPref(QStringLiteral("AutoColour")));
+    const QColor background = CW->getColor();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, background);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    // The window's own captions stay readable on any background colour.
+    const QColor text = background.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    for (QLabel* label : {stInfo, StaticText2}) {
+        QPalette captions = label->palette();
+        captions.setColor(QPalette::WindowText, text);
+        label->setPalette(captions);
+    }
+}
+
+void LaunchWindow::showEvent(QShowEvent* event) {
+    DialogBase::showEvent(event);
+    Event_Activate();
+}
+
+void LaunchWindow::Event_Activate() { btnOpen->setEnabled(!edFile->text().isEmpty()); }
+
+void LaunchWindow::SmallWindow() {
+    btnDetails->setText(QStringLiteral("Show details"));
+    setFixedSize(425, kSmallHeight);
+}
+
+void LaunchWindow::LargeWindow() {
+    btnDetails->setText(QStringLiteral("Hide details"));
+    setFixedSize(425, kLargeHeight);
+}
+
+void LaunchWindow::btnDetails_Action() {
+    if (height() == kLargeHeight)
+        SmallWindow();
+    else
+        LargeWindow();
+    InfoStr();
+}
+
+void LaunchWindow::Timer1_Action() { InfoStr(); }
+
+void LaunchWindow::InfoStr() {
+    const QString capsPart = KeyboardState::CapsLockOn() ? QStringLiteral("CAPSLOCK is on") : QString();
+    const QString shiftPart = KeyboardState::ShiftDown() ? QStringLiteral("SHIFT is pressed") : QString();
+    QString warning;
+    if (!capsPart.isEmpty())
+        warning = capsPart + QLatin1Char(',');
+    if (!shiftPart.isEmpty())
+        warning += QLatin1Char(' ') + shiftPart + QLatin1Char(',');
+    if (!warning.isEmpty())
+        warning += QStringLiteral(" auto-complete will not work correctly.");
+    btnAutoFill->setEnabled(warning.isEmpty());
+    btnDetails->setEnabled(warning.isEmpty());
+    QString text = warning;
+    if (warning.isEmpty()) {
+        const bool small = height() == kSmallHeight;
+        const QString word = small ? QStringLiteral("Show") : QStringLiteral("Hide");
+        const QString verb = small ? QStringLiteral("display") : word.toLower();
+        text = QStringLiteral("Click '") + word + QStringLiteral(" details' to ") + verb +
+               QStringLiteral(" password details.");
+    }
+    if (height() == kLargeHeight)
+        text += Globals::EndOfLine + QStringLiteral("Right-click fields for copy to clipboard menu.");
+    stInfo->setText(text);
+}
+
+void LaunchWindow::btnClose_Action() {
+    Globals::LaunchWindowClosePushed = true;
+    close();
+}
+
+void LaunchWindow::btnOpen_Action() {
+    const QString path = edFile->text();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        Desktop::LaunchFile(path);
+}
+
+bool LaunchWindow::SecureCodeStillAccepted(const QString& description, const QString& secureCode) {
+    if (secureCode.trimmed().isEmpty() || SameCode(secureCode, AcceptedSecureCode))
+        return true;
+    if (!Globals::GetSecureCode(description, secureCode))
+        return false;
+    AcceptedSecureCode = secureCode;
+    return true;
+}
+
+void LaunchWindow::btnAutoFill_Action() {
+    // One run at a time: a second click while the keys of the first are
+    // still going out would interleave the two.
+    if (running_)
+        return;
+    running_ = true;
+    closeAfterRun_ = false;
+    bool played = true;
+    App* app = App::Instance();
+    std::optional<Entry> row;
+    if (app && app->DB && app->DB->IsConnected())
+        row = EntryStore(*app->DB).Read(RecordNumber);
+    if (row && !CmdStr.isEmpty()) {
+        // The entry may have been given a secure code since the window
+        // opened; its values are typed only for a code the user gave.
+        if (!SecureCodeStillAccepted(row->Description, row->SecureCode)) {
+            played = false;
+        } else {
+            std::unique_ptr<KeySynth> keys = KeySynth::Make();
+            QString why;
+            if (!keys->Begin(&why)) {
+                Globals::ErrorBox(why);
+                played = false;
+            } else {
+                CommandPlayer player(*keys, {[this] {
+                                                 edNotes->viewport()->update();
+                                                 PauseWindow::Instance()->exec();
+                                             },
+                                             [this] {
+                                                 LargeWindow();
+                                                 edNotes->viewport()->update();
+                                             },
+                                             [] { QCoreApplication::processEvents(); }});
+                player.SetEntry(*row);
+                player.Play(CmdStr);
+                DontClose = player.DontClose();
+                keys->End();
+            }
+        }
+    }
+    running_ = false;
+    if (closeAfterRun_) {
+        close();
+        return;
+    }
+    if (played && PrefIsTrue("CloseAutoComplete") && !DontClose)
+        close();
+}
+
+void LaunchWindow::Parse(const QString& token) {
+    std::unique_ptr<KeySynth> keys = KeySynth::Make();
+    QString why;
+    if (!keys->Begin(&why))
+        return;
+    CommandPlayer player(*keys, {});
+    if (App* app = App::Instance(); app && app->DB && app->DB->IsConnected())
+        if (const std::optional<Entry> row = EntryStore(*app->DB).Read(RecordNumber))
+            player.SetEntry(*row);
+    player.Parse(token);
+    keys->End();
+}
+
+void LaunchWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // Stop the keystrokes first; the run closes the window when it has.
+        Globals::AbortParsing = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    DialogBase::closeEvent(event);
+}
+
+void LaunchWindow::done(int result) {
+    if (running_) {
+        Globals::AbortParsing = true;
+        closeAfterRun_ = true;
+        return;
+    }
+    if (!closed_) {
+        closed_ = true;
+        Event_Close();
+    }
+    DialogBase::done(result);
+    // Closed any way, the window is gone: the next use builds a fresh one.
+    deleteLater();
+}
+
+void LaunchWindow::Event_Close() {
+    Timer1->stop();
+    SupPrefs::PutPref(QStringLiteral("prefLX"), QString::number(x()));
+    SupPrefs::PutPref(QStringLiteral("prefLY"), QString::number(y()));
+    if (App* app = App::Instance())
+        app->AutoComplete = false;
+    if (MainWindow::Exists()) {
+        MainWindow* main = MainWindow::Instance();
+        main->setVisible(true);
+        main->raise();
+        main->activateWindow();
+    }
+}
+
+bool LaunchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
+        if (MainWindow::Exists())
+            MainWindow::Instance()->DoHelp();
+        return false;
+    }
+    return DialogBase::eventFilter(watched, event);
+}
+
+void LaunchWindow::Listbox1_ContextualMenu(const QPoint& position) {
+    const int row = Listbox1->ListIndex();
+    QMenu menu(this);
+    QAction* copy = AddNamedItem(menu, QStringLiteral("Copy to clipboard"), Listbox1->ListCount() > 0);
+    const bool urlRow = row < 0 || Listbox1->Cell(row, 0).toUpper() == QLatin1String("URL");
+    QAction* open = AddNamedItem(menu, QStringLiteral("Open URL"), urlRow);
+    QAction* chosen = menu.exec(Listbox1->viewport()->mapToGlobal(position));
+    if (!chosen || row < 0)
+        return;
+    const QString value = Listbox1->Cell(row, 3);
+    if (chosen == copy)
+        Desktop::SetClipboardText(value);
+    else if (chosen == open)
+        Desktop::ShowURL(value);
+}
+
+void LaunchWindow::TextContextualMenu(QWidget* field, const QPoint& position) {
+    QMenu menu(this);
+    QAction* copy = AddNamedItem(menu, QStringLiteral("Copy"), true);
+    QAction* selectAll = AddNamedItem(menu, QStringLiteral("Select All"), true);
+    QAction* chosen = menu.exec(field->mapToGlobal(position));
+    auto* line = qobject_cast<QLineEdit*>(field);
+    auto* area = qobject_cast<QPlainTextEdit*>(field);
+    if (chosen == copy) {
+        QString selected = line ? line->selectedText() : area->textCursor().selectedText();
+        if (!selected.isEmpty())
+            Desktop::SetClipboardText(selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    } else if (chosen == selectAll) {
+        if (line)
+            line->selectAll();
+        else
+            area->selectAll();
+    }
+}

@@ -1,0 +1,71 @@
+#include "autofill/PauseWindow.h"
+
+#include "core/Globals.h"
+#include "core/Pictures.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+PauseWindow::PauseWindow(QWidget* parent) : DialogBase(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    StaticText1 = NewLabel(QStringLiteral("Auto-complete has paused, click Continue when ready (for example when a "
+                                          "web page has finished loading, place your cursor in the desired location "
+                                          "and click Continue). Abort stops the auto-complete routine."),
+                           QStringLiteral("StaticText1"), this);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    UseSmallText(StaticText1);
+    btnContinue = NewButton(QStringLiteral("Continue"), QStringLiteral("btnContinue"), this);
+    btnAbort = NewButton(QStringLiteral("Abort"), QStringLiteral("btnAbort"), this);
+    btnAbort->setToolTip(QStringLiteral("Stop auto-complete"));
+    for (QPushButton* button : {btnContinue, btnAbort})
+        button->setFocusPolicy(Qt::NoFocus);
+    Canvas1 = NewPicture(wizard_48(), 48, QStringLiteral("Canvas1"), this);
+
+    // The text needs more height than its first layout gave it when fonts
+    // are larger; the buttons follow it down.
+    const int textHeight = qMax(73, StaticText1->heightForWidth(270));
+    StaticText1->setGeometry(20, 14, 270, textHeight);
+    const int buttonTop = 14 + textHeight + 6;
+    const int buttonHeight = qMax(20, btnContinue->sizeHint().height());
+    const int buttonWidth = qMax(80, qMax(btnContinue->sizeHint().width(), btnAbort->sizeHint().width()));
+    btnAbort->setGeometry(350 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+    btnContinue->setGeometry(350 - 2 * buttonWidth - 12, buttonTop, buttonWidth, buttonHeight);
+    Canvas1->setGeometry(302, 14, 48, 48);
+    setFixedSize(370, qMax(133, buttonTop + buttonHeight + 20));
+
+    connect(btnContinue, &QPushButton::clicked, this, &PauseWindow::btnContinue_Action);
+    connect(btnAbort, &QPushButton::clicked, this, &PauseWindow::btnAbort_Action);
+    Event_Open();
+}
+
+void PauseWindow::Event_Open() { setWindowTitle(QStringLiteral("Brindlecove Passwords")); }
+
+void PauseWindow::btnContinue_Action() {
+    Globals::AbortParsing = false;
+    answered_ = true;
+    close();
+}
+
+void PauseWindow::btnAbort_Action() {
+    Globals::AbortParsing = true;
+    answered_ = true;
+    close();
+}
+
+// Neither Return nor Escape answers this dialog: only its two buttons do.
+void PauseWindow::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+void PauseWindow::closeEvent(QCloseEvent* event) {
+    if (answered_)
+        DialogBase::closeEvent(event);
+    else
+        event->ignore();
+}
