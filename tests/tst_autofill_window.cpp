@@ -108,8 +108,9 @@ qint64 TestAutofillWindow::AddEntry(const QString& cmd, const QString& secureCod
     entry.file = QStringLiteral("/no/such/file");
     entry.secureCode = secureCode;
     const qint64 id = h->AddEntry(category, entry);
-    h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET Cmd = ? WHERE ID = ?"), {cmd, id});
-    h->app->DB->Commit();
+    if (!h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET Cmd = ? WHERE ID = ?"), {cmd, id}) ||
+        !h->app->DB->Commit())
+        qFatal("could not set the script");
     h->window->UpdateCategoryList(0);
     h->window->UpdatePasswordList(0);
     return id;
@@ -184,8 +185,9 @@ void TestAutofillWindow::launchOpensFileAndFirstAddress() {
     QTemporaryFile file;
     QVERIFY(file.open());
     const qint64 id = AddEntry(QString());
-    h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET File = ? WHERE ID = ?"), {file.fileName(), id});
-    h->app->DB->Commit();
+    QVERIFY(
+        h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET File = ? WHERE ID = ?"), {file.fileName(), id}));
+    QVERIFY(h->app->DB->Commit());
     Desktop::Recorder desktop;
     Desktop::SetRecorder(&desktop);
     OpenAndDrive(true, [](LaunchWindow*) {});
@@ -283,8 +285,8 @@ void TestAutofillWindow::secureCodeIsAskedAgainWhenItChanged() {
     QFETCH(bool, typed);
     const qint64 id = AddEntry(QStringLiteral("\t<Username>"));
     OpenAndDrive(false, [&](LaunchWindow* w) {
-        h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET SecureCode = '42' WHERE ID = ?"), {id});
-        h->app->DB->Commit();
+        QVERIFY(h->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET SecureCode = '42' WHERE ID = ?"), {id}));
+        QVERIFY(h->app->DB->Commit());
         driver->QueueHandler([giveCode](QWidget* modal) {
             auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
             QVERIFY(prompt);

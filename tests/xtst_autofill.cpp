@@ -70,7 +70,7 @@ void TestAutofillReal::cleanupTestCase() {
 }
 
 void TestAutofillReal::SetPassword(const QString& value) {
-    h_->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET FieldValue = ? WHERE ID = ?"), {value, id_});
+    QVERIFY(h_->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET FieldValue = ? WHERE ID = ?"), {value, id_}));
     QVERIFY(h_->app->DB->Commit());
 }
 
