@@ -241,13 +241,15 @@ void App::LogIn(bool startup) {
 }
 
 void App::ShowAndFillMainWindow() {
+    // A main window made just now filled its lists as it opened.
+    const bool filled = MainWindowHooks::Live() == nullptr;
     MainWindowHooks* window = MainWindowHooks::Instance();
     if (!window)
         return;
     window->SetWindowPos();
     window->Widget()->setVisible(true);
-    window->UpdateCategoryList(cidx);
-    window->UpdatePasswordList(pidx);
+    if (!filled)
+        window->UpdateLists(cidx, pidx);
     WasClosed = false;
 }
 

@@ -17,6 +17,7 @@ public:
     virtual void SetWindowPos() = 0;
     virtual void UpdateCategoryList(int selectIndex) = 0;
     virtual void UpdatePasswordList(int selectIndex) = 0;
+    virtual void UpdateLists(int categoryIndex, int passwordIndex) = 0;
     virtual bool Event_CancelClose(bool quitting) = 0;
     virtual void Event_Close() = 0;
     virtual void DoHelp() = 0;

@@ -275,8 +275,7 @@ void MainWindow::Event_Open() {
     if (App* app = App::Instance()) {
         app->cidx = PrefInt("CIdx");
         app->pidx = PrefInt("PIdx");
-        UpdateCategoryList(app->cidx);
-        UpdatePasswordList(app->pidx);
+        UpdateLists(app->cidx, app->pidx);
     }
     PasswordListBox->setFocus();
     ToolbarStatus();

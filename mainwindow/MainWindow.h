@@ -44,6 +44,9 @@ public:
     // Lists and enabling
     void UpdateCategoryList(int selectIndex) override;
     void UpdatePasswordList(int selectIndex) override;
+    // Both lists at once, as UpdateCategoryList(categoryIndex) followed by
+    // UpdatePasswordList(passwordIndex) leave them, reading the entries once.
+    void UpdateLists(int categoryIndex, int passwordIndex) override;
     static QString EscapeSQLData(const QString& text);
     // Also refreshes the menu items, so that shortcuts follow the same rules.
     void ToolbarStatus();
@@ -197,7 +200,9 @@ private:
     void BuildControls();
     void ConnectEvents();
     void SelectRow(ListBox* list, int selectIndex);
+    void FillCategoryList(int selectIndex);
     void FillPasswordList(int selectIndex);
+    void ShowCategoryEntries(int selectIndex);
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
     void PopUpAtMouse(QMenu* menu);
     void SelectRowUnderMouse(ListBox* list, const QPoint& at);

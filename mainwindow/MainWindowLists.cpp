@@ -50,26 +50,35 @@ void MainWindow::SelectRow(ListBox* list, int selectIndex) {
 }
 
 void MainWindow::UpdateCategoryList(int selectIndex) {
-    {
-        const QSignalBlocker quiet(CategoryListBox);
-        CategoryListBox->DeleteAllRows();
-        CategoryListBox->SetSortedColumn(0);
-        if (Database* db = OpenDatabase()) {
-            if (auto rs = db->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"))) {
-                QList<QStringList> rows;
-                rows.reserve(rs->RowCount());
-                for (; !rs->IsEOF(); rs->MoveNext())
-                    rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
-                CategoryListBox->AddRows(rows, folder_16());
-                CategoryListBox->Sort();
-                SelectRow(CategoryListBox, selectIndex);
-                rs->Close();
-            }
-        }
-    }
+    FillCategoryList(selectIndex);
     // The entry list follows the new selection as it does a user's choice.
     CategoryListBox_Change();
+}
+
+void MainWindow::UpdateLists(int categoryIndex, int passwordIndex) {
+    FillCategoryList(categoryIndex);
+    ShowCategoryEntries(passwordIndex);
     ToolbarStatus();
+}
+
+void MainWindow::FillCategoryList(int selectIndex) {
+    const QSignalBlocker quiet(CategoryListBox);
+    CategoryListBox->DeleteAllRows();
+    CategoryListBox->SetSortedColumn(0);
+    Database* db = OpenDatabase();
+    if (!db)
+        return;
+    auto rs = db->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"));
+    if (!rs)
+        return;
+    QList<QStringList> rows;
+    rows.reserve(rs->RowCount());
+    for (; !rs->IsEOF(); rs->MoveNext())
+        rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+    CategoryListBox->AddRows(rows, folder_16());
+    CategoryListBox->Sort();
+    SelectRow(CategoryListBox, selectIndex);
+    rs->Close();
 }
 
 void MainWindow::UpdatePasswordList(int selectIndex) {
@@ -118,18 +127,22 @@ QString MainWindow::EscapeSQLData(const QString& text) {
 }
 
 void MainWindow::CategoryListBox_Change() {
-    {
-        const QSignalBlocker quiet(PasswordListBox);
-        PasswordListBox->DeleteAllRows();
-        QString suffix;
-        const int row = CategoryListBox->ListIndex();
-        if (row >= 0) {
-            suffix = QStringLiteral(" - ") + CategoryListBox->Cell(row, 0);
-            FillPasswordList(-1);
-        }
-        PasswordListBox->SetHeading(0, QStringLiteral("Passwords") + suffix);
-    }
+    ShowCategoryEntries(-1);
     ToolbarStatus();
+}
+
+// The entry list and its heading for the selected category, with the entry
+// row selectIndex selected.
+void MainWindow::ShowCategoryEntries(int selectIndex) {
+    const QSignalBlocker quiet(PasswordListBox);
+    PasswordListBox->DeleteAllRows();
+    QString suffix;
+    const int row = CategoryListBox->ListIndex();
+    if (row >= 0) {
+        suffix = QStringLiteral(" - ") + CategoryListBox->Cell(row, 0);
+        FillPasswordList(selectIndex);
+    }
+    PasswordListBox->SetHeading(0, QStringLiteral("Passwords") + suffix);
 }
 
 void MainWindow::PasswordListBox_Change() { ToolbarStatus(); }
