@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -70,10 +71,23 @@ double Median(QList<double> values) {
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
+// Peak resident memory. A process inherits its parent's peak through fork and
+// exec, so the parent keeps itself small before it starts the runs.
 double PeakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The same peak as the kernel keeps it for this program image alone.
+double ImagePeakMegabytes() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // ---- building the database --------------------------------------------------
@@ -230,11 +244,12 @@ int RunChild(const QString& prefsFolder, int largestRow, int otherRow, bool keye
         if (window->PasswordListBox->ListCount() != rows)
             return 5;
     }
-    Print(u"start %1 largest %2 other %3 rows %4 peak %5"_s.arg(start)
+    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6"_s.arg(start)
               .arg(Median(back))
               .arg(Median(away))
               .arg(rows)
-              .arg(PeakMegabytes()));
+              .arg(PeakMegabytes())
+              .arg(ImagePeakMegabytes()));
     delete window;
     app.reset();
     return 0;
@@ -305,37 +320,53 @@ bool PrepareVariant(Variant& variant, const QString& folder, const QString& sour
     return true;
 }
 
+// Runs this program again with the arguments, giving it the key (if any) on
+// standard input; its standard output, or nullopt when it failed.
+std::optional<QString> RunSelf(const QStringList& arguments, const QString& key, int timeoutMs) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList all = arguments;
+    if (!key.isEmpty())
+        all << u"--key-from-input"_s;
+    child.start(QCoreApplication::applicationFilePath(), all);
+    if (!child.waitForStarted())
+        return std::nullopt;
+    if (!key.isEmpty())
+        child.write(key.toUtf8() + '\n');
+    child.closeWriteChannel();
+    if (!child.waitForFinished(timeoutMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        Print(u"%1 failed (exit code %2)"_s.arg(arguments.value(0)).arg(child.exitCode()));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
 bool Measure(const Variant& variant, int runs) {
     QList<double> start;
     QList<double> largest;
     QList<double> other;
     QList<double> peak;
+    QList<double> imagePeak;
     int rows = 0;
-    for (int run = 0; run < runs; ++run) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{u"--child"_s, variant.prefsFolder, QString::number(variant.largestRow),
-                              QString::number(variant.otherRow)};
-        if (!variant.key.isEmpty())
-            arguments << u"--key-from-input"_s;
-        child.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!child.waitForStarted())
+    // The first start adds what the program adds to a database (its indexes)
+    // and is not counted.
+    for (int run = -1; run < runs; ++run) {
+        const std::optional<QString> output = RunSelf(
+            {u"--child"_s, variant.prefsFolder, QString::number(variant.largestRow), QString::number(variant.otherRow)},
+            variant.key, 120000);
+        if (!output)
             return false;
-        if (!variant.key.isEmpty())
-            child.write(variant.key.toUtf8() + '\n');
-        child.closeWriteChannel();
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            Print(u"%1: run %2 failed (exit code %3)"_s.arg(variant.title).arg(run).arg(child.exitCode()));
+        const QStringList parts = output->simplified().split(u' ');
+        if (parts.size() != 12)
             return false;
-        }
-        const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
-        if (parts.size() != 10)
-            return false;
+        if (run < 0)
+            continue;
         start << parts.at(1).toDouble();
         largest << parts.at(3).toDouble();
         other << parts.at(5).toDouble();
         rows = parts.at(7).toInt();
         peak << parts.at(9).toDouble();
+        imagePeak << parts.at(11).toDouble();
     }
     Print(u"%1 (%2 runs, largest category %3 entries, %4 listed):"_s.arg(variant.title)
               .arg(runs)
@@ -345,8 +376,9 @@ bool Measure(const Variant& variant, int runs) {
                                                                                                  1));
     Print(u"  category change to the largest category, painted: %1 ms"_s.arg(Median(largest), 0, 'f', 1));
     Print(u"  category change back to a small category, painted: %1 ms"_s.arg(Median(other), 0, 'f', 1));
-    Print(u"  peak memory (ru_maxrss): %1 MB (largest run %2 MB)"_s.arg(Median(peak), 0, 'f', 1)
-              .arg(*std::max_element(peak.begin(), peak.end()), 0, 'f', 1));
+    Print(u"  peak memory (ru_maxrss): %1 MB (largest run %2 MB; VmHWM %3 MB)"_s.arg(Median(peak), 0, 'f', 1)
+              .arg(*std::max_element(peak.begin(), peak.end()), 0, 'f', 1)
+              .arg(Median(imagePeak), 0, 'f', 1));
     return true;
 }
 
@@ -357,19 +389,72 @@ int Usage() {
     return 1;
 }
 
+// Builds or copies the databases in a process of its own, so that the one
+// starting the runs stays small: a run's peak memory counts its parent's.
+int RunPrepare(const QString& home, const QString& database, bool keyed) {
+    QString key;
+    if (keyed)
+        key = QTextStream(stdin).readLine();
+    QList<Variant> variants;
+    if (database.isEmpty()) {
+        const QString built = home + u"/built.db"_s;
+        QElapsedTimer timer;
+        timer.start();
+        if (!BuildDatabase(built)) {
+            std::fprintf(stderr, "could not build the database\n");
+            return 1;
+        }
+        std::fprintf(stderr, "database: %d entries in %d categories, %.1f MB, built in %.1f s\n", kEntries, kCategories,
+                     static_cast<double>(QFile(built).size()) / 1048576.0, timer.elapsed() / 1000.0);
+        Variant plain;
+        plain.title = u"plain"_s;
+        Variant encrypted;
+        encrypted.title = u"encrypted"_s;
+        if (!PrepareVariant(plain, home + u"/plain"_s, built, QString(), false) ||
+            !PrepareVariant(encrypted, home + u"/encrypted"_s, built, QString(), true)) {
+            std::fprintf(stderr, "could not prepare the databases\n");
+            return 1;
+        }
+        QFile::remove(built);
+        variants << plain << encrypted;
+    } else {
+        Variant given;
+        given.title = keyed ? u"given database (encrypted)"_s : u"given database"_s;
+        const bool ok = PrepareVariant(given, home + u"/given"_s, database, key, false);
+        key.fill(u' ');
+        if (!ok) {
+            std::fprintf(stderr, "could not open a copy of %s\n", qPrintable(database));
+            return 1;
+        }
+        variants << given;
+    }
+    for (const Variant& variant : std::as_const(variants))
+        Print(QStringList{variant.title, variant.prefsFolder, QString::number(variant.largestRow),
+                          QString::number(variant.otherRow), QString::number(variant.largestSize),
+                          variant.key.isEmpty() ? u"plain"_s : u"keyed"_s}
+                  .join(u'|'));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    if (arguments.value(0) == u"--child"_s)
-        return RunChild(arguments.value(1), arguments.value(2).toInt(), arguments.value(3).toInt(),
-                        arguments.contains(u"--key-from-input"_s));
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--child" || mode == "--prepare") {
+        QApplication qtApp(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        const QStringList arguments = QApplication::arguments();
+        const bool keyed = arguments.contains(u"--key-from-input"_s);
+        if (mode == "--prepare")
+            return RunPrepare(arguments.value(2), arguments.value(3), keyed);
+        return RunChild(arguments.value(2), arguments.value(3).toInt(), arguments.value(4).toInt(), keyed);
+    }
 
+    QCoreApplication coreApp(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
     QString database;
     QString buildOnly;
     bool keyed = false;
@@ -400,45 +485,27 @@ int main(int argc, char** argv) {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(u"run"_s)));
     }
-    QList<Variant> variants;
-    if (database.isEmpty()) {
-        const QString built = home.filePath(u"built.db"_s);
-        QElapsedTimer timer;
-        timer.start();
-        if (!BuildDatabase(built)) {
-            Print(u"could not build the database"_s);
+    QString key;
+    if (keyed)
+        key = QTextStream(stdin).readLine();
+    const std::optional<QString> prepared = RunSelf({u"--prepare"_s, home.path(), database}, key, 600000);
+    if (!prepared)
+        return 1;
+    for (const QString& line : prepared->split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'|');
+        if (parts.size() != 6)
             return 1;
-        }
-        Print(u"database: %1 entries in %2 categories, %3 MB, built in %4 s"_s.arg(kEntries)
-                  .arg(kCategories)
-                  .arg(static_cast<double>(QFile(built).size()) / 1048576.0, 0, 'f', 1)
-                  .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
-        Variant plain;
-        plain.title = u"plain"_s;
-        Variant encrypted;
-        encrypted.title = u"encrypted"_s;
-        if (!PrepareVariant(plain, home.filePath(u"plain"_s), built, QString(), false) ||
-            !PrepareVariant(encrypted, home.filePath(u"encrypted"_s), built, QString(), true)) {
-            Print(u"could not prepare the databases"_s);
-            return 1;
-        }
-        variants << plain << encrypted;
-    } else {
-        QString key;
-        if (keyed)
-            key = QTextStream(stdin).readLine();
-        Variant given;
-        given.title = keyed ? u"given database (encrypted)"_s : u"given database"_s;
-        const bool ok = PrepareVariant(given, home.filePath(u"given"_s), database, key, false);
-        key.fill(u' ');
-        if (!ok) {
-            Print(u"could not open a copy of %1"_s.arg(database));
-            return 1;
-        }
-        variants << given;
-    }
-    for (const Variant& variant : std::as_const(variants))
+        Variant variant;
+        variant.title = parts.at(0);
+        variant.prefsFolder = parts.at(1);
+        variant.largestRow = parts.at(2).toInt();
+        variant.otherRow = parts.at(3).toInt();
+        variant.largestSize = parts.at(4).toInt();
+        if (parts.at(5) == u"keyed"_s)
+            variant.key = database.isEmpty() ? kBuiltKey : key;
         if (!Measure(variant, runs))
             return 1;
+    }
+    key.fill(u' ');
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/MenuBar1.h"
 #include "core/SupMisc.h"
 #include "core/SupPrefs.h"
+#include "data/EntryListing.h"
 #include "data/Schema.h"
 #include "platform/Desktop.h"
 #include "settings/ConvertOldDBWindow.h"
@@ -149,7 +150,14 @@ QString App::LocationFolder() {
 // its tables.
 void App::CreateDatabaseFile() {
     Database::MakeStep failed = Database::MakeStep::Create;
-    if (DB->MakeDatabaseFile([](Database& fresh) { return Schema(fresh).Create(); }, &failed))
+    const auto fill = [](Database& fresh) {
+        if (!Schema(fresh).Create())
+            return false;
+        // A file where the list index cannot be added lists the same entries, only slower.
+        static_cast<void>(EntryListing(fresh).AddListIndex());
+        return true;
+    };
+    if (DB->MakeDatabaseFile(fill, &failed))
         return;
     switch (failed) {
     case Database::MakeStep::Create:
@@ -214,7 +222,10 @@ void App::UpdateDatabase() {
     if (!schema.AddCategoryIndex()) {
         DisplayDatabaseError(false);
         Quit();
+        return;
     }
+    // A file where the list index cannot be added lists the same entries, only slower.
+    static_cast<void>(EntryListing(*DB).AddListIndex());
 }
 
 void App::LogIn(bool startup) {

@@ -11,6 +11,7 @@
 #include "core/SupPrefs.h"
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
+#include "data/EntryListing.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
@@ -96,28 +97,22 @@ void MainWindow::FillPasswordList(int selectIndex) {
     const int category = CategoryListBox->ListIndex();
     if (!db || category < 0)
         return;
-    // Only the selected category's entries are read, and only while the category exists.
-    const QString sql = QStringLiteral(
-        "SELECT P.ID, P.Description, P.CategoryID, C.ID, P.SecureCode FROM Passwords P, Categories C "
-        "WHERE P.CategoryID = C.ID AND P.CategoryID = ?");
-    auto rs = db->SQLSelect(sql, {CategoryListBox->Cell(category, 1)});
-    if (!rs)
+    const auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
+    if (!entries)
         return;
     QList<QStringList> rows;
-    QList<int> secured;
-    rows.reserve(rs->RowCount());
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        if (Globals::HasSecureCode(rs->IdxField(5).StringValue()))
-            secured << static_cast<int>(rows.size());
-        rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
-    }
-    PasswordListBox->AddRows(rows, document_16());
+    QList<QPixmap> pictures;
+    rows.reserve(entries->size());
+    pictures.reserve(entries->size());
+    const QPixmap document = document_16();
     const QPixmap padlock = padlock_16();
-    for (int row : std::as_const(secured))
-        PasswordListBox->SetRowPicture(row, padlock);
+    for (const EntryListing::Row& entry : *entries) {
+        rows << QStringList{entry.description, entry.id};
+        pictures << (Globals::HasSecureCode(entry.secureCode) ? padlock : document);
+    }
+    PasswordListBox->AddRows(rows, pictures);
     PasswordListBox->Sort();
     SelectRow(PasswordListBox, selectIndex);
-    rs->Close();
 }
 
 QString MainWindow::EscapeSQLData(const QString& text) {

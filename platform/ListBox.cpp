@@ -41,9 +41,13 @@ void ListBox::DeleteAllRows() {
 void ListBox::AddRow(const QStringList& cells, const QPixmap& picture) { AddRows({cells}, picture); }
 
 void ListBox::AddRows(const QList<QStringList>& rows, const QPixmap& picture) {
+    AddRows(rows, QList<QPixmap>{picture});
+}
+
+void ListBox::AddRows(const QList<QStringList>& rows, const QList<QPixmap>& pictures) {
     if (rows.isEmpty())
         return;
-    rows_->Append(rows, picture);
+    rows_->Append(rows, pictures);
     lastIndex_ = rows_->rowCount() - 1;
 }
 

@@ -24,6 +24,8 @@ public:
     void AddRow(const QStringList& cells, const QPixmap& picture = QPixmap());
     // Adds many rows at once; much faster than AddRow in a loop.
     void AddRows(const QList<QStringList>& rows, const QPixmap& picture = QPixmap());
+    // Rows with a picture each, by position.
+    void AddRows(const QList<QStringList>& rows, const QList<QPixmap>& pictures);
     void RemoveRow(int row);
     int ListCount() const;
     int LastIndex() const;  // the row added last, -1 when none

@@ -48,11 +48,10 @@ void ListBoxModel::Clear() {
     endResetModel();
 }
 
-void ListBoxModel::Append(const QList<QStringList>& rows, const QPixmap& picture) {
+void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures) {
     if (rows.isEmpty())
         return;
     const int first = rowCount();
-    const int number = pictureNumber(picture);
     // An empty list is reset, not grown: views then lay the rows out once.
     const bool wasEmpty = first == 0;
     if (wasEmpty)
@@ -65,7 +64,13 @@ void ListBoxModel::Append(const QList<QStringList>& rows, const QPixmap& picture
         for (const QStringList& row : rows)
             cells.append(row.value(column));
     }
-    pictures_.insert(pictures_.size(), rows.size(), number);
+    if (pictures.size() == 1) {
+        pictures_.insert(pictures_.size(), rows.size(), pictureNumber(pictures.first()));
+    } else {
+        pictures_.reserve(first + rows.size());
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            pictures_.append(pictureNumber(pictures.value(row)));
+    }
     if (wasEmpty)
         endResetModel();
     else

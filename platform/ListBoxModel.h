@@ -24,8 +24,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void Clear();
-    // Appends rows; missing cells are empty, extra cells are dropped.
-    void Append(const QList<QStringList>& rows, const QPixmap& picture);
+    // Appends rows; missing cells are empty, extra cells are dropped. One
+    // picture is every row's; otherwise pictures go with rows by position.
+    void Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures);
     void Remove(int row);
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);

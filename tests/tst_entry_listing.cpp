@@ -1,0 +1,126 @@
+// The entry list's rows of one category: which entries, in which order, with
+// their secure codes; the same with and without the listing's index, and read
+// from that index alone when it is there.
+
+#include "data/EntryListing.h"
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Listed {
+    QStringList ids;
+    QStringList descriptions;
+    QStringList codes;
+};
+
+Listed List(Database& db, const QString& category) {
+    Listed listed;
+    const auto rows = EntryListing(db).Category(category);
+    if (!rows)
+        return listed;
+    for (const EntryListing::Row& row : *rows) {
+        listed.ids << row.id;
+        listed.descriptions << row.description;
+        listed.codes << row.secureCode;
+    }
+    return listed;
+}
+
+}  // namespace
+
+class TestEntryListing : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listsOneExistingCategory_data();
+    void listsOneExistingCategory();
+    void readsTheIndexAlone();
+    void failedQueryIsNoList();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Database> db_;
+};
+
+void TestEntryListing::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<Database>();
+    db_->SetDatabaseFile(dir_->filePath(u"list.db"_s));
+    QVERIFY(db_->CreateDatabaseFile());
+    QVERIFY(db_->SQLExecute(u"create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)"_s));
+    QVERIFY(db_->SQLExecute(
+        u"create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+        "CategoryID integer)"_s));
+    QVERIFY(db_->SQLExecute(u"CREATE INDEX PasswordsByCategory ON Passwords (CategoryID)"_s));
+    QVERIFY(db_->SQLExecute(u"INSERT INTO Categories (Category, ID) VALUES ('Mail', 1), ('Bank', 2)"_s));
+    // IDs not in description order; codes of every kind; an entry of a
+    // category that no longer exists.
+    const QString insert = u"INSERT INTO Passwords (ID, Description, SecureCode, CategoryID) VALUES (?, ?, ?, ?)"_s;
+    const QList<QVariantList> entries = {
+        {7, u"zeta"_s, QVariant(), 1}, {3, u"alpha"_s, u""_s, 1},     {12, u"beta"_s, u"4711"_s, 1},
+        {5, u"gamma"_s, u" "_s, 1},    {9, u"delta"_s, 0, 1},         {4, u"bank"_s, u"x"_s, 2},
+        {8, u"orphan"_s, u""_s, 99},   {1, u"Zeta"_s, QVariant(), 1},
+    };
+    for (const QVariantList& entry : entries)
+        QVERIFY(db_->SQLExecute(insert, entry));
+    QVERIFY(db_->Commit());
+}
+
+void TestEntryListing::cleanup() {
+    db_.reset();
+    dir_.reset();
+}
+
+void TestEntryListing::listsOneExistingCategory_data() {
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("without the index") << false;
+    QTest::newRow("with the index") << true;
+}
+
+void TestEntryListing::listsOneExistingCategory() {
+    QFETCH(bool, indexed);
+    if (indexed)
+        QVERIFY(EntryListing(*db_).AddListIndex());
+
+    const Listed mail = List(*db_, u"1"_s);
+    QCOMPARE(mail.ids, (QStringList{u"1"_s, u"3"_s, u"5"_s, u"7"_s, u"9"_s, u"12"_s}));
+    QCOMPARE(mail.descriptions, (QStringList{u"Zeta"_s, u"alpha"_s, u"gamma"_s, u"zeta"_s, u"delta"_s, u"beta"_s}));
+    QCOMPARE(mail.codes, (QStringList{u""_s, u""_s, u" "_s, u""_s, u"0"_s, u"4711"_s}));
+
+    QCOMPARE(List(*db_, u"2"_s).ids, QStringList{u"4"_s});
+    QVERIFY(List(*db_, u"99"_s).ids.isEmpty());  // its category is gone
+    QVERIFY(List(*db_, u"x"_s).ids.isEmpty());
+}
+
+// A large category is listed without touching the entries themselves.
+void TestEntryListing::readsTheIndexAlone() {
+    QVERIFY(EntryListing(*db_).AddListIndex());
+    QVERIFY(EntryListing(*db_).AddListIndex());  // a second time changes nothing
+    auto plan = db_->SQLSelect(u"EXPLAIN QUERY PLAN "_s + EntryListing::CategoryQuery(), {u"1"_s});
+    QVERIFY(plan);
+    QStringList steps;
+    for (; !plan->IsEOF(); plan->MoveNext())
+        steps << plan->IdxField(plan->FieldCount()).StringValue();
+    const QString joined = steps.join(u'\n');
+    QVERIFY2(joined.contains(u"COVERING INDEX PasswordsListByCategory"_s), qPrintable(joined));
+    QVERIFY2(!joined.contains(u"TEMP B-TREE"_s), qPrintable(joined));
+}
+
+void TestEntryListing::failedQueryIsNoList() {
+    QVERIFY(db_->SQLExecute(u"DROP TABLE Categories"_s));
+    QVERIFY(db_->Commit());
+    QVERIFY(!EntryListing(*db_).Category(u"1"_s));
+    QVERIFY(db_->Error());
+}
+
+QTEST_MAIN(TestEntryListing)
+#include "tst_entry_listing.moc"
