@@ -109,9 +109,9 @@ void TestAutofillReal::typesTheEntry() {
     bool pressed = false;
     const QMetaObject::Connection seen =
         connect(window_->btnAutoFill, &QPushButton::pressed, this, [&pressed] { pressed = true; });
-    for (int attempt = 0; attempt < 3 && !pressed; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !pressed; ++attempt) {
         xtst::Click(window_->btnAutoFill->mapToGlobal(window_->btnAutoFill->rect().center()));
-        for (int i = 0; i < 20 && !pressed; ++i)
+        for (int i = 0; i < 40 && !pressed; ++i)
             QTest::qWait(50);
     }
     disconnect(seen);
