@@ -1,5 +1,7 @@
 #include "settings/PrefsWindow.h"
 
+#include "browse/DeletedWindow.h"
+
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "core/Pictures.h"
@@ -238,9 +240,7 @@ void PrefsWindow::TabPanel1_Change() {
     EnableRemove();
 }
 
-void PrefsWindow::btnManage_Action() {
-    // The trash window opens here once it exists.
-}
+void PrefsWindow::btnManage_Action() { DeletedWindow::Instance()->ShowModal(); }
 
 void PrefsWindow::cbPermDelete_Action() { btnManage->setEnabled(cbPermDelete->isChecked()); }
 

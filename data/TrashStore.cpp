@@ -1,0 +1,130 @@
+#include "data/TrashStore.h"
+
+#include "data/Schema.h"
+#include "platform/Database.h"
+#include "platform/DatabaseRecord.h"
+#include "platform/RecordSet.h"
+
+namespace {
+
+const char* const kListTrash =
+    "SELECT D.ID, D.Description, C.Category FROM Deleted D LEFT JOIN Categories C ON C.ID = D.CategoryID "
+    "ORDER BY D.ID";
+const char* const kReadTrashed = "SELECT * FROM Deleted WHERE ID = ?";
+const char* const kCategoryById = "SELECT ID FROM Categories WHERE ID = ?";
+const char* const kCategoryByName = "SELECT ID FROM Categories WHERE Category = ? ORDER BY ID LIMIT 1";
+const char* const kAddCategory = "INSERT INTO Categories (Category) VALUES (?)";
+const char* const kDeleteTrashed = "DELETE FROM Deleted WHERE ID = ?";
+
+Entry EntryFromRow(RecordSet& rs) {
+    Entry entry;
+    entry.ID = rs.Field(QStringLiteral("ID")).IntegerValue();
+    entry.CategoryID = rs.Field(QStringLiteral("CategoryID")).IntegerValue();
+    entry.Description = rs.Field(QStringLiteral("Description")).StringValue();
+    entry.FieldName = rs.Field(QStringLiteral("FieldName")).StringValue();
+    entry.FieldValue = rs.Field(QStringLiteral("FieldValue")).StringValue();
+    entry.FieldMask = rs.Field(QStringLiteral("FieldMask")).StringValue();
+    entry.File = rs.Field(QStringLiteral("File")).StringValue();
+    entry.Notes = rs.Field(QStringLiteral("Notes")).StringValue();
+    entry.Cmd = rs.Field(QStringLiteral("Cmd")).StringValue();
+    entry.SecureCode = rs.Field(QStringLiteral("SecureCode")).StringValue();
+    return entry;
+}
+
+DatabaseRecord RestoredRecord(const Entry& entry, qint64 categoryId) {
+    DatabaseRecord record;
+    record.SetColumn(QStringLiteral("Description"), entry.Description);
+    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
+    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
+    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
+    record.SetColumn(QStringLiteral("File"), entry.File);
+    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
+    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
+    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
+    record.SetColumn(QStringLiteral("CategoryID"), categoryId);
+    return record;
+}
+
+// The first ID of a query's result; nullopt on failure, -1 when there is no row.
+std::optional<qint64> FirstId(Database& db, const char* sql, const QVariant& value) {
+    auto rs = db.SQLSelect(QString::fromLatin1(sql), {value});
+    if (!rs || db.Error())
+        return std::nullopt;
+    const qint64 id = rs->IsEOF() ? -1 : rs->IdxField(1).IntegerValue();
+    rs->Close();
+    return id;
+}
+
+}  // namespace
+
+QString TrashStore::UnknownCategory() { return QStringLiteral("Unknown"); }
+
+std::optional<QList<TrashItem>> TrashStore::List() {
+    if (!Schema(db_).CreateDeletedTable())
+        return std::nullopt;
+    auto rs = db_.SQLSelect(QString::fromLatin1(kListTrash));
+    if (!rs || db_.Error())
+        return std::nullopt;
+    QList<TrashItem> items;
+    items.reserve(rs->RowCount());
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        TrashItem item;
+        item.id = rs->IdxField(1).IntegerValue();
+        item.description = rs->IdxField(2).StringValue();
+        item.category = rs->IdxField(3).StringValue();
+        if (item.category.isEmpty())
+            item.category = UnknownCategory();
+        items.append(item);
+    }
+    rs->Close();
+    return items;
+}
+
+std::optional<Entry> TrashStore::Read(qint64 id) {
+    auto rs = db_.SQLSelect(QString::fromLatin1(kReadTrashed), {id});
+    if (!rs || db_.Error() || rs->IsEOF())
+        return std::nullopt;
+    Entry entry = EntryFromRow(*rs);
+    rs->Close();
+    return entry;
+}
+
+std::optional<bool> TrashStore::CategoryExists(qint64 categoryId) {
+    const std::optional<qint64> found = FirstId(db_, kCategoryById, categoryId);
+    if (!found)
+        return std::nullopt;
+    return *found >= 0;
+}
+
+std::optional<qint64> TrashStore::UnknownCategoryId() {
+    const std::optional<qint64> found = FirstId(db_, kCategoryByName, UnknownCategory());
+    if (!found || *found >= 0)
+        return found;
+    if (!db_.SQLExecute(QString::fromLatin1(kAddCategory), {UnknownCategory()}))
+        return std::nullopt;
+    return db_.LastRowID();
+}
+
+std::optional<qint64> TrashStore::TargetCategory(qint64 categoryId) {
+    const std::optional<bool> exists = CategoryExists(categoryId);
+    if (!exists)
+        return std::nullopt;
+    return *exists ? categoryId : UnknownCategoryId();
+}
+
+WriteResult TrashStore::Restore(qint64 id) {
+    const std::optional<Entry> entry = Read(id);
+    if (!entry)
+        return db_.Error() ? WriteResult::Failed : WriteResult::Missing;
+    const std::optional<qint64> categoryId = TargetCategory(entry->CategoryID);
+    if (!categoryId)
+        return WriteResult::Failed;
+    const bool done = db_.InsertRecord(QStringLiteral("Passwords"), RestoredRecord(*entry, *categoryId)) &&
+                      db_.SQLExecute(QString::fromLatin1(kDeleteTrashed), {id}) && db_.Commit();
+    return done ? WriteResult::Done : WriteResult::Failed;
+}
+
+WriteResult TrashStore::Purge(qint64 id) {
+    const bool done = db_.SQLExecute(QString::fromLatin1(kDeleteTrashed), {id}) && db_.Commit();
+    return done ? WriteResult::Done : WriteResult::Failed;
+}
