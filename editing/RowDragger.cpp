@@ -12,7 +12,7 @@ namespace {
 const QString kRowFormat = QStringLiteral("application/x-brindlecove-list-row");
 }
 
-RowDragger::RowDragger(ListBox* list) : QObject(list), list_(list) {
+RowDragger::RowDragger(ListBox* list) : QObject(list), list_(list), viewport_(list->viewport()) {
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
 }
@@ -45,7 +45,7 @@ int RowDragger::DropRow(const QPoint& position) const {
 }
 
 bool RowDragger::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_->viewport())
+    if (watched != viewport_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

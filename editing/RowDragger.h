@@ -24,6 +24,8 @@ private:
     int DropRow(const QPoint& position) const;
 
     ListBox* list_;
+    // Kept apart from the list: the list is gone before its viewport's last events.
+    QObject* viewport_;
     QPoint pressedAt_;
     int pressedRow_ = -1;
 };
