@@ -15,27 +15,14 @@ const char* const kTrashCategoryEntries =
     "SELECT Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, SecureCode, CategoryID "
     "FROM Passwords WHERE CategoryID = ? ORDER BY ID";
 
-DatabaseRecord TrashRecord(const Entry& entry) {
-    DatabaseRecord record;
-    record.SetColumn(QStringLiteral("Description"), entry.Description);
-    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
-    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
-    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
-    record.SetColumn(QStringLiteral("File"), entry.File);
-    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
-    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
-    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
-    record.SetColumn(QStringLiteral("CategoryID"), entry.CategoryID);
-    return record;
-}
-
 }  // namespace
 
 bool EntryRemover::MoveToTrash(qint64 id) {
     const std::optional<Entry> entry = EntryStore(db_).Read(id);
     if (!entry)
         return !db_.Error();
-    return Schema(db_).CreateDeletedTable() && db_.InsertRecord(QStringLiteral("Deleted"), TrashRecord(*entry)) &&
+    return Schema(db_).CreateDeletedTable() &&
+           db_.InsertRecord(QStringLiteral("Deleted"), EntryStore::ToRecord(*entry, entry->CategoryID)) &&
            DeleteForGood(id);
 }
 

@@ -1,11 +1,10 @@
 #include "data/EntryStore.h"
 
 #include "platform/Database.h"
+#include "platform/DatabaseRecord.h"
 #include "platform/RecordSet.h"
 
-namespace {
-
-Entry EntryFromRow(RecordSet& rs) {
+Entry EntryStore::FromRow(RecordSet& rs) {
     Entry entry;
     entry.ID = rs.Field(QStringLiteral("ID")).IntegerValue();
     entry.CategoryID = rs.Field(QStringLiteral("CategoryID")).IntegerValue();
@@ -20,13 +19,25 @@ Entry EntryFromRow(RecordSet& rs) {
     return entry;
 }
 
-}  // namespace
+DatabaseRecord EntryStore::ToRecord(const Entry& entry, qint64 categoryId) {
+    DatabaseRecord record;
+    record.SetColumn(QStringLiteral("Description"), entry.Description);
+    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
+    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
+    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
+    record.SetColumn(QStringLiteral("File"), entry.File);
+    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
+    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
+    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
+    record.SetColumn(QStringLiteral("CategoryID"), categoryId);
+    return record;
+}
 
 std::optional<Entry> EntryStore::Read(qint64 id) {
     auto rs = db_.SQLSelect(QStringLiteral("SELECT * FROM Passwords WHERE ID = ?"), {id});
     if (!rs || db_.Error() || rs->IsEOF())
         return std::nullopt;
-    Entry entry = EntryFromRow(*rs);
+    Entry entry = FromRow(*rs);
     rs->Close();
     return entry;
 }

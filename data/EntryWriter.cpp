@@ -5,26 +5,8 @@
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
 
-namespace {
-
-DatabaseRecord RecordOf(const Entry& entry) {
-    DatabaseRecord record;
-    record.SetColumn(QStringLiteral("Description"), entry.Description);
-    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
-    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
-    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
-    record.SetColumn(QStringLiteral("File"), entry.File);
-    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
-    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
-    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
-    record.SetColumn(QStringLiteral("CategoryID"), entry.CategoryID);
-    return record;
-}
-
-}  // namespace
-
 std::optional<qint64> EntryWriter::Insert(const Entry& entry) {
-    if (!db_.InsertRecord(QStringLiteral("Passwords"), RecordOf(entry)))
+    if (!db_.InsertRecord(QStringLiteral("Passwords"), EntryStore::ToRecord(entry, entry.CategoryID)))
         return std::nullopt;
     const qint64 id = db_.LastRowID();
     if (!db_.Commit())

@@ -1,5 +1,6 @@
 #include "data/TrashStore.h"
 
+#include "data/EntryStore.h"
 #include "data/Schema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
@@ -15,35 +16,6 @@ const char* const kCategoryById = "SELECT ID FROM Categories WHERE ID = ?";
 const char* const kCategoryByName = "SELECT ID FROM Categories WHERE Category = ? ORDER BY ID LIMIT 1";
 const char* const kAddCategory = "INSERT INTO Categories (Category) VALUES (?)";
 const char* const kDeleteTrashed = "DELETE FROM Deleted WHERE ID = ?";
-
-Entry EntryFromRow(RecordSet& rs) {
-    Entry entry;
-    entry.ID = rs.Field(QStringLiteral("ID")).IntegerValue();
-    entry.CategoryID = rs.Field(QStringLiteral("CategoryID")).IntegerValue();
-    entry.Description = rs.Field(QStringLiteral("Description")).StringValue();
-    entry.FieldName = rs.Field(QStringLiteral("FieldName")).StringValue();
-    entry.FieldValue = rs.Field(QStringLiteral("FieldValue")).StringValue();
-    entry.FieldMask = rs.Field(QStringLiteral("FieldMask")).StringValue();
-    entry.File = rs.Field(QStringLiteral("File")).StringValue();
-    entry.Notes = rs.Field(QStringLiteral("Notes")).StringValue();
-    entry.Cmd = rs.Field(QStringLiteral("Cmd")).StringValue();
-    entry.SecureCode = rs.Field(QStringLiteral("SecureCode")).StringValue();
-    return entry;
-}
-
-DatabaseRecord RestoredRecord(const Entry& entry, qint64 categoryId) {
-    DatabaseRecord record;
-    record.SetColumn(QStringLiteral("Description"), entry.Description);
-    record.SetColumn(QStringLiteral("FieldName"), entry.FieldName);
-    record.SetColumn(QStringLiteral("FieldValue"), entry.FieldValue);
-    record.SetColumn(QStringLiteral("FieldMask"), entry.FieldMask);
-    record.SetColumn(QStringLiteral("File"), entry.File);
-    record.SetColumn(QStringLiteral("Notes"), entry.Notes);
-    record.SetColumn(QStringLiteral("Cmd"), entry.Cmd);
-    record.SetColumn(QStringLiteral("SecureCode"), entry.SecureCode);
-    record.SetColumn(QStringLiteral("CategoryID"), categoryId);
-    return record;
-}
 
 // The first ID of a query's result; nullopt on failure, -1 when there is no row.
 std::optional<qint64> FirstId(Database& db, const char* sql, const QVariant& value) {
@@ -84,7 +56,7 @@ std::optional<Entry> TrashStore::Read(qint64 id) {
     auto rs = db_.SQLSelect(QString::fromLatin1(kReadTrashed), {id});
     if (!rs || db_.Error() || rs->IsEOF())
         return std::nullopt;
-    Entry entry = EntryFromRow(*rs);
+    Entry entry = EntryStore::FromRow(*rs);
     rs->Close();
     return entry;
 }
@@ -119,7 +91,7 @@ WriteResult TrashStore::Restore(qint64 id) {
     const std::optional<qint64> categoryId = TargetCategory(entry->CategoryID);
     if (!categoryId)
         return WriteResult::Failed;
-    const bool done = db_.InsertRecord(QStringLiteral("Passwords"), RestoredRecord(*entry, *categoryId)) &&
+    const bool done = db_.InsertRecord(QStringLiteral("Passwords"), EntryStore::ToRecord(*entry, *categoryId)) &&
                       db_.SQLExecute(QString::fromLatin1(kDeleteTrashed), {id}) && db_.Commit();
     return done ? WriteResult::Done : WriteResult::Failed;
 }
