@@ -36,7 +36,9 @@ constexpr int kTrials = 8;
 
 // ---- the child ------------------------------------------------------------------
 
-// child <operation> <path> <key in force> <new key>; says "go" just before the work starts.
+// child <operation> <path> <key in force> <new key>; says "go" just before the
+// work starts and "done" when it has ended, so the parent can time the work
+// itself and not the process's exit.
 int RunChild(char** argv) {
     const QString operation = QString::fromLocal8Bit(argv[2]);
     Database db;
@@ -54,6 +56,8 @@ int RunChild(char** argv) {
         ok = db.Decrypt();
     else
         ok = db.Encrypt(newKey);
+    std::fputs("done\n", stdout);
+    std::fflush(stdout);
     return ok ? 0 : 1;
 }
 
@@ -242,9 +246,14 @@ private:
             return -1;
         QElapsedTimer timer;
         timer.start();
+        child.readLine();  // "go"
+        while (!child.canReadLine())
+            if (!child.waitForReadyRead(10000))
+                return -1;
+        const qint64 span = timer.nsecsElapsed() / 1000;
         if (!child.waitForFinished(10000) || child.exitCode() != 0)
             return -1;
-        return timer.nsecsElapsed() / 1000;
+        return span;
     }
 
     bool KillHalfWay(const QString& operation, const QString& path, const QString& oldKey, const QString& newKey,
