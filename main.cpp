@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/FileTypes1.h"
 #include "core/Pictures.h"
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
 

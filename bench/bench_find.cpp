@@ -9,8 +9,8 @@
 
 #include "browse/FindWindow.h"
 #include "core/App.h"
-#include "core/SupPrefs.h"
 #include "data/EntrySearch.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ListBox.h"
 

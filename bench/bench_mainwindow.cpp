@@ -17,8 +17,8 @@
 // to offscreen.
 
 #include "core/App.h"
-#include "core/SupPrefs.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"

@@ -3,8 +3,8 @@
 // it at start (prompt answered, main window filled), and removing it again.
 // Run it with QT_QPA_PLATFORM=offscreen. Nothing of the database is printed.
 #include "core/App.h"
-#include "core/SupPrefs.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"

@@ -4,9 +4,9 @@
 #include "core/MainWindowHooks.h"
 #include "core/MenuBar1.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
 #include "data/EntryListing.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "platform/Desktop.h"
 #include "settings/ConvertOldDBWindow.h"
 

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "editing/PasswordWindow.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 
 #include "core/App.h"
 #include "core/SupMisc.h"
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "platform/Database.h"
 
 #include <QAction>

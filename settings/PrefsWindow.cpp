@@ -5,7 +5,7 @@
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "core/Pictures.h"
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "security/RemoveMasterWindow.h"
 

@@ -3,8 +3,8 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
-#include "core/SupPrefs.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/FileChooser.h"
 

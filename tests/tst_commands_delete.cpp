@@ -3,7 +3,7 @@
 
 #include "tst_mainwindow_fixture.h"
 
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "platform/RecordSet.h"
 
 namespace {

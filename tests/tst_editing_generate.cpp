@@ -4,7 +4,7 @@
 
 #include "tst_editing_fixture.h"
 
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "editing/GenerateWindow.h"
 #include "editing/PasswordWindow.h"
 

@@ -1,7 +1,7 @@
 // Unlocking an encrypted database at start and on reopen.
 #include "core/App.h"
-#include "core/SupPrefs.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"

@@ -5,7 +5,7 @@
 // pop-up menus.
 
 #include "core/App.h"
-#include "core/SupPrefs.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"

@@ -1,8 +1,8 @@
 // Moving, backing up and defragmenting the database from the preferences
 // window, on real files, with faults injected at every step.
-#include "core/SupPrefs.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "platform/FileChooser.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"

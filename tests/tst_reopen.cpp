@@ -2,8 +2,8 @@
 // silent listener at its place, and a real second process asking a running
 // copy, whose database has a master password, to reopen.
 #include "core/App.h"
-#include "core/SupPrefs.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/InstanceChannel.h"
