@@ -155,16 +155,18 @@ std::string_view NextItem(std::string_view& rest, bool& more) {
     return item;
 }
 
-// The field values with every masked one left empty, so that no masked value
-// is searched while line ends stay where they were.
-std::string_view UnmaskedValues(std::string_view values, std::string_view masks, std::string& out) {
-    bool anyMasked = false;
-    for (std::string_view rest = masks; !rest.empty() && !anyMasked;) {
-        bool more = false;
-        anyMasked = IsTrueItem(NextItem(rest, more));
-    }
-    if (!anyMasked)
-        return values;
+// One "*" per character of a UTF-8 value, as the record view shows it.
+void AppendStars(std::string_view value, std::string& out) {
+    for (const char c : value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            out += '*';
+}
+
+enum class MaskedValue { LeftOut, Stars };
+
+// The packed field values again, each masked one left empty or shown as
+// stars, so that line ends stay where they were.
+void RewriteMasked(std::string_view values, std::string_view masks, MaskedValue masked, std::string& out) {
     out.clear();
     std::string_view valueRest = values;
     std::string_view maskRest = masks;
@@ -179,7 +181,28 @@ std::string_view UnmaskedValues(std::string_view values, std::string_view masks,
         first = false;
         if (!IsTrueItem(mask))
             out.append(value);
+        else if (masked == MaskedValue::Stars)
+            AppendStars(value, out);
     }
+}
+
+// The field values with every masked one left empty, so that no masked value
+// is searched.
+std::string_view UnmaskedValues(std::string_view values, std::string_view masks, std::string& out) {
+    bool anyMasked = false;
+    for (std::string_view rest = masks; !rest.empty() && !anyMasked;) {
+        bool more = false;
+        anyMasked = IsTrueItem(NextItem(rest, more));
+    }
+    if (!anyMasked)
+        return values;
+    RewriteMasked(values, masks, MaskedValue::LeftOut, out);
+    return out;
+}
+
+// The field values as the results show them: a masked value as stars.
+std::string_view ShownValues(std::string_view values, std::string_view masks, std::string& out) {
+    RewriteMasked(values, masks, MaskedValue::Stars, out);
     return out;
 }
 
@@ -188,35 +211,6 @@ bool SameNeedle(const Needle& needle, sqlite3_value** arguments) {
     return needle.wholeWord == (sqlite3_value_int(arguments[1]) != 0) &&
            needle.caseSensitive == (sqlite3_value_int(arguments[2]) != 0) &&
            given == std::string_view(needle.given.constData(), size_t(needle.given.size()));
-}
-
-// One "*" per character of a UTF-8 value, as the record view shows it.
-void AppendStars(std::string_view value, std::string& out) {
-    for (const char c : value)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            out += '*';
-}
-
-// The field values as the results show them: a masked value as stars.
-std::string_view ShownValues(std::string_view values, std::string_view masks, std::string& out) {
-    out.clear();
-    std::string_view valueRest = values;
-    std::string_view maskRest = masks;
-    bool moreValues = !values.empty();
-    bool first = true;
-    while (moreValues) {
-        const std::string_view value = NextItem(valueRest, moreValues);
-        bool moreMasks = false;
-        const std::string_view mask = maskRest.empty() ? std::string_view() : NextItem(maskRest, moreMasks);
-        if (!first)
-            out += kItemSeparator;
-        first = false;
-        if (IsTrueItem(mask))
-            AppendStars(value, out);
-        else
-            out.append(value);
-    }
-    return out;
 }
 
 // What the search gives back for a found entry, read by FoundEntry: the

@@ -13,25 +13,35 @@ bool HasColumns(const QStringList& present, const QStringList& required) {
     return true;
 }
 
+// The first column of every row, in order; nullopt when the query failed.
+std::optional<QStringList> FirstColumn(std::unique_ptr<RecordSet> rs) {
+    if (!rs)
+        return std::nullopt;
+    QStringList values;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        values.append(rs->IdxField(1).StringValue());
+    rs->Close();
+    return values;
+}
+
+// Passwords and its trash, Deleted, hold the same columns.
+QString EntryTable(const QString& name) {
+    return QStringLiteral("create table ") + name +
+           QStringLiteral(
+               " (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
+               "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
+               "CategoryID integer)");
+}
+
 }  // namespace
 
 QString Schema::CategoriesTable() {
     return QStringLiteral("create table Categories (Category varchar, ID integer NOT NULL PRIMARY KEY)");
 }
 
-QString Schema::PasswordsTable() {
-    return QStringLiteral(
-        "create table Passwords (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)");
-}
+QString Schema::PasswordsTable() { return EntryTable(QStringLiteral("Passwords")); }
 
-QString Schema::DeletedTable() {
-    return QStringLiteral(
-        "create table Deleted (Description varchar, FieldName varchar, FieldValue varchar, FieldMask varchar, "
-        "File varchar, Notes varchar, Cmd varchar, SecureCode varchar, ID integer NOT NULL PRIMARY KEY, "
-        "CategoryID integer)");
-}
+QString Schema::DeletedTable() { return EntryTable(QStringLiteral("Deleted")); }
 
 QString Schema::CategoryIndex() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS PasswordsByCategory ON Passwords (CategoryID)");
@@ -100,15 +110,8 @@ bool Schema::CreateDeletedTable() {
 bool Schema::AddCategoryIndex() { return db_.SQLExecute(CategoryIndex()); }
 
 std::optional<QStringList> Schema::tableNames() {
-    std::unique_ptr<RecordSet> rs =
-        db_.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("table")});
-    if (!rs)
-        return std::nullopt;
-    QStringList names;
-    for (; !rs->IsEOF(); rs->MoveNext())
-        names.append(rs->IdxField(1).StringValue());
-    rs->Close();
-    return names;
+    return FirstColumn(
+        db_.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("table")}));
 }
 
 std::optional<bool> Schema::holdsNothing() {
@@ -119,13 +122,4 @@ std::optional<bool> Schema::holdsNothing() {
     return rs->IdxField(1).IntegerValue() == 0;
 }
 
-std::optional<QStringList> Schema::columnNames(const QString& table) {
-    std::unique_ptr<RecordSet> rs = db_.FieldSchema(table);
-    if (!rs)
-        return std::nullopt;
-    QStringList names;
-    for (; !rs->IsEOF(); rs->MoveNext())
-        names.append(rs->IdxField(1).StringValue());
-    rs->Close();
-    return names;
-}
+std::optional<QStringList> Schema::columnNames(const QString& table) { return FirstColumn(db_.FieldSchema(table)); }
