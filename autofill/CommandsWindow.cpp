@@ -1,8 +1,8 @@
 #include "autofill/CommandsWindow.h"
 
+#include "controls/RowArranger.h"
 #include "core/Pictures.h"
 #include "editing/EditingSupport.h"
-#include "editing/RowDragger.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ListBox.h"
 
@@ -31,7 +31,7 @@ CommandsWindow::CommandsWindow() {
     Listbox1 = new ListBox(1, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->header()->hide();
-    new RowDragger(Listbox1);
+    rows_ = new RowArranger(Listbox1);
     btnClear = NewButton(QStringLiteral("Clear all"), QStringLiteral("btnClear"), this);
     btnClear->setToolTip(QStringLiteral("Clear the list"));
     btnRemove = NewButton(QStringLiteral("Remove"), QStringLiteral("btnRemove"), this);
@@ -184,33 +184,11 @@ void CommandsWindow::Append(const QString& step) { Listbox1->AddRow({step}); }
 
 void CommandsWindow::btnClear_Action() { Listbox1->DeleteAllRows(); }
 
-void CommandsWindow::btnRemove_Action() {
-    if (Listbox1->SelCount() == 0)
-        return;
-    // Which rows go is settled first: removing a row may move the selection.
-    QList<int> selected;
-    for (int row = 0; row < Listbox1->ListCount(); ++row)
-        if (Listbox1->Selected(row))
-            selected << row;
-    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
-        Listbox1->RemoveRow(selected[i]);
-        Listbox1->setFocus();
-    }
-}
+void CommandsWindow::btnRemove_Action() { rows_->RemoveSelected(); }
 
-void CommandsWindow::MoveSelected(int offset) {
-    if (Listbox1->SelCount() != 1)
-        return;
-    const int row = Listbox1->ListIndex();
-    const int target = row + offset;
-    if (target < 0 || target >= Listbox1->ListCount())
-        return;
-    RowDragger::MoveRow(Listbox1, row, target);
-}
+void CommandsWindow::btnUp_Action() { rows_->MoveSelected(-1); }
 
-void CommandsWindow::btnUp_Action() { MoveSelected(-1); }
-
-void CommandsWindow::btnDown_Action() { MoveSelected(1); }
+void CommandsWindow::btnDown_Action() { rows_->MoveSelected(1); }
 
 void CommandsWindow::btnField_Action() {
     if (pmField->currentIndex() >= 0)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ListBox;
+class RowArranger;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -75,8 +76,7 @@ protected:
 
 private:
     void Append(const QString& step);
-    // Moves the one selected row by `offset` places, when there is room.
-    void MoveSelected(int offset);
 
+    RowArranger* rows_ = nullptr;
     QString* script_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "editing/PasswordWindow.h"
 
 #include "autofill/CommandsWindow.h"
+#include "controls/RowArranger.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
@@ -8,7 +9,6 @@
 #include "data/SupPrefs.h"
 #include "editing/EditingSupport.h"
 #include "editing/GenerateWindow.h"
-#include "editing/RowDragger.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/FileChooser.h"
@@ -104,7 +104,7 @@ void PasswordWindow::BuildControls() {
     Listbox1->SetHeading(2, QStringLiteral("Mask"));
     Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
     Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
-    new RowDragger(Listbox1);
+    rows_ = new RowArranger(Listbox1);
     StaticText11 = NewLabel(QStringLiteral("Field name"), QStringLiteral("StaticText11"), this);
     StaticText12 = NewLabel(QStringLiteral("Field value"), QStringLiteral("StaticText12"), this);
     edFieldValue = NewTextField(QStringLiteral("edFieldValue"), this);
@@ -437,19 +437,7 @@ void PasswordWindow::btnCopy_Action() { CopyListBoxValue(); }
 
 void PasswordWindow::btnClear_Action() { Listbox1->DeleteAllRows(); }
 
-void PasswordWindow::DeleteFieldsFromListBox() {
-    if (Listbox1->SelCount() == 0)
-        return;
-    // Which rows go is settled first: removing a row may move the selection.
-    QList<int> selected;
-    for (int row = 0; row < Listbox1->ListCount(); ++row)
-        if (Listbox1->Selected(row))
-            selected << row;
-    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
-        Listbox1->RemoveRow(selected[i]);
-        Listbox1->setFocus();
-    }
-}
+void PasswordWindow::DeleteFieldsFromListBox() { rows_->RemoveSelected(); }
 
 void PasswordWindow::CopyListBoxValue() {
     const int row = Listbox1->ListIndex();

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class RowArranger;
 
 // The entry editor: description, named fields with masks, notes, the file to
 // launch, the auto-complete command script and the secure code. The main
@@ -106,5 +107,6 @@ private:
     // Saves the entry; false when it stays open (refused or failed).
     bool SaveEntry();
 
+    RowArranger* rows_ = nullptr;
     bool closed_ = false;
 };

@@ -1,4 +1,4 @@
-#include "editing/RowDragger.h"
+#include "controls/RowArranger.h"
 
 #include "platform/ListBox.h"
 
@@ -12,12 +12,12 @@ namespace {
 const QString kRowFormat = QStringLiteral("application/x-brindlecove-list-row");
 }
 
-RowDragger::RowDragger(ListBox* list) : QObject(list), list_(list), viewport_(list->viewport()) {
+RowArranger::RowArranger(ListBox* list) : QObject(list), list_(list), viewport_(list->viewport()) {
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
 }
 
-void RowDragger::MoveRow(ListBox* list, int from, int to) {
+void RowArranger::MoveRow(ListBox* list, int from, int to) {
     const int count = list->ListCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
@@ -36,7 +36,30 @@ void RowDragger::MoveRow(ListBox* list, int from, int to) {
     list->SetListIndex(to);
 }
 
-int RowDragger::DropRow(const QPoint& position) const {
+void RowArranger::RemoveSelected() {
+    if (list_->SelCount() == 0)
+        return;
+    // Which rows go is settled first: removing a row may move the selection.
+    QList<int> selected;
+    for (int row = 0; row < list_->ListCount(); ++row)
+        if (list_->Selected(row))
+            selected << row;
+    for (qsizetype i = selected.size() - 1; i >= 0; --i)
+        list_->RemoveRow(selected[i]);
+    list_->setFocus();
+}
+
+void RowArranger::MoveSelected(int offset) {
+    if (list_->SelCount() != 1)
+        return;
+    const int row = list_->ListIndex();
+    const int target = row + offset;
+    if (target < 0 || target >= list_->ListCount())
+        return;
+    MoveRow(list_, row, target);
+}
+
+int RowArranger::DropRow(const QPoint& position) const {
     const QModelIndex index = list_->indexAt(position);
     if (!index.isValid())
         return list_->ListCount();
@@ -44,7 +67,7 @@ int RowDragger::DropRow(const QPoint& position) const {
     return position.y() > rect.center().y() ? index.row() + 1 : index.row();
 }
 
-bool RowDragger::eventFilter(QObject* watched, QEvent* event) {
+bool RowArranger::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
