@@ -109,12 +109,7 @@ void LaunchWindow::Build() {
     Listbox1 = new ListBox(4, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->setHeaderHidden(false);
-    Listbox1->SetHeading(0, QStringLiteral("Field"));
-    Listbox1->SetHeading(1, QStringLiteral("Value"));
-    Listbox1->SetHeading(2, QStringLiteral("Mask"));
-    Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
-    Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
-    Listbox1->setAccessibleName(QStringLiteral("Fields"));
+    Globals::SetUpFieldList(Listbox1);
     Listbox1->setGeometry(11, 92, 394, 161);
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox1, &QWidget::customContextMenuRequested, this, &LaunchWindow::Listbox1_ContextualMenu);

@@ -84,12 +84,7 @@ DeletedViewWindow::DeletedViewWindow() {
     edNotes->setAccessibleName(QStringLiteral("Notes"));
     Listbox1 = new ListBox(4, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->SetHeading(0, QStringLiteral("Field"));
-    Listbox1->SetHeading(1, QStringLiteral("Value"));
-    Listbox1->SetHeading(2, QStringLiteral("Mask"));
-    Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
-    Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
-    Listbox1->setAccessibleName(QStringLiteral("Fields"));
+    Globals::SetUpFieldList(Listbox1);
     StaticText9 = NewLabel(QStringLiteral("File"), QStringLiteral("StaticText9"), this);
     StaticText10 = NewLabel(QStringLiteral("Commands"), QStringLiteral("StaticText10"), this);
     edCmd = NewTextField(QStringLiteral("edCmd"), this);

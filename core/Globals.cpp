@@ -76,6 +76,15 @@ QString SingleLine(const QString& text) {
     return line;
 }
 
+void SetUpFieldList(ListBox* list) {
+    list->SetHeading(0, QStringLiteral("Field"));
+    list->SetHeading(1, QStringLiteral("Value"));
+    list->SetHeading(2, QStringLiteral("Mask"));
+    list->SetHeading(3, QStringLiteral("TrueValue"));
+    list->SetColumnWidths(QStringLiteral("40%,60%"));
+    list->setAccessibleName(QStringLiteral("Fields"));
+}
+
 void FieldsToListBox(const QString& names, const QString& values, const QString& masks, ListBox* list) {
     list->DeleteAllRows();
     const QStringList nameItems = names.isEmpty() ? QStringList() : names.split(EndOfLine);

@@ -30,6 +30,10 @@ bool AskUser(const QString& question);
 // One "*" per character when hide is true, else the text unchanged.
 QString Mask(const QString& text, bool hide);
 
+// Makes a four-column list a field list (name, shown value, mask text, real
+// value): its headings, only name and shown value in sight, and its name for
+// screen readers.
+void SetUpFieldList(ListBox* list);
 // Fills a four-column field list (name, shown value, mask text, real value)
 // from the three packed columns of an entry.
 void FieldsToListBox(const QString& names, const QString& values, const QString& masks, ListBox* list);

@@ -98,12 +98,7 @@ void PasswordWindow::BuildControls() {
     UseSmallText(btnMake);
     Listbox1 = new ListBox(4, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setAccessibleName(QStringLiteral("Fields"));
-    Listbox1->SetHeading(0, QStringLiteral("Field"));
-    Listbox1->SetHeading(1, QStringLiteral("Value"));
-    Listbox1->SetHeading(2, QStringLiteral("Mask"));
-    Listbox1->SetHeading(3, QStringLiteral("TrueValue"));
-    Listbox1->SetColumnWidths(QStringLiteral("40%,60%"));
+    Globals::SetUpFieldList(Listbox1);
     rows_ = new RowArranger(Listbox1);
     StaticText11 = NewLabel(QStringLiteral("Field name"), QStringLiteral("StaticText11"), this);
     StaticText12 = NewLabel(QStringLiteral("Field value"), QStringLiteral("StaticText12"), this);
