@@ -16,23 +16,14 @@
 
 std::function<QColor(const QColor&, const QString&)> SmartColorWell::SelectColor;
 
-SmartColorWell::SmartColorWell(QWidget* parent) : QWidget(parent) {}
+SmartColorWell::SmartColorWell(QWidget* parent) : Canvas(parent) {}
 
-void SmartColorWell::Event_Open() {
-    if (mOpened)
-        return;
-    mOpened = true;
+void SmartColorWell::Opening() {
     if (Margin == 0)
         Margin = height() < 20 ? 2 : 5;
     Margin = std::max(0, Margin);
     PickerPromptText = QStringLiteral("Pick a color:");
     setAcceptDrops(true);
-    Q_EMIT Open();
-}
-
-void SmartColorWell::showEvent(QShowEvent* event) {
-    Event_Open();
-    QWidget::showEvent(event);
 }
 
 // ---- colour ------------------------------------------------------------
@@ -184,24 +175,14 @@ void SmartColorWell::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = event->position().toPoint();
-    mTrackingPress = Event_MouseDown(at.x(), at.y(), event->modifiers());
+    TrackPress(Event_MouseDown(at.x(), at.y(), event->modifiers()));
 }
 
 void SmartColorWell::mouseMoveEvent(QMouseEvent* event) {
-    if (!mTrackingPress)
+    if (!TrackingPress())
         return;
     const QPoint at = event->position().toPoint();
     Event_MouseDrag(at.x(), at.y());
-}
-
-void SmartColorWell::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !mTrackingPress) {
-        event->ignore();
-        return;
-    }
-    mTrackingPress = false;
-    const QPoint at = event->position().toPoint();
-    Event_MouseUp(at.x(), at.y());
 }
 
 // Only real text counts: Qt also offers dropped files' URLs as text.
@@ -230,7 +211,7 @@ void SmartColorWell::draw() { update(); }
 void SmartColorWell::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ActivationChange)
         draw();
-    QWidget::changeEvent(event);
+    Canvas::changeEvent(event);
 }
 
 bool SmartColorWell::IsDimmed() const {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "controls/Canvas.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,7 +13,7 @@ class QPainter;
 // A small self-drawn colour well: a bevelled box showing one colour. A click
 // opens the colour picker; the colour can be dragged out and dropped in as
 // "#RRGGBB" text, which is also how the program stores a colour.
-class SmartColorWell : public QWidget {
+class SmartColorWell : public Canvas {
     Q_OBJECT
 
 public:
@@ -36,19 +37,16 @@ public:
     virtual QString getColorAsHexString() const;
     virtual void setColorFromHexString(const QString& text);
 
-    // Opening runs once, on the first show unless the owner runs it earlier.
-    void Event_Open();
-
 Q_SIGNALS:
     void Paint(QPainter* g);  // after the well has drawn itself
-    void Open();
     void ColorChange(const QColor& color);
     void MouseDown(int x, int y);
     void MouseUp(int x, int y);
 
 protected:
+    void Opening() override;
     virtual void Event_DropObject(const QString& text);
-    virtual void Event_MouseUp(int x, int y);
+    void Event_MouseUp(int x, int y) override;
     virtual void Event_MouseDrag(int x, int y);
     virtual bool Event_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers);
 
@@ -64,11 +62,9 @@ protected:
     bool IsDimmed() const;
 
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -88,7 +84,4 @@ private:
     static int HexVal(const QString& digits);
     void PaintBevel(QPainter& g, int right, int bottom, double d) const;
     void PaintColorBox(QPainter& g, int right, int bottom) const;
-
-    bool mOpened = false;
-    bool mTrackingPress = false;
 };

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-Splitview::Splitview(QWidget* parent) : QWidget(parent) {
+Splitview::Splitview(QWidget* parent) : Canvas(parent) {
     // The cursor follows the bars without a button held.
     setMouseTracking(true);
 }
@@ -64,12 +64,7 @@ void Splitview::setVertical(bool value) {
 
 bool Splitview::IsSubviewCollapsed(QWidget* subview) const { return mCollapsed.contains(subview); }
 
-bool Splitview::IsOpen() const { return mOpened; }
-
-void Splitview::Event_Open() {
-    if (mOpened)
-        return;
-    mOpened = true;
+void Splitview::Opening() {
     mCollapsed.clear();
     setVertical(true);
     CreateDividerImage();
@@ -79,15 +74,9 @@ void Splitview::Event_Open() {
         if (view && !view->isWindow())
             AddSubview(view);
     }
-    Q_EMIT Open();
 }
 
 void Splitview::Event_Close() { Q_EMIT Close(); }
-
-void Splitview::showEvent(QShowEvent* event) {
-    Event_Open();
-    QWidget::showEvent(event);
-}
 
 // ---- geometry by orientation -------------------------------------------
 
@@ -178,9 +167,9 @@ void Splitview::LayOutIfResized() {
 
 void Splitview::resizeEvent(QResizeEvent* event) {
     // Lay out at once on a live resize; before opening the first paint does it.
-    if (mOpened)
+    if (IsOpen())
         LayOutIfResized();
-    QWidget::resizeEvent(event);
+    Canvas::resizeEvent(event);
 }
 
 // ---- painting ----------------------------------------------------------
@@ -307,37 +296,10 @@ void Splitview::AdjustSubviewsAroundDivider(int x, int y) {
     const int t = GetDividerThickness();
     const int pos = mVertical ? x : y;
     const int span = SizeOf(left) + SizeOf(right) + t;
-    int newL = pos - PositionOf(left);
-    int newR = span - newL - t;
-
-    int minSize = 0;
-    int maxSize = 0;
-    if (RaiseMinSize(left, minSize) && newL < minSize) {
-        if (RaiseCanCollapse(left)) {
-            mCollapsed.insert(left);
-            newL = 0;
-        } else {
-            newL = minSize;
-        }
-        newR = span - newL - t;
-    }
-    if (RaiseMaxSize(left, maxSize) && maxSize < newL) {
-        newL = maxSize;
-        newR = span - newL - t;
-    }
-    if (RaiseMinSize(right, minSize) && newR < minSize) {
-        if (RaiseCanCollapse(right)) {
-            mCollapsed.insert(right);
-            newR = 0;
-        } else {
-            newR = minSize;
-        }
-        newL = span - newR - t;
-    }
-    if (RaiseMaxSize(right, maxSize) && maxSize < newR) {
-        newR = maxSize;
-        newL = span - newR - t;
-    }
+    // The left pane's limits first; the right pane's, being checked last, win.
+    int newL = WithinLimits(left, pos - PositionOf(left));
+    int newR = WithinLimits(right, span - newL - t);
+    newL = span - newR - t;
     // Limits that cannot all be met must still leave both panes at 0 or more.
     newL = std::clamp(newL, 0, std::max(0, span - t));
     newR = span - newL - t;
@@ -352,6 +314,22 @@ void Splitview::AdjustSubviewsAroundDivider(int x, int y) {
         mCollapsed.remove(left);
     if (newR > 0)
         mCollapsed.remove(right);
+}
+
+int Splitview::WithinLimits(QWidget* pane, int size) {
+    int minSize = 0;
+    int maxSize = 0;
+    if (RaiseMinSize(pane, minSize) && size < minSize) {
+        if (RaiseCanCollapse(pane)) {
+            mCollapsed.insert(pane);
+            size = 0;
+        } else {
+            size = minSize;
+        }
+    }
+    if (RaiseMaxSize(pane, maxSize) && maxSize < size)
+        size = maxSize;
+    return size;
 }
 
 void Splitview::Event_MouseUp(int, int) {
@@ -433,27 +411,17 @@ void Splitview::ExpandView(QWidget* subview) {
 
 void Splitview::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    mTrackingPress = event->button() == Qt::LeftButton && Event_MouseDown(at.x(), at.y());
-    if (!mTrackingPress)
+    TrackPress(event->button() == Qt::LeftButton && Event_MouseDown(at.x(), at.y()));
+    if (!TrackingPress())
         event->ignore();
 }
 
 void Splitview::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (mTrackingPress && (event->buttons() & Qt::LeftButton))
+    if (TrackingPress() && (event->buttons() & Qt::LeftButton))
         Event_MouseDrag(at.x(), at.y());
     else
         Event_MouseMove(at.x(), at.y());
-}
-
-void Splitview::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !mTrackingPress) {
-        event->ignore();
-        return;
-    }
-    mTrackingPress = false;
-    const QPoint at = event->position().toPoint();
-    Event_MouseUp(at.x(), at.y());
 }
 
 // The panes inherit our cursor; moving from a bar onto a pane leaves the
@@ -461,10 +429,10 @@ void Splitview::mouseReleaseEvent(QMouseEvent* event) {
 bool Splitview::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter && mSubviews.contains(static_cast<QWidget*>(watched)))
         Event_MouseExit();
-    return QWidget::eventFilter(watched, event);
+    return Canvas::eventFilter(watched, event);
 }
 
 void Splitview::leaveEvent(QEvent* event) {
     Event_MouseExit();
-    QWidget::leaveEvent(event);
+    Canvas::leaveEvent(event);
 }

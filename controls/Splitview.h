@@ -1,10 +1,11 @@
 #pragma once
 
+#include "controls/Canvas.h"
+
 #include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QSet>
-#include <QWidget>
 
 #include <functional>
 
@@ -16,7 +17,7 @@ class QPainter;
 //
 // The owner tunes it only through the hooks below. An unassigned hook answers
 // 0 / false, which the control takes as "use the default".
-class Splitview : public QWidget {
+class Splitview : public Canvas {
     Q_OBJECT
     Q_PROPERTY(bool Vertical READ Vertical WRITE setVertical)
 
@@ -47,18 +48,15 @@ public:
     void CollapseView(QWidget* subview);
     void ExpandView(QWidget* subview);
 
-    // Opening runs once, on the first show unless the owner runs it earlier:
-    // it gathers the direct children as subviews and emits Open.
-    void Event_Open();
-    bool IsOpen() const;
     // Emits Close; the owner calls it when it really closes the window.
     void Event_Close();
 
 Q_SIGNALS:
-    void Open();
     void Close();
 
 protected:
+    // Opening gathers the direct children as subviews.
+    void Opening() override;
     virtual void DrawDivider(QPainter& g, int x, int y, int w, int h);
     int GetDividerThickness();
     int MouseInDivider(int x, int y);
@@ -73,14 +71,12 @@ protected:
     void Event_MouseDrag(int x, int y);
     void Event_MouseMove(int x, int y);
     void Event_MouseExit();
-    void Event_MouseUp(int x, int y);
+    void Event_MouseUp(int x, int y) override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -116,7 +112,7 @@ private:
     bool RaiseMinSize(QWidget* view, int& size);
     bool RaiseMaxSize(QWidget* view, int& size);
     int RaiseExpandingView(QWidget* view);
-
-    bool mOpened = false;
-    bool mTrackingPress = false;
+    // A pane's size in the owner's minimum and maximum; below the minimum a
+    // pane that may collapse is recorded collapsed and gets 0.
+    int WithinLimits(QWidget* pane, int size);
 };
