@@ -2,7 +2,14 @@
 // (by the user, after a run), pause, the secure-code check at run time, the
 // hint line and the remembered position.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
+#include "support/PopupDriver.h"
 
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -12,13 +19,20 @@
 #include "platform/RecordingKeySynth.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {

@@ -2,15 +2,31 @@
 // which order, the window's checks and messages, viewing a found entry
 // through its secure code, and the options kept between openings.
 
-#include "tst_browse_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "security/SecureCodeWindow.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "browse/DeletedViewWindow.h"
 #include "browse/FindWindow.h"
 #include "data/EntrySearch.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -57,12 +73,12 @@ private:
     FindWindow* Search(const QString& text, bool whole = false, bool caseSensitive = false);
     QList<FindHit> Hits(const QString& text, FindOptions options = {});
 
-    std::unique_ptr<BrowseHarness> h;
+    std::unique_ptr<MainWindowHarness> h;
     std::unique_ptr<ModalDriver> driver;
 };
 
 void TestBrowseFind::init() {
-    h = std::make_unique<BrowseHarness>();
+    h = std::make_unique<MainWindowHarness>();
     h->Start();
     driver = std::make_unique<ModalDriver>();
 }
@@ -334,7 +350,7 @@ void TestBrowseFind::viewShowsTheEntryBehindItsCode() {
 
     bool asked = false;
     if (!secureCode.isEmpty())
-        driver->QueueHandler(AnswerSecureCode(typed, &asked));
+        driver->QueueHandler(MainWindowHarness::AnswerSecureCode(typed, &asked));
     QStringList seen;
     if (shown) {
         driver->QueueHandler([&seen](QWidget* modal) {

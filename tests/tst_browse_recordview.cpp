@@ -2,13 +2,30 @@
 // in front of it, its context menus, Escape, and a file dropped on the
 // commands.
 
-#include "tst_browse_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "security/SecureCodeWindow.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
+#include "support/PopupDriver.h"
 
 #include "browse/DeletedViewWindow.h"
 #include "data/Entry.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -120,7 +137,7 @@ void TestBrowseRecordView::refusedCodeShowsNothing() {
     ::Entry entry = Sample();
     entry.SecureCode = QStringLiteral("9876");
     bool asked = false;
-    driver->QueueHandler(AnswerSecureCode(QString(), &asked));
+    driver->QueueHandler(MainWindowHarness::AnswerSecureCode(QString(), &asked));
 
     QVERIFY(!DeletedViewWindow::ShowEntry(entry));
 

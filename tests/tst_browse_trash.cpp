@@ -2,14 +2,30 @@
 // restoring (into the entry's category or one "Unknown" category), deleting
 // for good, failures that leave both tables as they were, and viewing.
 
-#include "tst_browse_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "security/SecureCodeWindow.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "browse/DeletedViewWindow.h"
 #include "browse/DeletedWindow.h"
 #include "core/MenuBar1.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -55,12 +71,12 @@ private:
     DeletedWindow* Open();
     void Refuse(const QString& table, const QString& when);
 
-    std::unique_ptr<BrowseHarness> h;
+    std::unique_ptr<MainWindowHarness> h;
     std::unique_ptr<ModalDriver> driver;
 };
 
 void TestBrowseTrash::init() {
-    h = std::make_unique<BrowseHarness>();
+    h = std::make_unique<MainWindowHarness>();
     h->Start();
     driver = std::make_unique<ModalDriver>();
 }
@@ -317,7 +333,7 @@ void TestBrowseTrash::viewShowsTheTrashedEntry() {
     h->AddTrashed(999, entry);
     DeletedWindow* trash = Open();
     bool asked = false;
-    driver->QueueHandler(AnswerSecureCode(QStringLiteral("77"), &asked));
+    driver->QueueHandler(MainWindowHarness::AnswerSecureCode(QStringLiteral("77"), &asked));
     QStringList seen;
     driver->QueueHandler([&seen](QWidget* modal) {
         auto* view = qobject_cast<DeletedViewWindow*>(modal);

@@ -1,15 +1,28 @@
 // Setting and removing secure codes on the selected entries, and opening
 // their web addresses and files.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "core/Pictures.h"
 #include "platform/RecordSet.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

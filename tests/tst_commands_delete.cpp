@@ -1,10 +1,23 @@
 // Deleting categories and entries: the questions, the trash or deletion for
 // good, and what a failing step leaves behind.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "data/SupPrefs.h"
 #include "platform/RecordSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -1,6 +1,12 @@
 // The text export: its lines, its file and what a failure leaves behind.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "core/MenuBar1.h"
 #include "platform/FileChooser.h"
@@ -8,11 +14,18 @@
 #include "support/FileMode.h"
 #include "support/FileText.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>

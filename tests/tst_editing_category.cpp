@@ -1,11 +1,26 @@
 // The category dialog and its opener: create, rename, refusals, a category
 // deleted meanwhile and a failing write.
 
-#include "tst_editing_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "editing/CategoryWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
 
 class TestEditingCategory : public QObject {
     Q_OBJECT
@@ -47,7 +62,7 @@ void TestEditingCategory::createSelectsTheNewCategory() {
         h->AddCategory(QString::fromLatin1(name));
     w->UpdateCategoryList(3);
     QString shownName = QStringLiteral("<not shown>");
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         shownName = dialog->edCategoryName->text();
         dialog->edCategoryName->setText(QStringLiteral("Charlie"));
         QTest::keyClick(dialog->edCategoryName, Qt::Key_Return);
@@ -73,20 +88,20 @@ void TestEditingCategory::namesAreSavedAsTyped() {
     QFETCH(QString, name);
     h->AddCategory(QStringLiteral("Alpha"));
     w->UpdateCategoryList(0);
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         dialog->edCategoryName->setText(name);
         dialog->btnSave->click();
     });
     QVERIFY(w->EditCategory(true));
     const qint64 id = h->app->DB->LastRowID();
-    QCOMPARE(Column(h->app, "Categories", id, "Category"), name);
-    QCOMPARE(RowCount(h->app, "Categories"), 2);
+    QCOMPARE(h->Value("Categories", id, "Category"), name);
+    QCOMPARE(h->RowCount("Categories"), 2);
     QCOMPARE(w->CategoryListBox->Cell(w->CategoryListBox->ListIndex(), 1).toLongLong(), id);
 }
 
 void TestEditingCategory::emptyNameDoesNothing() {
     bool stillOpen = false;
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         dialog->btnSave->click();
         QTest::keyClick(dialog->edCategoryName, Qt::Key_Return);
         stillOpen = dialog->isVisible();
@@ -95,7 +110,7 @@ void TestEditingCategory::emptyNameDoesNothing() {
     QVERIFY(!w->EditCategory(true));
     QVERIFY(stillOpen);
     QVERIFY(driver->messages.isEmpty());
-    QCOMPARE(RowCount(h->app, "Categories"), 0);
+    QCOMPARE(h->RowCount("Categories"), 0);
 }
 
 void TestEditingCategory::renameKeepsTheID() {
@@ -103,7 +118,7 @@ void TestEditingCategory::renameKeepsTheID() {
     const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
     w->UpdateCategoryList(1);
     QString shownName;
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         shownName = dialog->edCategoryName->text();
         dialog->edCategoryName->setText(QStringLiteral("Aardvark"));
         dialog->btnSave->click();
@@ -112,7 +127,7 @@ void TestEditingCategory::renameKeepsTheID() {
     QCOMPARE(shownName, QStringLiteral("Bank"));
     QVERIFY(!h->app->InputNew);
     QCOMPARE(h->app->InputRecNo, bank);
-    QCOMPARE(Column(h->app, "Categories", bank, "Category"), QStringLiteral("Aardvark"));
+    QCOMPARE(h->Value("Categories", bank, "Category"), QStringLiteral("Aardvark"));
     // The selection stays on the row position, which now shows the other category.
     QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"Aardvark", "Alpha"}));
     QCOMPARE(w->CategoryListBox->ListIndex(), 1);
@@ -128,7 +143,7 @@ void TestEditingCategory::cancelAndEscapeSaveNothing() {
     QFETCH(bool, escape);
     const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
     w->UpdateCategoryList(0);
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         dialog->edCategoryName->setText(QStringLiteral("Other"));
         if (escape)
             QTest::keyClick(dialog->edCategoryName, Qt::Key_Escape);
@@ -136,14 +151,14 @@ void TestEditingCategory::cancelAndEscapeSaveNothing() {
             dialog->btnCancel->click();
     });
     QVERIFY(!w->EditCategory(false));
-    QCOMPARE(Column(h->app, "Categories", id, "Category"), QStringLiteral("Alpha"));
+    QCOMPARE(h->Value("Categories", id, "Category"), QStringLiteral("Alpha"));
 }
 
 void TestEditingCategory::renameOfADeletedCategory() {
     const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
     h->AddCategory(QStringLiteral("Beta"));
     w->UpdateCategoryList(0);
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id}));
         QVERIFY(h->app->DB->Commit());
         dialog->edCategoryName->setText(QStringLiteral("Renamed"));
@@ -152,17 +167,17 @@ void TestEditingCategory::renameOfADeletedCategory() {
     QVERIFY(!w->EditCategory(false));
     QCOMPARE(driver->messages.size(), 1);
     QVERIFY(driver->messages.first().contains(QLatin1String("no longer exists")));
-    QCOMPARE(RowCount(h->app, "Categories"), 1);
+    QCOMPARE(h->RowCount("Categories"), 1);
     QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), QStringList{"Beta"});
 }
 
 void TestEditingCategory::failedWriteKeepsTheDialogOpen() {
     const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
     w->UpdateCategoryList(0);
-    RefuseWrites(h->app, "Categories");
+    h->RefuseWrites("Categories");
     QString textAfterFailure;
     bool openAfterFailure = false;
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         dialog->edCategoryName->setText(QStringLiteral("Renamed"));
         dialog->btnSave->click();
         openAfterFailure = dialog->isVisible();
@@ -175,15 +190,15 @@ void TestEditingCategory::failedWriteKeepsTheDialogOpen() {
     QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
     QVERIFY2(driver->messages.first().startsWith(QLatin1String("Database error: ")),
              qPrintable(driver->messages.first()));
-    QCOMPARE(Column(h->app, "Categories", id, "Category"), QStringLiteral("Alpha"));
+    QCOMPARE(h->Value("Categories", id, "Category"), QStringLiteral("Alpha"));
 
-    Expect<CategoryWindow>(*driver, [&](CategoryWindow* dialog) {
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
         dialog->edCategoryName->setText(QStringLiteral("New"));
         dialog->btnSave->click();
         dialog->btnCancel->click();
     });
     QVERIFY(!w->EditCategory(true));
-    QCOMPARE(RowCount(h->app, "Categories"), 1);
+    QCOMPARE(h->RowCount("Categories"), 1);
 }
 
 QTEST_MAIN(TestEditingCategory)

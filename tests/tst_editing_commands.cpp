@@ -2,13 +2,28 @@
 // before every step, an empty list keeps the old script, and the buttons
 // that add, remove and move steps.
 
-#include "tst_editing_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "autofill/CommandsWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
 
 class TestEditingCommands : public QObject {
     Q_OBJECT

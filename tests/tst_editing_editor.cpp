@@ -2,19 +2,34 @@
 // the default script, the secure-code question, duplication, hostile text,
 // entries deleted meanwhile and failing writes.
 
-#include "tst_editing_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "autofill/CommandsWindow.h"
 #include "data/EntryStore.h"
 #include "editing/PasswordWindow.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QVariant>
 
 namespace {
 
@@ -83,7 +98,7 @@ void TestEditingEditor::cleanup() {
 }
 
 bool TestEditingEditor::Edit(bool isNew, const std::function<void(PasswordWindow*)>& step) {
-    Expect<PasswordWindow>(*driver, step);
+    driver->Expect<PasswordWindow>(step);
     return w->EditPassword(isNew);
 }
 
@@ -112,9 +127,9 @@ void TestEditingEditor::newEntryGetsTheDefaultScript() {
     QVERIFY(emptyAtOpen);
     QCOMPARE(w->PasswordListBox->ListCount(), 1);
     const qint64 id = w->PasswordListBox->Cell(0, 1).toLongLong();
-    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), script);
-    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), fields.join(QLatin1Char('\n')));
-    QCOMPARE(Column(h->app, "Passwords", id, "CategoryID").toLongLong(), category);
+    QCOMPARE(h->Value("Passwords", id, "Cmd"), script);
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), fields.join(QLatin1Char('\n')));
+    QCOMPARE(h->Value("Passwords", id, "CategoryID").toLongLong(), category);
 }
 
 void TestEditingEditor::editingKeepsFieldsMasksAndScript() {
@@ -137,10 +152,10 @@ void TestEditingEditor::editingKeepsFieldsMasksAndScript() {
     QCOMPARE(shown, (QList<QStringList>{{"Username", "anna", "False", "anna"},
                                         {"Password", "****", "True", entry.values[1]},
                                         {"PIN", "", "True", ""}}));
-    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), QStringLiteral("Username\nPassword\nPIN"));
-    QCOMPARE(Column(h->app, "Passwords", id, "FieldValue"), entry.values.join(QLatin1Char('\n')));
-    QCOMPARE(Column(h->app, "Passwords", id, "FieldMask"), QStringLiteral("False\nTrue\nTrue"));
-    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), QStringLiteral("\tSPACE"));
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("Username\nPassword\nPIN"));
+    QCOMPARE(h->Value("Passwords", id, "FieldValue"), entry.values.join(QLatin1Char('\n')));
+    QCOMPARE(h->Value("Passwords", id, "FieldMask"), QStringLiteral("False\nTrue\nTrue"));
+    QCOMPARE(h->Value("Passwords", id, "Cmd"), QStringLiteral("\tSPACE"));
     QVERIFY(driver->questions.isEmpty());
 }
 
@@ -233,7 +248,7 @@ void TestEditingEditor::secureCodeQuestion() {
     }));
     QCOMPARE(driver->questions, QStringList{question});
     QVERIFY(focusOnCode);
-    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+    QCOMPARE(h->RowCount("Passwords"), 0);
 
     driver->QueueAnswer(true);
     QVERIFY(Edit(true, [&](PasswordWindow* editor) {
@@ -245,7 +260,7 @@ void TestEditingEditor::secureCodeQuestion() {
 
     // Reopened and saved without touching the code: no question.
     w->UpdatePasswordList(0);
-    Expect<SecureCodeWindow>(*driver, [](SecureCodeWindow* prompt) {
+    driver->Expect<SecureCodeWindow>([](SecureCodeWindow* prompt) {
         prompt->edSecureCode->setText(QStringLiteral("1234"));
         prompt->btnOK->click();
     });
@@ -327,11 +342,11 @@ void TestEditingEditor::hostileTextSurvivesSaveAndReload() {
     const std::optional<Entry> again = EntryStore(*h->app->DB).Read(id);
     QVERIFY(again && again->Notes == note);
     QCOMPARE(again->FieldValue, saved->FieldValue);
-    QCOMPARE(RowCount(h->app, "Passwords"), 1);
+    QCOMPARE(h->RowCount("Passwords"), 1);
 }
 
 void TestEditingEditor::failedSaveKeepsTheEditorOpen() {
-    RefuseWrites(h->app, "Passwords");
+    h->RefuseWrites("Passwords");
     bool open = false;
     QString description;
     QVERIFY(!Edit(true, [&](PasswordWindow* editor) {
@@ -346,7 +361,7 @@ void TestEditingEditor::failedSaveKeepsTheEditorOpen() {
     QCOMPARE(description, QStringLiteral("Bank"));
     QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
     QVERIFY(driver->messages.first().startsWith(QLatin1String("Database error: ")));
-    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+    QCOMPARE(h->RowCount("Passwords"), 0);
     QVERIFY(!h->app->WasSaved);
 }
 
@@ -363,8 +378,8 @@ void TestEditingEditor::entryDeletedMeanwhile() {
     }));
     QCOMPARE(driver->messages.size(), 1);
     QVERIFY(driver->messages.first().contains(QLatin1String("no longer exists")));
-    QCOMPARE(RowCount(h->app, "Passwords"), 1);
-    QCOMPARE(Column(h->app, "Passwords", kept, "Description"), QStringLiteral("Kept"));
+    QCOMPARE(h->RowCount("Passwords"), 1);
+    QCOMPARE(h->Value("Passwords", kept, "Description"), QStringLiteral("Kept"));
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), QStringList{"Kept"});
 
     // Gone before the editor opens, or before it is copied: the same report.
@@ -380,7 +395,7 @@ void TestEditingEditor::entryDeletedMeanwhile() {
     w->DuplicatePassword();
     QCOMPARE(driver->messages.size(), 3);
     QVERIFY(driver->messages.last().contains(QLatin1String("no longer exists")));
-    QCOMPARE(RowCount(h->app, "Passwords"), 0);
+    QCOMPARE(h->RowCount("Passwords"), 0);
     QCOMPARE(w->PasswordListBox->ListCount(), 0);
 }
 
@@ -402,9 +417,9 @@ void TestEditingEditor::cancelWritesNothing() {
                 editor->btnCancel->click();
         }));
     }
-    QCOMPARE(Column(h->app, "Passwords", id, "Description"), QStringLiteral("Mail"));
-    QCOMPARE(Column(h->app, "Passwords", id, "FieldName"), QStringLiteral("Username"));
-    QCOMPARE(Column(h->app, "Passwords", id, "Cmd"), QString());
+    QCOMPARE(h->Value("Passwords", id, "Description"), QStringLiteral("Mail"));
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("Username"));
+    QCOMPARE(h->Value("Passwords", id, "Cmd"), QString());
 }
 
 void TestEditingEditor::duplicateCopiesEveryColumn() {
@@ -419,19 +434,19 @@ void TestEditingEditor::duplicateCopiesEveryColumn() {
     const qint64 id = h->AddEntry(category, entry);
     w->UpdatePasswordList(0);
     w->DuplicatePassword();  // no secure-code prompt: the driver would report it
-    QCOMPARE(RowCount(h->app, "Passwords"), 2);
+    QCOMPARE(h->RowCount("Passwords"), 2);
     const qint64 copy = h->app->DB->LastRowID();
     QVERIFY(copy != id);
     for (const char* column :
          {"Description", "FieldName", "FieldValue", "FieldMask", "File", "Notes", "Cmd", "SecureCode", "CategoryID"})
-        QCOMPARE(Column(h->app, "Passwords", copy, column), Column(h->app, "Passwords", id, column));
+        QCOMPARE(h->Value("Passwords", copy, column), h->Value("Passwords", id, column));
     QCOMPARE(w->PasswordListBox->ListCount(), 2);
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
 
-    RefuseWrites(h->app, "Passwords");
+    h->RefuseWrites("Passwords");
     w->DuplicatePassword();
     QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
-    QCOMPARE(RowCount(h->app, "Passwords"), 2);
+    QCOMPARE(h->RowCount("Passwords"), 2);
 }
 
 void TestEditingEditor::commandsButtonOffersTheFields() {
@@ -442,7 +457,7 @@ void TestEditingEditor::commandsButtonOffersTheFields() {
         AddField(editor, QStringLiteral("Email"), QStringLiteral("a@b"));
         AddField(editor, QStringLiteral("Notes"), QStringLiteral("n"));
         editor->CmdStr = QStringLiteral("<Email>\tENTER");
-        Expect<CommandsWindow>(*driver, [&](CommandsWindow* commands) {
+        driver->Expect<CommandsWindow>([&](CommandsWindow* commands) {
             for (int i = 0; i < commands->pmField->count(); ++i)
                 offered << commands->pmField->itemText(i);
             steps = commands->Steps();
@@ -455,7 +470,7 @@ void TestEditingEditor::commandsButtonOffersTheFields() {
     }));
     QCOMPARE(offered, (QStringList{"<Email>", "<Notes>", "<File>", "<Notes>"}));
     QCOMPARE(steps, (QStringList{"<Email>", "ENTER"}));
-    QCOMPARE(Column(h->app, "Passwords", w->PasswordListBox->Cell(0, 1).toLongLong(), "Cmd"),
+    QCOMPARE(h->Value("Passwords", w->PasswordListBox->Cell(0, 1).toLongLong(), "Cmd"),
              QStringLiteral("\t<Email>\tENTER\tSPACE"));
 }
 

@@ -2,16 +2,30 @@
 // length rules, the switches kept in the preferences, and OK copying into
 // the entry editor.
 
-#include "tst_editing_fixture.h"
+#include "core/App.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "data/SupPrefs.h"
 #include "editing/GenerateWindow.h"
 #include "editing/PasswordWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
 
 namespace {
 

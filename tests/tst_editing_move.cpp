@@ -1,11 +1,26 @@
 // Moving entries to another category: the target list, the refusals, the
 // move itself in one transaction, and rows deleted meanwhile.
 
-#include "tst_editing_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "editing/MoveToWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
 
 class TestEditingMove : public QObject {
     Q_OBJECT
@@ -97,7 +112,7 @@ void TestEditingMove::typeToSelect() {
 void TestEditingMove::movesTheSelectedEntries() {
     w->PasswordListBox->SetSelected(0, true);
     w->PasswordListBox->SetSelected(2, true);
-    Expect<MoveToWindow>(*driver, [&](MoveToWindow* dialog) {
+    driver->Expect<MoveToWindow>([&](MoveToWindow* dialog) {
         dialog->Listbox1->SetListIndex(1);  // Home
         dialog->btnOk->click();
     });
@@ -111,7 +126,7 @@ void TestEditingMove::movesTheSelectedEntries() {
 
 void TestEditingMove::noTargetChosen() {
     w->PasswordListBox->SetSelected(0, true);
-    Expect<MoveToWindow>(*driver, [&](MoveToWindow* dialog) {
+    driver->Expect<MoveToWindow>([&](MoveToWindow* dialog) {
         dialog->Listbox1->SetListIndex(-1);
         dialog->btnOk->click();
         dialog->btnCancel->click();
@@ -134,14 +149,14 @@ void TestEditingMove::allOrNothing() {
     w->PasswordListBox->SetSelected(1, true);
     const qint64 second = w->PasswordListBox->Cell(1, 1).toLongLong();
     bool openAfterOk = false;
-    Expect<MoveToWindow>(*driver, [&](MoveToWindow* dialog) {
+    driver->Expect<MoveToWindow>([&](MoveToWindow* dialog) {
         dialog->Listbox1->SetListIndex(0);  // Bank
         if (mishap == QLatin1String("entry"))
             QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {second}));
         else if (mishap == QLatin1String("target"))
             QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {bank}));
         else
-            RefuseWrites(h->app, "Passwords");
+            h->RefuseWrites("Passwords");
         QVERIFY(h->app->DB->Commit());
         dialog->btnOk->click();
         openAfterOk = dialog->isVisible();

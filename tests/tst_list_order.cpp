@@ -3,9 +3,22 @@
 // names keep the order the rows came in. Pinned on a table of names under a
 // few locales, in the list alone and in the main window filled from a database.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,14 @@
 // toolbar buttons reach their commands, the commands' precondition messages,
 // and the commands built here (help, About, website, quit, master password).
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
+#include "support/PopupDriver.h"
 
 #include "core/AboutWindow.h"
 #include "core/MenuBar1.h"
@@ -11,11 +18,18 @@
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -244,7 +258,7 @@ void TestMainWindowCommands::menuItemsReachTheirCommands() {
     Desktop::SetRecorder(&recorder);
     MainWindow::SetHelpFileOverride(h->home.Path(QStringLiteral("help.pdf")));
     ModalDriver driver;
-    CancelNextDialogs(driver, 2);
+    driver.CancelNext(2);
     QAction* action = MenuBar1::Instance()->FindItem(item);
     QVERIFY(action && action->isEnabled());
     h->trace.clear();
@@ -279,7 +293,7 @@ void TestMainWindowCommands::shortcutsReachTheirCommands() {
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
     ModalDriver driver;
-    CancelNextDialogs(driver, 1);
+    driver.CancelNext(1);
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
     h->trace.clear();
@@ -327,7 +341,7 @@ void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
     ModalDriver driver;
-    CancelNextDialogs(driver, 1);
+    driver.CancelNext(1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* action = w->Toolbar11->findChild<QAction*>(button);
     auto* widget = qobject_cast<QToolButton*>(w->Toolbar11->widgetForAction(action));
@@ -344,7 +358,7 @@ void TestMainWindowCommands::toolbarNamesIgnoreCase() {
     QAction shouted;
     shouted.setObjectName(QStringLiteral("BTNEDIT"));
     ModalDriver driver;
-    CancelNextDialogs(driver, 1);
+    driver.CancelNext(1);
     h->trace.clear();
     w->Toolbar11_Action(&shouted);
     QCOMPARE(h->trace, QStringList{"EditPassword(False)"});

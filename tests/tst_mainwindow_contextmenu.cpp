@@ -1,18 +1,32 @@
 // Context menus of the two lists: the File menu over the categories, and the
 // entry menu with its copy items, which copy by the item's place in the menu.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
+#include "support/PopupDriver.h"
 
 #include "core/MenuBar1.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
+#include <QTimer>
 
 class TestMainWindowContextMenu : public QObject {
     Q_OBJECT
@@ -168,7 +182,7 @@ void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
 
 void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
     ModalDriver driver;
-    CancelNextDialogs(driver, 1);  // the auto-complete window the command opens
+    driver.CancelNext(1);  // the auto-complete window the command opens
     PopupDriver popups;
     popups.QueuePickAt(0);
     popups.QueuePickNamed(QStringLiteral("PasswordLaunch"));
@@ -278,7 +292,7 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     PopupDriver popups;
     popups.QueuePickNamed(QStringLiteral("CategoryNew"));
     ModalDriver driver;
-    CancelNextDialogs(driver, 1);
+    driver.CancelNext(1);
     h->trace.clear();
     // Below the last row: no row to select.
     const QRect row = w->CategoryListBox->RowRect(0);

@@ -2,13 +2,26 @@
 // category list, type-to-select and other keys, double-clicks, row pictures
 // and row colours.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "core/Toolbar1.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 class TestMainWindowLists : public QObject {
     Q_OBJECT
@@ -225,7 +238,7 @@ void TestMainWindowLists::doubleClick() {
     w->UpdatePasswordList(-1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     ModalDriver driver;
-    CancelNextDialogs(driver, 2);
+    driver.CancelNext(2);
     h->trace.clear();
     const QRect rowRect = w->PasswordListBox->RowRect(1);
     QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());

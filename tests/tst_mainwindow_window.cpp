@@ -1,14 +1,27 @@
 // The main window's frame: start-up geometry, headings, remembered
 // selections, hiding by close box and keys, minimising, reopening, quitting.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
 #include "controls/Splitview.h"
 #include "core/MenuBar1.h"
 #include "core/Toolbar1.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 class TestMainWindowFrame : public QObject {
     Q_OBJECT

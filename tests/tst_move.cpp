@@ -1,19 +1,31 @@
 // Moving, backing up and defragmenting the database from the preferences
 // window, on real files, with faults injected at every step.
+#include "core/App.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
 #include "platform/FileChooser.h"
+#include "platform/ListBox.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
-#include "tst_mainwindow_fixture.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/resource.h>

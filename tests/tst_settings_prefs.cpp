@@ -1,17 +1,30 @@
 // The preferences window: every switch read from and written back to the
 // preferences file, the master-password buttons and the trash button.
 #include "controls/SmartColorWell.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileText.h"
-#include "tst_mainwindow_fixture.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -3,14 +3,27 @@
 // application receives exactly the entry's text on several layouts. The
 // window must not take the keyboard, neither when it shows nor when clicked.
 
-#include "tst_mainwindow_fixture.h"
+#include "core/App.h"
+#include "data/SupPrefs.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "support/MainWindowHarness.h"
+#include "support/ModalDriver.h"
 #include "xtst_support.h"
 
 #include "autofill/LaunchWindow.h"
 #include "core/Globals.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <cstring>
 

@@ -28,6 +28,16 @@ void ModalDriver::Click(QWidget* window, const QString& buttonName) {
     QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
+void ModalDriver::CancelNext(int count) {
+    for (int i = 0; i < count; ++i)
+        QueueHandler([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+}
+
 void ModalDriver::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || modal->property(kHandled).toBool())

@@ -4,11 +4,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
-
-class QWidget;
 
 // Answers modal windows in tests, so that code which runs a nested modal
 // loop can be driven without a person. Message windows are acknowledged
@@ -39,6 +38,24 @@ public:
     void QueueAnswer(bool yes) { answers_.push_back(yes); }
     void QueueHandler(Handler handler) { handlers_.push_back(std::move(handler)); }
     bool HandlersLeft() const { return !handlers_.empty(); }
+
+    // Queues a step for the next modal window, which must be of type T.
+    template <typename T>
+    void Expect(std::function<void(T*)> step) {
+        QueueHandler([step](QWidget* modal) {
+            auto* window = qobject_cast<T*>(modal);
+            if (!window) {
+                qWarning("unexpected modal window %s", modal->metaObject()->className());
+                modal->close();
+                return;
+            }
+            step(window);
+        });
+    }
+
+    // Lets the next `count` dialogs close again at once, as Cancel would: for
+    // tests that only follow a command to its dialog.
+    void CancelNext(int count);
 
     // Clicks a push button of a window by its object name, from the event loop.
     static void Click(QWidget* window, const QString& buttonName);

@@ -1,0 +1,160 @@
+#include "support/MainWindowHarness.h"
+
+#include "core/App.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/Desktop.h"
+#include "platform/ListBox.h"
+#include "platform/RecordSet.h"
+#include "security/SecureCodeWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+MainWindowHarness::MainWindowHarness() { MainWindow::SetCommandTrace(&trace); }
+
+MainWindowHarness::~MainWindowHarness() {
+    MainWindow::SetCommandTrace(nullptr);
+    MainWindow::SetHelpFileOverride(QString());
+    Desktop::SetRecorder(nullptr);
+    DeleteWindow();
+    home.DestroyApp();
+}
+
+MainWindow* MainWindowHarness::Start() {
+    app = home.MakeApp();
+    app->Event_Open();
+    window = MainWindow::Instance();
+    return window;
+}
+
+MainWindow* MainWindowHarness::Restart() {
+    DeleteWindow();
+    home.DestroyApp();
+    return Start();
+}
+
+void MainWindowHarness::DeleteWindow() {
+    if (MainWindow::Exists())
+        delete MainWindow::Instance();
+    window = nullptr;
+}
+
+bool MainWindowHarness::Activate() {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+bool MainWindowHarness::Written(bool ok) {
+    return QTest::qVerify(ok, "write", "adding a fixture row", __FILE__, __LINE__);
+}
+
+qint64 MainWindowHarness::AddCategory(const QString& name) {
+    if (!Written(app->DB->SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name})))
+        return -1;
+    const qint64 id = app->DB->LastRowID();
+    return Written(app->DB->Commit()) ? id : -1;
+}
+
+qint64 MainWindowHarness::InsertEntryRow(const char* table, qint64 categoryId, const Entry& entry, const QString& cmd) {
+    QStringList masks = entry.masks;
+    while (masks.size() < entry.names.size())
+        masks << QStringLiteral("False");
+    const bool inserted = app->DB->SQLExecute(
+        QStringLiteral("INSERT INTO %1 (Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, SecureCode, "
+                       "CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(QLatin1String(table)),
+        {entry.description, entry.names.join(QLatin1Char('\n')), entry.values.join(QLatin1Char('\n')),
+         masks.join(QLatin1Char('\n')), entry.file, entry.notes, cmd, entry.secureCode, categoryId});
+    if (!Written(inserted))
+        return -1;
+    const qint64 id = app->DB->LastRowID();
+    return Written(app->DB->Commit()) ? id : -1;
+}
+
+qint64 MainWindowHarness::AddEntry(qint64 categoryId, const Entry& entry) {
+    return InsertEntryRow("Passwords", categoryId, entry, QString());
+}
+
+qint64 MainWindowHarness::AddEntry(qint64 categoryId, const QString& description) {
+    Entry entry;
+    entry.description = description;
+    return AddEntry(categoryId, entry);
+}
+
+qint64 MainWindowHarness::AddTrashed(qint64 categoryId, const Entry& entry, const QString& cmd) {
+    return InsertEntryRow("Deleted", categoryId, entry, cmd);
+}
+
+qint64 MainWindowHarness::AddTrashed(qint64 categoryId, const QString& description) {
+    Entry entry;
+    entry.description = description;
+    return AddTrashed(categoryId, entry);
+}
+
+void MainWindowHarness::DeleteCategory(qint64 id) {
+    Written(app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {id}) && app->DB->Commit());
+}
+
+QStringList MainWindowHarness::Column(const QString& sql, const QVariantList& params) {
+    QStringList values;
+    auto rs = app->DB->SQLSelect(sql, params);
+    for (; rs && !rs->IsEOF(); rs->MoveNext())
+        values << rs->IdxField(1).StringValue();
+    return values;
+}
+
+QString MainWindowHarness::Value(const char* table, qint64 id, const char* column) {
+    auto rs = app->DB->SQLSelect(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(QLatin1String(column), QLatin1String(table)), {id});
+    if (!rs || rs->IsEOF())
+        return QStringLiteral("<no row>");
+    return rs->IdxField(1).StringValue();
+}
+
+int MainWindowHarness::RowCount(const char* table) {
+    auto rs = app->DB->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    return rs ? rs->IdxField(1).StringValue().toInt() : -1;
+}
+
+void MainWindowHarness::RefuseWrites(const char* table) {
+    for (const char* action : {"INSERT", "UPDATE"})
+        Written(app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT "
+                                                   "RAISE(ABORT, 'writes refused'); END")
+                                        .arg(QLatin1String(action), QLatin1String(table))));
+    Written(app->DB->Commit());
+}
+
+QStringList MainWindowHarness::Names(const ListBox* list) {
+    QStringList names;
+    for (int row = 0; row < list->ListCount(); ++row)
+        names << list->Cell(row, 0);
+    return names;
+}
+
+QList<int> MainWindowHarness::SelectedRows(const ListBox* list) {
+    QList<int> rows;
+    for (int row = 0; row < list->ListCount(); ++row)
+        if (list->Selected(row))
+            rows << row;
+    return rows;
+}
+
+std::function<void(QWidget*)> MainWindowHarness::AnswerSecureCode(const QString& code, bool* asked) {
+    return [code, asked](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        if (!prompt) {
+            modal->close();
+            return;
+        }
+        *asked = true;
+        if (code.isEmpty()) {
+            prompt->btnCancel->click();
+            return;
+        }
+        prompt->edSecureCode->setText(code);
+        prompt->btnOK->click();
+    };
+}
