@@ -35,6 +35,8 @@ CategoryWindow::CategoryWindow() {
     SetEscapeButton(btnCancel);
 
     auto* buttons = new QHBoxLayout;
+    // Set here: the grid's two spacings differ, so the row would inherit none.
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);

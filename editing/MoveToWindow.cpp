@@ -56,6 +56,8 @@ MoveToWindow::MoveToWindow() {
     SetEscapeButton(btnCancel);
 
     auto* buttons = new QHBoxLayout;
+    // Set here: the grid's two spacings differ, so the row would inherit none.
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);

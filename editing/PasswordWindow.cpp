@@ -148,7 +148,10 @@ void PasswordWindow::BuildControls() {
 }
 
 void PasswordWindow::LayOut() {
+    // The grid's two spacings differ, so it hands none down: each row below
+    // sets its own, or its controls would touch.
     auto* listButtons = new QVBoxLayout;
+    listButtons->setSpacing(3);
     listButtons->addStretch(1);
     for (QToolButton* button : {btnCopy, btnDelete, btnClear}) {
         button->setMinimumWidth(60);
@@ -156,16 +159,19 @@ void PasswordWindow::LayOut() {
     }
 
     auto* makers = new QHBoxLayout;
+    makers->setSpacing(6);
     makers->addWidget(btnMake);
     makers->addWidget(btnCommands);
     makers->addStretch(1);
 
     auto* secure = new QHBoxLayout;
+    secure->setSpacing(6);
     secure->addWidget(edSecureCode, 1);
     secure->addWidget(cbReveal);
     secure->addSpacing(60);
 
     auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
     bottom->addWidget(Canvas2);
     bottom->addStretch(1);
     bottom->addWidget(btnOk);

@@ -109,6 +109,9 @@ void MainWindow::BuildControls() {
     CategoryListBox = makeList(QStringLiteral("CategoryListBox"), 0, 195);
     PasswordListBox = makeList(QStringLiteral("PasswordListBox"), 207, 292);
     PasswordListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Named after their headings, which a screen reader does not take for labels.
+    CategoryListBox->setAccessibleName(QStringLiteral("Categories"));
+    PasswordListBox->setAccessibleName(QStringLiteral("Passwords"));
     setTabOrder(CategoryListBox, PasswordListBox);
     setCentralWidget(content);
 

@@ -23,6 +23,9 @@
 namespace {
 
 const QString kDefaultColour = QStringLiteral("#FFB91B");
+// Rows inside the tabs' grids set their own spacing: a grid whose two
+// spacings differ hands none down, and the row's controls would touch.
+constexpr int kRowSpacing = 6;
 
 bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
@@ -59,16 +62,18 @@ PrefsWindow::PrefsWindow() {
                    Qt::WindowMinimizeButtonHint);
     PlaceOverFrontWindow(this);
 
+    // Made in the order Tab walks them: the tabs, the pages' controls, then
+    // OK and Cancel.
+    TabPanel1 = new QTabWidget(this);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanel1->addTab(BuildGeneralTab(), QStringLiteral("General"));
+    TabPanel1->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
     btnSave = NewButton(QStringLiteral("OK"), QStringLiteral("btnSave"), this);
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     SetEscapeButton(btnCancel);
     Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
     Canvas2->setCursor(Qt::PointingHandCursor);
-    TabPanel1 = new QTabWidget(this);
-    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
-    TabPanel1->addTab(BuildGeneralTab(), QStringLiteral("General"));
-    TabPanel1->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Canvas2);
@@ -80,6 +85,8 @@ PrefsWindow::PrefsWindow() {
     layout->addWidget(TabPanel1, 1);
     layout->addLayout(buttons);
     FixSize(this, 477, 365);
+    // The window opens with its first switch in hand rather than OK.
+    cbConfirm->setFocus();
 
     connect(btnSave, &QPushButton::clicked, this, &PrefsWindow::btnSave_Action);
     connect(btnCancel, &QPushButton::clicked, this, &PrefsWindow::btnCancel_Action);
@@ -131,6 +138,7 @@ QWidget* PrefsWindow::BuildGeneralTab() {
     StaticText6->setContentsMargins(19, 0, 0, 0);
     grid->addWidget(cbCloseAuto, 5, 0, 1, 3);
     auto* colour = new QHBoxLayout;
+    colour->setSpacing(kRowSpacing);
     colour->addWidget(StaticText5);
     colour->addWidget(ColourPick);
     colour->addStretch(1);
@@ -171,11 +179,13 @@ QWidget* PrefsWindow::BuildDatabaseTab() {
                           QStringLiteral("StaticText9"), page);
 
     auto* master = new QHBoxLayout;
+    master->setSpacing(kRowSpacing);
     master->addWidget(StaticText10);
     master->addWidget(btnSet);
     master->addWidget(btnRemove);
     master->addStretch(1);
     auto* location = new QHBoxLayout;
+    location->setSpacing(kRowSpacing);
     location->addWidget(edLocation, 1);
     location->addWidget(btnBrowse);
 

@@ -1,0 +1,218 @@
+// Every window as a user first sees it: no caption cut off, no control
+// outside the window or pressed against its neighbour, every input named
+// for screen readers, and nothing larger than a 1280x1024 desktop.
+#include "autofill/CommandsWindow.h"
+#include "autofill/LaunchWindow.h"
+#include "autofill/PauseWindow.h"
+#include "browse/DeletedViewWindow.h"
+#include "browse/DeletedWindow.h"
+#include "browse/FindWindow.h"
+#include "editing/CategoryWindow.h"
+#include "editing/GenerateWindow.h"
+#include "editing/MoveToWindow.h"
+#include "editing/PasswordWindow.h"
+#include "settings/ConvertOldDBWindow.h"
+#include "settings/PrefsWindow.h"
+#include "tst_mainwindow_fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+
+using Builder = std::function<QWidget*()>;
+Q_DECLARE_METATYPE(Builder)
+
+namespace {
+
+const QSize kDesktop(1280, 1024);
+
+// A control draws its own inside: what lies within it is not looked at.
+bool IsControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QProgressBar*>(widget) ||
+           qobject_cast<const QTabBar*>(widget) || qobject_cast<const QLabel*>(widget);
+}
+
+bool IsInput(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
+           qobject_cast<const QProgressBar*>(widget);
+}
+
+bool InsideControl(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        if (IsControl(up))
+            return true;
+    return false;
+}
+
+// The window's own controls, in creation order, without the parts of composite ones.
+QList<QWidget*> Controls(QWidget* window) {
+    QList<QWidget*> found;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (IsControl(child) && !InsideControl(child, window))
+            found << child;
+    return found;
+}
+
+QString Name(const QWidget* widget) {
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+QRect InWindow(const QWidget* widget, const QWidget* window) {
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+bool NamedForScreenReaders(const QWidget* input, const QList<QWidget*>& controls) {
+    if (!input->accessibleName().trimmed().isEmpty())
+        return true;
+    for (const QWidget* control : controls)
+        if (const auto* label = qobject_cast<const QLabel*>(control); label && label->buddy() == input)
+            return true;
+    return false;
+}
+
+// A caption that needs more room than it has, "" when it fits.
+QString CaptionFault(const QWidget* control) {
+    const QSize hint = control->sizeHint();
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return QString();
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            return needed > label->height() ? QStringLiteral("needs height %1, has %2").arg(needed).arg(label->height())
+                                            : QString();
+        }
+    } else if (!qobject_cast<const QAbstractButton*>(control)) {
+        return QString();
+    }
+    if (hint.width() > control->width())
+        return QStringLiteral("needs width %1, has %2").arg(hint.width()).arg(control->width());
+    return QString();
+}
+
+// Everything wrong with the window as it is now shown.
+QStringList Faults(QWidget* window) {
+    QStringList faults;
+    if (window->width() > kDesktop.width() || window->height() > kDesktop.height())
+        faults << QStringLiteral("window %1x%2 is larger than the desktop").arg(window->width()).arg(window->height());
+    const QList<QWidget*> controls = Controls(window);
+    QList<QPair<QWidget*, QRect>> shown;
+    for (QWidget* control : controls) {
+        if (IsInput(control) && !NamedForScreenReaders(control, controls))
+            faults << Name(control) + QStringLiteral(": no name for screen readers");
+        if (!control->isVisibleTo(window))
+            continue;
+        const QRect place = InWindow(control, window);
+        // Wholly beyond the edge is put away on purpose (the small auto-complete
+        // window keeps its details there); partly beyond is cut off.
+        if (!window->rect().intersects(place))
+            continue;
+        if (!window->rect().contains(place))
+            faults << Name(control) + QStringLiteral(": partly outside the window");
+        if (const QString caption = CaptionFault(control); !caption.isEmpty())
+            faults << Name(control) + QStringLiteral(": caption cut, ") + caption;
+        if (!qobject_cast<QLabel*>(control))
+            shown.append({control, place});
+    }
+    // A pixel of air at least between neighbours: pressed together they read as one.
+    for (int a = 0; a < shown.size(); ++a)
+        for (int b = a + 1; b < shown.size(); ++b)
+            if (shown[a].second.adjusted(-1, -1, 1, 1).intersects(shown[b].second))
+                faults << Name(shown[a].first) + QStringLiteral(" touches ") + Name(shown[b].first);
+    return faults;
+}
+
+QWidget* Shown(QWidget* window) {
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+QWidget* WithTab(PrefsWindow* window, int tab) {
+    window->TabPanel1->setCurrentIndex(tab);
+    return Shown(window);
+}
+
+QWidget* LargeLaunchWindow() {
+    auto* window = new LaunchWindow;
+    window->LargeWindow();
+    window->InfoStr();
+    return Shown(window);
+}
+
+}  // namespace
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windows_data() {
+        QTest::addColumn<Builder>("build");
+        QTest::newRow("trash") << Builder([] { return Shown(DeletedWindow::Instance()); });
+        QTest::newRow("record view") << Builder([] { return Shown(DeletedViewWindow::Instance()); });
+        QTest::newRow("find") << Builder([] { return Shown(FindWindow::Instance()); });
+        QTest::newRow("preferences, general") << Builder([] { return WithTab(PrefsWindow::Instance(), 0); });
+        QTest::newRow("preferences, database") << Builder([] { return WithTab(PrefsWindow::Instance(), 1); });
+        QTest::newRow("converter") << Builder([] { return Shown(ConvertOldDBWindow::Instance()); });
+        QTest::newRow("auto-complete, small") << Builder([] { return Shown(new LaunchWindow); });
+        QTest::newRow("auto-complete, large") << Builder(LargeLaunchWindow);
+        QTest::newRow("pause") << Builder([] { return Shown(new PauseWindow); });
+        QTest::newRow("commands") << Builder([] { return Shown(CommandsWindow::Instance()); });
+        QTest::newRow("entry editor") << Builder([] { return Shown(PasswordWindow::Instance()); });
+        QTest::newRow("generator") << Builder([] { return Shown(GenerateWindow::Instance()); });
+        QTest::newRow("category") << Builder([] { return Shown(CategoryWindow::Instance()); });
+        QTest::newRow("move") << Builder([] { return Shown(MoveToWindow::Instance()); });
+        QTest::newRow("main window") << Builder([] { return Shown(MainWindow::Instance()); });
+    }
+
+    void windows() {
+        QFETCH(Builder, build);
+        MainWindowHarness harness;
+        harness.Start();
+        QPointer<QWidget> window(build());
+        const QStringList faults = Faults(window);
+        if (window && window != harness.window)
+            delete window.data();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Tab walks the tabs, the page's controls, then OK and Cancel; the window
+    // opens on its first switch, so a stray Space or Return changes nothing.
+    void preferencesTabOrder() {
+        MainWindowHarness harness;
+        harness.Start();
+        std::unique_ptr<PrefsWindow> window(PrefsWindow::Instance());
+        Shown(window.get());
+        QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->cbConfirm));
+        const QList<QWidget*> controls = Controls(window.get());
+        QStringList order;
+        for (QWidget* at = window->cbConfirm->nextInFocusChain(); at != window->cbConfirm; at = at->nextInFocusChain())
+            if ((at->focusPolicy() & Qt::TabFocus) && controls.contains(at))
+                order << at->objectName();
+        const QStringList expected = {
+            QStringLiteral("cbPermDelete"),      QStringLiteral("btnManage"),   QStringLiteral("cbClearAfterQuit"),
+            QStringLiteral("cbDoubleClickEdit"), QStringLiteral("cbCloseAuto"), QStringLiteral("btnSet"),
+            QStringLiteral("btnRemove"),         QStringLiteral("cbMaster"),    QStringLiteral("edLocation"),
+            QStringLiteral("btnBrowse"),         QStringLiteral("btnVacuum"),   QStringLiteral("btnBackup"),
+            QStringLiteral("btnSave"),           QStringLiteral("btnCancel"),   QStringLiteral("qt_tabwidget_tabbar")};
+        QCOMPARE(order, expected);
+    }
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "tst_window_layout.moc"
