@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 bool PrefIsTrue(const char* key) {
@@ -71,11 +73,9 @@ LaunchWindow::~LaunchWindow() = default;
 
 void LaunchWindow::Build() {
     StaticText2 = NewLabel(QStringLiteral("File"), QStringLiteral("StaticText2"), this);
-    StaticText2->setGeometry(11, 388, 26, 20);
     edFile = NewTextField(QStringLiteral("edFile"), this);
     edFile->setReadOnly(true);
     UseSmallText(edFile);
-    edFile->setGeometry(39, 388, 302, 22);
     NameForScreenReaders(edFile, StaticText2);
     Canvas1 = NewPicture(wizard_32(), 32, QStringLiteral("Canvas1"), this);
     Canvas1->setGeometry(373, 14, 32, 32);
@@ -100,10 +100,15 @@ void LaunchWindow::Build() {
     btnAutoFill = NewButton(QStringLiteral("Auto-complete"), QStringLiteral("btnAutoFill"), this);
     btnDetails = NewButton(QStringLiteral("Show details"), QStringLiteral("btnDetails"), this);
     btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
+    // The designed widths, or wider where larger fonts need it; each button
+    // then starts 12 pixels after the last.
     const int buttonHeight = qMax(20, btnAutoFill->sizeHint().height());
-    btnAutoFill->setGeometry(20, 14, 125, buttonHeight);
-    btnDetails->setGeometry(157, 14, 112, buttonHeight);
-    btnClose->setGeometry(281, 14, 80, buttonHeight);
+    int left = 20;
+    for (const auto& [button, width] : {std::pair{btnAutoFill, 125}, {btnDetails, 112}, {btnClose, 80}}) {
+        const int wide = qMax(width, button->sizeHint().width());
+        button->setGeometry(left, 14, wide, buttonHeight);
+        left += wide + 12;
+    }
     SetEscapeButton(btnClose);
 
     Listbox1 = new ListBox(4, this);
@@ -119,7 +124,7 @@ void LaunchWindow::Build() {
     btnOpen->setText(QStringLiteral("Launch"));
     btnOpen->setToolTip(QStringLiteral("Run the associated file"));
     UseSmallText(btnOpen);
-    btnOpen->setGeometry(347, 388, 58, 22);
+    PlaceFileRow();
 
     edNotes = new QPlainTextEdit(this);
     edNotes->setObjectName(QStringLiteral("edNotes"));
@@ -145,6 +150,17 @@ void LaunchWindow::Build() {
     connect(btnClose, &QPushButton::clicked, this, &LaunchWindow::btnClose_Action);
     connect(btnDetails, &QPushButton::clicked, this, &LaunchWindow::btnDetails_Action);
     connect(btnOpen, &QToolButton::clicked, this, &LaunchWindow::btnOpen_Action);
+}
+
+// "File", the path and Launch share the bottom row: the label and the button
+// take what their captions need, the path the rest.
+void LaunchWindow::PlaceFileRow() {
+    const int labelWidth = qMax(26, StaticText2->sizeHint().width());
+    const int buttonWidth = qMax(58, btnOpen->sizeHint().width());
+    StaticText2->setGeometry(11, 388, labelWidth, 20);
+    btnOpen->setGeometry(405 - buttonWidth, 388, buttonWidth, 22);
+    const int fieldLeft = 11 + labelWidth + 2;
+    edFile->setGeometry(fieldLeft, 388, btnOpen->x() - 6 - fieldLeft, 22);
 }
 
 void LaunchWindow::Event_Open() {

@@ -78,6 +78,7 @@ private:
     void Event_Close();
     void Event_Activate();
     void PlaceOnScreen();
+    void PlaceFileRow();
     void ApplyBackground();
     void Listbox1_ContextualMenu(const QPoint& position);
     void TextContextualMenu(QWidget* field, const QPoint& position);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -163,25 +164,39 @@ class TestWindowLayout : public QObject {
 private Q_SLOTS:
     void windows_data() {
         QTest::addColumn<Builder>("build");
-        QTest::newRow("trash") << Builder([] { return Shown(DeletedWindow::Instance()); });
-        QTest::newRow("record view") << Builder([] { return Shown(DeletedViewWindow::Instance()); });
-        QTest::newRow("find") << Builder([] { return Shown(FindWindow::Instance()); });
-        QTest::newRow("preferences, general") << Builder([] { return WithTab(PrefsWindow::Instance(), 0); });
-        QTest::newRow("preferences, database") << Builder([] { return WithTab(PrefsWindow::Instance(), 1); });
-        QTest::newRow("converter") << Builder([] { return Shown(ConvertOldDBWindow::Instance()); });
-        QTest::newRow("auto-complete, small") << Builder([] { return Shown(new LaunchWindow); });
-        QTest::newRow("auto-complete, large") << Builder(LargeLaunchWindow);
-        QTest::newRow("pause") << Builder([] { return Shown(new PauseWindow); });
-        QTest::newRow("commands") << Builder([] { return Shown(CommandsWindow::Instance()); });
-        QTest::newRow("entry editor") << Builder([] { return Shown(PasswordWindow::Instance()); });
-        QTest::newRow("generator") << Builder([] { return Shown(GenerateWindow::Instance()); });
-        QTest::newRow("category") << Builder([] { return Shown(CategoryWindow::Instance()); });
-        QTest::newRow("move") << Builder([] { return Shown(MoveToWindow::Instance()); });
-        QTest::newRow("main window") << Builder([] { return Shown(MainWindow::Instance()); });
+        QTest::addColumn<qreal>("fontScale");
+        const QList<std::pair<const char*, Builder>> windows = {
+            {"trash", Builder([] { return Shown(DeletedWindow::Instance()); })},
+            {"record view", Builder([] { return Shown(DeletedViewWindow::Instance()); })},
+            {"find", Builder([] { return Shown(FindWindow::Instance()); })},
+            {"preferences, general", Builder([] { return WithTab(PrefsWindow::Instance(), 0); })},
+            {"preferences, database", Builder([] { return WithTab(PrefsWindow::Instance(), 1); })},
+            {"converter", Builder([] { return Shown(ConvertOldDBWindow::Instance()); })},
+            {"auto-complete, small", Builder([] { return Shown(new LaunchWindow); })},
+            {"auto-complete, large", Builder(LargeLaunchWindow)},
+            {"pause", Builder([] { return Shown(new PauseWindow); })},
+            {"commands", Builder([] { return Shown(CommandsWindow::Instance()); })},
+            {"entry editor", Builder([] { return Shown(PasswordWindow::Instance()); })},
+            {"generator", Builder([] { return Shown(GenerateWindow::Instance()); })},
+            {"category", Builder([] { return Shown(CategoryWindow::Instance()); })},
+            {"move", Builder([] { return Shown(MoveToWindow::Instance()); })},
+            {"main window", Builder([] { return Shown(MainWindow::Instance()); })},
+        };
+        // As installed, and with the larger text a user may choose.
+        for (const qreal scale : {1.0, 1.3})
+            for (const auto& [name, build] : windows)
+                QTest::addRow("%s, text x%.1f", name, scale) << build << scale;
     }
 
     void windows() {
         QFETCH(Builder, build);
+        QFETCH(qreal, fontScale);
+        const QFont usual = QApplication::font();
+        QVERIFY(usual.pointSizeF() > 0);
+        QFont larger = usual;
+        larger.setPointSizeF(usual.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
         MainWindowHarness harness;
         harness.Start();
         QPointer<QWidget> window(build());
