@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -214,4 +215,34 @@ void ListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
             painter->fillRect(option.rect, background);
     }
     QTreeView::drawRow(painter, option, index);
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = CutText(index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Escaped: a name such as "<Username>" is text, not markup. A name reads
+    // best on one line; a long text (a find result) is wrapped.
+    constexpr qsizetype kOneLine = 120;
+    const QString paragraph =
+        text.size() <= kOneLine ? QStringLiteral("<p style='white-space:pre'>") : QStringLiteral("<p>");
+    QToolTip::showText(help->globalPos(), paragraph + text.toHtmlEscaped() + QStringLiteral("</p>"), viewport(),
+                       visualRect(index));
+    return true;
+}
+
+QString ListBox::CutText(const QModelIndex& index) const {
+    if (!index.isValid())
+        return QString();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const QSize needed = itemDelegateForIndex(index)->sizeHint(option, index);
+    return needed.width() > option.rect.width() ? index.data(Qt::DisplayRole).toString() : QString();
 }

@@ -77,10 +77,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Hovering over a cell too narrow for its text shows the whole text.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void ApplyColumnWidths();
-    QList<int> SelectedRows() const;  // ascending
+    QList<int> SelectedRows() const;                  // ascending
+    QString CutText(const QModelIndex& index) const;  // "" when the cell shows all of it
 
     ListBoxModel* rows_;
     QList<double> columnShares_;

@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 
 #include <functional>
 
@@ -226,6 +227,27 @@ private Q_SLOTS:
             QStringLiteral("btnBrowse"),         QStringLiteral("btnVacuum"),   QStringLiteral("btnBackup"),
             QStringLiteral("btnSave"),           QStringLiteral("btnCancel"),   QStringLiteral("qt_tabwidget_tabbar")};
         QCOMPARE(order, expected);
+    }
+
+    // A list cell too narrow for its text shows the whole text, as text, when
+    // hovered; a cell that shows all of it has no tip.
+    void cutCellsShowWholeText() {
+        ListBox list(2);
+        list.SetColumnWidths(QStringLiteral("50%,50%"));
+        list.resize(240, 120);
+        list.AddRow(
+            {QStringLiteral("fits"), QStringLiteral("<Username> of a name far too long for half of this list")});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto hover = [&list](int column) {
+            const QPoint centre = list.visualRect(list.model()->index(0, column)).center();
+            QHelpEvent help(QEvent::ToolTip, centre, list.viewport()->mapToGlobal(centre));
+            QCoreApplication::sendEvent(list.viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hover(0), QString());
+        QVERIFY2(hover(1).contains(QStringLiteral("&lt;Username&gt; of a name far too long for half of this list")),
+                 qPrintable(QToolTip::text()));
     }
 };
 
