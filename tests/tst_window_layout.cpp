@@ -11,22 +11,27 @@
 #include "editing/GenerateWindow.h"
 #include "editing/MoveToWindow.h"
 #include "editing/PasswordWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/ListBox.h"
 #include "settings/ConvertOldDBWindow.h"
 #include "settings/PrefsWindow.h"
-#include "tst_mainwindow_fixture.h"
+#include "support/MainWindowHarness.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolTip>
+#include <QtTest>
 
 #include <functional>
 
