@@ -33,6 +33,9 @@ namespace {
 
 constexpr int kEntries = 600;
 constexpr int kTrials = 8;
+constexpr int kExtraTrials = 12;
+// A kill this late (in microseconds) waits for the child to finish first.
+constexpr qint64 kAfterTheEnd = 20'000'000;
 
 // ---- the child ------------------------------------------------------------------
 
@@ -131,27 +134,22 @@ private Q_SLOTS:
 
         int leftBehind = 0;
         int changed = 0;
+        // Kills spread over the work as it took when timed, then one after its end.
         for (int trial = 0; trial < kTrials; ++trial) {
-            QTemporaryDir folder;
-            const QString path = folder.filePath(QStringLiteral("test.db"));
-            QVERIFY(QFile::copy(Template(oldKey), path));
-            // From the first step to well past the end, as a slower machine would stretch it.
-            QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, span * 2 * trial / (kTrials - 1)));
-
-            const std::optional<qint64> withOld = EntriesWith(path, oldKey);
-            const std::optional<qint64> withNew = EntriesWith(path, newKey);
-            QVERIFY2(withOld.has_value() != withNew.has_value(), qPrintable(QStringLiteral("trial %1").arg(trial)));
-            QCOMPARE(withOld.value_or(withNew.value_or(-1)), qint64(kEntries));
-            changed += withNew.has_value();
-
-            leftBehind += Entries(folder.path()).size() > 1;
-            QString problem;
-            QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
-            QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("test.db")});
+            const qint64 delay = trial + 1 < kTrials ? span * trial / (kTrials - 1) : kAfterTheEnd;
+            KillTrial(oldKey, newKey, delay, &leftBehind, &changed);
+            if (QTest::currentTestFailed())
+                return;
         }
-        // The kills must have met the operation both half-way and after it.
+        // A busy machine stretches or shrinks the work against the timed run:
+        // until a kill has met it half-way, try earlier points.
+        for (int extra = 1; leftBehind == 0 && extra <= kExtraTrials; ++extra) {
+            KillTrial(oldKey, newKey, span * (kExtraTrials - extra) / (2 * kExtraTrials), &leftBehind, &changed);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QVERIFY2(leftBehind > 0, "no kill left a work file behind");
-        QVERIFY2(changed > 0, "no kill came after the change");
+        QVERIFY2(changed > 0, "the key change never completed");
     }
 
     // Killed while making a new database, a start leaves no file or a whole one.
@@ -256,13 +254,41 @@ private:
         return span;
     }
 
+    // One key change on a fresh copy, killed after the delay: the database
+    // opens with exactly one of the two keys and holds every entry, and the
+    // start's clean-up leaves no work file.
+    void KillTrial(const QString& oldKey, const QString& newKey, qint64 delayMicroseconds, int* leftBehind,
+                   int* changed) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("test.db"));
+        QVERIFY(QFile::copy(Template(oldKey), path));
+        QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, delayMicroseconds));
+
+        const std::optional<qint64> withOld = EntriesWith(path, oldKey);
+        const std::optional<qint64> withNew = EntriesWith(path, newKey);
+        QVERIFY2(withOld.has_value() != withNew.has_value(),
+                 qPrintable(QStringLiteral("killed after %1 us").arg(delayMicroseconds)));
+        QCOMPARE(withOld.value_or(withNew.value_or(-1)), qint64(kEntries));
+        *changed += withNew.has_value();
+
+        *leftBehind += Entries(folder.path()).size() > 1;
+        QString problem;
+        QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
+        QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("test.db")});
+    }
+
     bool KillHalfWay(const QString& operation, const QString& path, const QString& oldKey, const QString& newKey,
                      qint64 delayMicroseconds) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), ChildArguments(operation, path, oldKey, newKey));
         if (!child.waitForReadyRead(10000))
             return false;
-        QThread::usleep(static_cast<unsigned long>(delayMicroseconds));
+        if (delayMicroseconds >= kAfterTheEnd)
+            child.waitForFinished(static_cast<int>(delayMicroseconds / 1000));
+        else
+            QThread::usleep(static_cast<unsigned long>(delayMicroseconds));
+        if (child.state() == QProcess::NotRunning)
+            return true;
         child.kill();  // SIGKILL
         return child.waitForFinished(10000);
     }
