@@ -258,7 +258,15 @@ void LaunchWindow::InfoStr() {
     }
     if (height() == kLargeHeight)
         text += Globals::EndOfLine + QStringLiteral("Right-click fields for copy to clipboard menu.");
+    ShowInfo(text);
+}
+
+void LaunchWindow::ShowInfo(const QString& text) {
     stInfo->setText(text);
+    // Larger text may need a third line: the caption then grows into the
+    // room above the list, which only the large form has.
+    const int room = (height() == kLargeHeight ? Listbox1->y() : height()) - stInfo->y();
+    stInfo->resize(stInfo->width(), qBound(32, stInfo->heightForWidth(stInfo->width()), room));
 }
 
 void LaunchWindow::btnClose_Action() {

@@ -59,6 +59,8 @@ public:
     void SmallWindow();
     void LargeWindow();
     void InfoStr();
+    // Puts a text over the list (the hint or the keyboard warning).
+    void ShowInfo(const QString& text);
     void Parse(const QString& token);
 
     // A run is going on (its keystrokes are being sent).

@@ -162,6 +162,25 @@ QWidget* LargeLaunchWindow() {
     return Shown(window);
 }
 
+// The longest line the window shows over its list: both keys down.
+QWidget* WarningLaunchWindow() {
+    auto* window = new LaunchWindow;
+    window->LargeWindow();
+    window->ShowInfo(
+        QStringLiteral("CAPSLOCK is on, SHIFT is pressed, auto-complete will not work correctly.\n"
+                       "Right-click fields for copy to clipboard menu."));
+    return Shown(window);
+}
+
+// The converter's longer caption, after a run that failed.
+QWidget* FailedConverter() {
+    ConvertOldDBWindow* window = ConvertOldDBWindow::Instance();
+    window->StaticText1->setText(
+        QStringLiteral("There were errors, please copy the text below and email to the program author at ") +
+        ConvertOldDBWindow::ContactAddress());
+    return Shown(window);
+}
+
 }  // namespace
 
 class TestWindowLayout : public QObject {
@@ -178,8 +197,10 @@ private Q_SLOTS:
             {"preferences, general", Builder([] { return WithTab(PrefsWindow::Instance(), 0); })},
             {"preferences, database", Builder([] { return WithTab(PrefsWindow::Instance(), 1); })},
             {"converter", Builder([] { return Shown(ConvertOldDBWindow::Instance()); })},
+            {"converter, failed", Builder(FailedConverter)},
             {"auto-complete, small", Builder([] { return Shown(new LaunchWindow); })},
             {"auto-complete, large", Builder(LargeLaunchWindow)},
+            {"auto-complete, warning", Builder(WarningLaunchWindow)},
             {"pause", Builder([] { return Shown(new PauseWindow); })},
             {"commands", Builder([] { return Shown(CommandsWindow::Instance()); })},
             {"entry editor", Builder([] { return Shown(PasswordWindow::Instance()); })},
