@@ -9,7 +9,6 @@
 #include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
-#include "support/PopupDriver.h"
 
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -425,7 +424,6 @@ void TestAutofillWindow::position() {
 
 void TestAutofillWindow::fieldListMenu() {
     AddEntry(QString());
-    PopupDriver popups;
     QString copied;
     QList<QList<bool>> enabled;
     Desktop::Recorder desktop;
@@ -436,14 +434,14 @@ void TestAutofillWindow::fieldListMenu() {
             w->Listbox1->SetListIndex(row);
             emit w->Listbox1->customContextMenuRequested(QPoint(5, 5));
         };
-        popups.QueuePickNamed(QStringLiteral("Copy to clipboard"));
+        driver->QueuePickNamed(QStringLiteral("Copy to clipboard"));
         popAt(1);  // masked password: its real value
         copied = Desktop::ClipboardText();
-        popups.QueuePickNamed(QStringLiteral("Open URL"));
+        driver->QueuePickNamed(QStringLiteral("Open URL"));
         popAt(2);  // "url", masked
-        popups.QueueDismiss();
+        driver->QueueDismiss();
         popAt(0);
-        enabled = popups.enabledSeen;
+        enabled = driver->enabledSeen;
     });
     QCOMPARE(copied, QStringLiteral("s3"));
     QCOMPARE(desktop.urls, QStringList{QStringLiteral("https://mail.example")});

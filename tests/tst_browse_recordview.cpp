@@ -10,7 +10,6 @@
 #include "security/SecureCodeWindow.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
-#include "support/PopupDriver.h"
 
 #include "browse/DeletedViewWindow.h"
 #include "data/Entry.h"
@@ -159,11 +158,10 @@ void TestBrowseRecordView::fileMenuCopiesTheWholePath() {
     ::Entry entry = Sample();
     entry.File = file;
     Desktop::SetClipboardText(QStringLiteral("before"));
-    PopupDriver popups;
     if (copyEnabled)
-        popups.QueuePickNamed(QStringLiteral("Copy"));
+        driver->QueuePickNamed(QStringLiteral("Copy"));
     else
-        popups.QueueDismiss();
+        driver->QueueDismiss();
     Seen seen;
     driver->QueueHandler(Inspect(&seen, [](DeletedViewWindow* view) {
         view->edFile->setSelection(0, 5);
@@ -172,15 +170,14 @@ void TestBrowseRecordView::fileMenuCopiesTheWholePath() {
 
     DeletedViewWindow::ShowEntry(entry);
 
-    QCOMPARE(popups.textsSeen, QList<QStringList>{QStringList{"Copy"}});
-    QCOMPARE(popups.enabledSeen, QList<QList<bool>>{QList<bool>{copyEnabled}});
+    QCOMPARE(driver->textsSeen, QList<QStringList>{QStringList{"Copy"}});
+    QCOMPARE(driver->enabledSeen, QList<QList<bool>>{QList<bool>{copyEnabled}});
     QCOMPARE(Desktop::ClipboardText(), copyEnabled ? file : QStringLiteral("before"));
 }
 
 void TestBrowseRecordView::notesMenuSelectsAndCopies() {
-    PopupDriver popups;
-    popups.QueuePickNamed(QStringLiteral("Select All"));
-    popups.QueuePickNamed(QStringLiteral("Copy"));
+    driver->QueuePickNamed(QStringLiteral("Select All"));
+    driver->QueuePickNamed(QStringLiteral("Copy"));
     Seen seen;
     driver->QueueHandler(Inspect(&seen, [](DeletedViewWindow* view) {
         Q_EMIT view->edNotes->customContextMenuRequested(QPoint(2, 2));
@@ -189,7 +186,7 @@ void TestBrowseRecordView::notesMenuSelectsAndCopies() {
 
     DeletedViewWindow::ShowEntry(Sample());
 
-    QCOMPARE(popups.textsSeen.value(0), QStringList({"Copy", "Select All"}));
+    QCOMPARE(driver->textsSeen.value(0), QStringList({"Copy", "Select All"}));
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("First line\nSecond line"));
 }
 

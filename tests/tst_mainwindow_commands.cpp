@@ -9,7 +9,6 @@
 #include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
-#include "support/PopupDriver.h"
 
 #include "core/AboutWindow.h"
 #include "core/MenuBar1.h"
@@ -199,15 +198,15 @@ void TestMainWindowCommands::menusAreEnabledWhenTheyOpen() {
     MenuItem("CategoryNew")->setEnabled(false);
     MenuItem("CategoryEdit")->setEnabled(false);
     MenuItem("PasswordFind")->setEnabled(false);
-    PopupDriver popups;
-    popups.QueueDismiss();
+    ModalDriver driver;
+    driver.QueueDismiss();
     w->FileMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
     QVERIFY(MenuItem("CategoryNew")->isEnabled());
     QVERIFY(MenuItem("CategoryEdit")->isEnabled());
-    popups.QueueDismiss();
+    driver.QueueDismiss();
     w->PasswordMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
     QVERIFY(MenuItem("PasswordFind")->isEnabled());
-    QVERIFY(popups.Done());
+    QVERIFY(!driver.MenusLeft());
 }
 
 void TestMainWindowCommands::menuItemsReachTheirCommands_data() {
@@ -541,8 +540,7 @@ void TestMainWindowCommands::settingTheMasterEnablesItsRemoval() {
     MenuItem("miSetMaster")->trigger();
     QVERIFY(driver.messages.isEmpty());
     QVERIFY(!h->app->DB->EncryptionKey().isEmpty());
-    PopupDriver popups;
-    popups.QueueDismiss();
+    driver.QueueDismiss();
     w->FileMenu()->exec(w->mapToGlobal(QPoint(10, 10)));
     QVERIFY(MenuItem("miRemoveMaster")->isEnabled());
 }

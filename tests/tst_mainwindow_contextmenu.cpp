@@ -8,7 +8,6 @@
 #include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
-#include "support/PopupDriver.h"
 
 #include "core/MenuBar1.h"
 #include "security/SecureCodeWindow.h"
@@ -94,14 +93,14 @@ void TestMainWindowContextMenu::RightClickEntry() {
 }
 
 void TestMainWindowContextMenu::entryMenuItems() {
-    PopupDriver popups;
-    popups.QueueDismiss();
+    ModalDriver driver;
+    driver.QueueDismiss();
     RightClickEntry();
-    QVERIFY(popups.Done());
-    QCOMPARE(popups.textsSeen.value(0),
+    QVERIFY(!driver.MenusLeft());
+    QCOMPARE(driver.textsSeen.value(0),
              (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "Username", "Password", "URL", "Notes",
                           "file", "Menu commands...", "Username", "Empty", "Notes", "Launch file"}));
-    QCOMPARE(popups.enabledSeen.value(0),
+    QCOMPARE(driver.enabledSeen.value(0),
              (QList<bool>{true, true, false, true, true, true, true, true, true, true, true, true, true}));
 }
 
@@ -153,28 +152,28 @@ void TestMainWindowContextMenu::choosingAnItemCopies_data() {
 void TestMainWindowContextMenu::choosingAnItemCopies() {
     QFETCH(int, position);
     QFETCH(QString, copied);
-    PopupDriver popups;
-    popups.QueuePickAt(position);
+    ModalDriver driver;
+    driver.QueuePickAt(position);
     RightClickEntry();
-    QVERIFY(popups.Done());
+    QVERIFY(!driver.MenusLeft());
     QCOMPARE(Desktop::ClipboardText(), copied);
     QCOMPARE(recorder.beeps, 0);
-    QCOMPARE(popups.menusSeen.size(), 1);  // no second menu
+    QCOMPARE(driver.menusSeen.size(), 1);  // no second menu
 }
 
 void TestMainWindowContextMenu::emptyValueBeeps() {
-    PopupDriver popups;
-    popups.QueuePickAt(10);  // "Empty"
+    ModalDriver driver;
+    driver.QueuePickAt(10);  // "Empty"
     RightClickEntry();
     QCOMPARE(recorder.beeps, 1);
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
 }
 
 void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
-    PopupDriver popups;
-    popups.QueueDismiss();
+    ModalDriver driver;
+    driver.QueueDismiss();
     RightClickEntry();
-    QVERIFY(popups.Done());
+    QVERIFY(!driver.MenusLeft());
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
     QCOMPARE(recorder.beeps, 0);
     QVERIFY(h->trace.isEmpty());
@@ -183,24 +182,23 @@ void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
 void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
     ModalDriver driver;
     driver.CancelNext(1);  // the auto-complete window the command opens
-    PopupDriver popups;
-    popups.QueuePickAt(0);
-    popups.QueuePickNamed(QStringLiteral("PasswordLaunch"));
+    driver.QueuePickAt(0);
+    driver.QueuePickNamed(QStringLiteral("PasswordLaunch"));
     h->trace.clear();
     RightClickEntry();
-    QVERIFY(popups.Done());
-    QCOMPARE(popups.menusSeen.value(1), QPointer<QMenu>(w->PasswordMenu()));
+    QVERIFY(!driver.MenusLeft());
+    QCOMPARE(driver.menusSeen.value(1), QPointer<QMenu>(w->PasswordMenu()));
     QCOMPARE(h->trace, QStringList{"AutoComplete(True)"});
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
 }
 
 void TestMainWindowContextMenu::plainClickShowsNoMenu() {
-    PopupDriver popups;
-    popups.QueueDismiss();
+    ModalDriver driver;
+    driver.QueueDismiss();
     const QRect row = w->PasswordListBox->RowRect(0);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::qWait(30);
-    QVERIFY(popups.menusSeen.isEmpty());
+    QVERIFY(driver.menusSeen.isEmpty());
 }
 
 void TestMainWindowContextMenu::copyByName_data() {
@@ -276,11 +274,10 @@ void TestMainWindowContextMenu::secureCodeGate() {
         }
     });
     // The names are listed without asking for the code.
-    PopupDriver popups;
-    popups.QueuePickAt(3);
+    driver.QueuePickAt(3);
     RightClickEntry();
-    QVERIFY(popups.Done());
-    QCOMPARE(popups.textsSeen.value(0).value(3), QStringLiteral("Username"));
+    QVERIFY(!driver.MenusLeft());
+    QCOMPARE(driver.textsSeen.value(0).value(3), QStringLiteral("Username"));
     QCOMPARE(prompts, 1);
     QCOMPARE(Desktop::ClipboardText(), copied.isEmpty() ? QStringLiteral("before") : copied);
     QCOMPARE(recorder.beeps, copied.isEmpty() ? 1 : 0);
@@ -288,22 +285,21 @@ void TestMainWindowContextMenu::secureCodeGate() {
 }
 
 void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
-    w->UpdateCategoryList(-1);
-    PopupDriver popups;
-    popups.QueuePickNamed(QStringLiteral("CategoryNew"));
     ModalDriver driver;
+    w->UpdateCategoryList(-1);
+    driver.QueuePickNamed(QStringLiteral("CategoryNew"));
     driver.CancelNext(1);
     h->trace.clear();
     // Below the last row: no row to select.
     const QRect row = w->CategoryListBox->RowRect(0);
     QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier,
                       row.center() + QPoint(0, 4 * row.height()));
-    QVERIFY(popups.Done());
-    QCOMPARE(popups.menusSeen.value(0), QPointer<QMenu>(w->FileMenu()));
+    QVERIFY(!driver.MenusLeft());
+    QCOMPARE(driver.menusSeen.value(0), QPointer<QMenu>(w->FileMenu()));
     QCOMPARE(w->CategoryListBox->ListIndex(), -1);
     // Enabled as the selection was when the menu opened: no category selected.
-    const QStringList texts = popups.textsSeen.value(0);
-    const QList<bool> enabled = popups.enabledSeen.value(0);
+    const QStringList texts = driver.textsSeen.value(0);
+    const QList<bool> enabled = driver.enabledSeen.value(0);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Rename category"))), false);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Create category"))), true);
     QCOMPARE(h->trace, QStringList{"EditCategory(True)"});
@@ -318,26 +314,26 @@ void TestMainWindowContextMenu::contextClickSelectsTheRowFirst() {
     other.values = QStringList{"4321"};
     h->AddEntry(category, other);
     w->UpdatePasswordList(0);  // Mail
-    PopupDriver popups;
+    ModalDriver driver;
     int currentWhenShown = -2;
-    popups.Queue([&](QMenu*) {
+    driver.QueueMenuStep([&](QMenu*) {
         currentWhenShown = w->PasswordListBox->ListIndex();
         return static_cast<QAction*>(nullptr);
     });
     const QRect row = w->PasswordListBox->RowRect(1);
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
-    QVERIFY(popups.Done());
+    QVERIFY(!driver.MenusLeft());
     QCOMPARE(currentWhenShown, 1);
     QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{1});
-    QCOMPARE(popups.textsSeen.value(0), (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "Pin"}));
+    QCOMPARE(driver.textsSeen.value(0), (QStringList{"Menu commands...", "-", "** Copy to clipboard **", "Pin"}));
 
     // The category list selects the clicked category too, before the File menu shows.
     h->AddCategory(QStringLiteral("Zoo"));
     w->UpdateCategoryList(0);
-    popups.QueueDismiss();
+    driver.QueueDismiss();
     QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier,
                       w->CategoryListBox->RowRect(1).center());
-    QVERIFY(popups.Done());
+    QVERIFY(!driver.MenusLeft());
     QCOMPARE(w->CategoryListBox->ListIndex(), 1);
     QCOMPARE(w->PasswordListBox->ListCount(), 0);  // Zoo holds no entries
 }
