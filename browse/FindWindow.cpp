@@ -9,6 +9,7 @@
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
+#include "platform/KeyPress.h"
 #include "platform/ListBox.h"
 
 #include <QCheckBox>
@@ -31,33 +32,6 @@ bool PrefIsTrue(const QString& key) {
 }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
-// Arrows, paging, Home, End and Tab move through a list as everywhere else.
-bool IsNavigationKey(const QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The character a key stands for; with Ctrl held the letter or digit itself.
-QString KeyCharacter(const QKeyEvent* event) {
-    const int key = event->key();
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return QString(QChar(key));
-    return event->text();
-}
 
 // Fields and notes span several lines; a result row shows them on one.
 QString OneLine(QString text) {
@@ -279,13 +253,13 @@ void FindWindow::btnGoTo_Action() {
 void FindWindow::btnClose_Action() { close(); }
 
 bool FindWindow::Listbox1_KeyDown(QKeyEvent* event) {
-    if (Listbox1->ListCount() == 0 || IsNavigationKey(event))
+    if (Listbox1->ListCount() == 0 || KeyPress::IsNavigationKey(event))
         return false;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         btnGoTo_Action();
         return true;
     }
-    Listbox1->TypeSelect(KeyCharacter(event));
+    Listbox1->TypeSelect(KeyPress::KeyCharacter(event));
     // While the list has rows it takes every other key, Escape included.
     return true;
 }

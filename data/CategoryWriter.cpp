@@ -1,5 +1,6 @@
 #include "data/CategoryWriter.h"
 
+#include "data/CategoryStore.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
 
@@ -14,16 +15,11 @@ std::optional<qint64> CategoryWriter::Insert(const QString& name) {
     return id;
 }
 
-bool CategoryWriter::Exists(qint64 id) {
-    auto rs = db_.SQLSelect(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), {id});
-    return rs && !db_.Error() && !rs->IsEOF();
-}
-
 WriteResult CategoryWriter::Rename(qint64 id, const QString& name) {
-    const bool exists = Exists(id);
-    if (db_.Error())
-        return WriteResult::Failed;
+    const std::optional<bool> exists = CategoryStore(db_).Exists(id);
     if (!exists)
+        return WriteResult::Failed;
+    if (!*exists)
         return WriteResult::Missing;
     if (!db_.SQLExecute(QStringLiteral("UPDATE Categories SET Category = ? WHERE ID = ?"), {name, id}))
         return WriteResult::Failed;

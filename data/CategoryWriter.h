@@ -19,7 +19,6 @@ public:
     // The new category's ID; nullopt when the database refused.
     [[nodiscard]] std::optional<qint64> Insert(const QString& name);
     [[nodiscard]] WriteResult Rename(qint64 id, const QString& name);
-    [[nodiscard]] bool Exists(qint64 id);
 
 private:
     Database& db_;

@@ -1,6 +1,6 @@
 #include "data/EntryWriter.h"
 
-#include "data/CategoryWriter.h"
+#include "data/CategoryStore.h"
 #include "data/EntryStore.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
@@ -51,10 +51,10 @@ WriteResult EntryWriter::Duplicate(qint64 id, qint64 categoryId, qint64* copyId)
 }
 
 WriteResult EntryWriter::Move(const QList<qint64>& ids, qint64 targetCategoryId) {
-    const bool targetExists = CategoryWriter(db_).Exists(targetCategoryId);
-    if (db_.Error())
-        return WriteResult::Failed;
+    const std::optional<bool> targetExists = CategoryStore(db_).Exists(targetCategoryId);
     if (!targetExists)
+        return WriteResult::Failed;
+    if (!*targetExists)
         return WriteResult::Missing;
     for (const qint64 id : ids) {
         const bool exists = EntryExists(id);

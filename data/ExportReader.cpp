@@ -1,5 +1,6 @@
 #include "data/ExportReader.h"
 
+#include "data/CategoryStore.h"
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-const char* const kCategories = "SELECT ID, Category FROM Categories";
 // One pass over the entries; each is handed to its category afterwards.
 const char* const kEntries =
     "SELECT ID, CategoryID, Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, SecureCode "
@@ -31,19 +31,15 @@ Entry EntryFromRow(RecordSet& rs) {
 }  // namespace
 
 std::optional<QList<ExportReader::Category>> ExportReader::ReadAll() {
-    auto categories = db_.SQLSelect(QString::fromLatin1(kCategories));
-    if (!categories || db_.Error())
+    const std::optional<QList<CategoryStore::Category>> categories = CategoryStore(db_).All();
+    if (!categories)
         return std::nullopt;
     QList<Category> result;
     QHash<qint64, int> byId;  // position of each category in the result
-    for (; !categories->IsEOF(); categories->MoveNext()) {
-        Category category;
-        category.ID = categories->IdxField(1).IntegerValue();
-        category.Name = categories->IdxField(2).StringValue();
-        byId.insert(category.ID, static_cast<int>(result.size()));
-        result << category;
+    for (const CategoryStore::Category& stored : *categories) {
+        byId.insert(stored.ID, static_cast<int>(result.size()));
+        result << Category{stored.ID, stored.Name, {}};
     }
-    categories->Close();
     if (result.isEmpty())
         return result;
 

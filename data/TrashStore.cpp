@@ -1,5 +1,6 @@
 #include "data/TrashStore.h"
 
+#include "data/CategoryStore.h"
 #include "data/EntryStore.h"
 #include "data/Schema.h"
 #include "platform/Database.h"
@@ -12,7 +13,6 @@ const char* const kListTrash =
     "SELECT D.ID, D.Description, C.Category FROM Deleted D LEFT JOIN Categories C ON C.ID = D.CategoryID "
     "ORDER BY D.ID";
 const char* const kReadTrashed = "SELECT * FROM Deleted WHERE ID = ?";
-const char* const kCategoryById = "SELECT ID FROM Categories WHERE ID = ?";
 const char* const kCategoryByName = "SELECT ID FROM Categories WHERE Category = ? ORDER BY ID LIMIT 1";
 const char* const kAddCategory = "INSERT INTO Categories (Category) VALUES (?)";
 const char* const kDeleteTrashed = "DELETE FROM Deleted WHERE ID = ?";
@@ -61,13 +61,6 @@ std::optional<Entry> TrashStore::Read(qint64 id) {
     return entry;
 }
 
-std::optional<bool> TrashStore::CategoryExists(qint64 categoryId) {
-    const std::optional<qint64> found = FirstId(db_, kCategoryById, categoryId);
-    if (!found)
-        return std::nullopt;
-    return *found >= 0;
-}
-
 std::optional<qint64> TrashStore::UnknownCategoryId() {
     const std::optional<qint64> found = FirstId(db_, kCategoryByName, UnknownCategory());
     if (!found || *found >= 0)
@@ -78,7 +71,7 @@ std::optional<qint64> TrashStore::UnknownCategoryId() {
 }
 
 std::optional<qint64> TrashStore::TargetCategory(qint64 categoryId) {
-    const std::optional<bool> exists = CategoryExists(categoryId);
+    const std::optional<bool> exists = CategoryStore(db_).Exists(categoryId);
     if (!exists)
         return std::nullopt;
     return *exists ? categoryId : UnknownCategoryId();

@@ -45,7 +45,6 @@ public:
     [[nodiscard]] WriteResult Purge(qint64 id);
 
 private:
-    [[nodiscard]] std::optional<bool> CategoryExists(qint64 categoryId);
     [[nodiscard]] std::optional<qint64> UnknownCategoryId();
     [[nodiscard]] std::optional<qint64> TargetCategory(qint64 categoryId);
 

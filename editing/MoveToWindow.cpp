@@ -3,9 +3,11 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "data/CategoryStore.h"
 #include "data/EntryWriter.h"
 #include "editing/EditingSupport.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/KeyPress.h"
 #include "platform/ListBox.h"
 
 #include <QGridLayout>
@@ -13,27 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-bool IsNavigationKey(const QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
 
 MoveToWindow::MoveToWindow() {
     setObjectName(QStringLiteral("MoveToWindow"));
@@ -94,19 +75,18 @@ void MoveToWindow::Event_Open() {
     Listbox1->DeleteAllRows();
     Listbox1->SetSortedColumn(0);
     App* app = App::Instance();
-    auto rs = app->DB->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"));
-    if (!rs || app->DB->Error()) {
+    const auto categories = CategoryStore(*app->DB).All();
+    if (!categories) {
         app->DisplayDatabaseError(false);
         return;
     }
     const qint64 current = EditingSupport::SelectedCategoryId();
     QList<QStringList> rows;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
+    for (const CategoryStore::Category& category : *categories) {
         // The current category is left out by its ID: another of the same name stays.
-        if (rs->IdxField(1).StringValue().toLongLong() != current)
-            rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+        if (category.ID != current)
+            rows << QStringList{category.Name, QString::number(category.ID)};
     }
-    rs->Close();
     Listbox1->AddRows(rows);
     if (Listbox1->ListCount() > 0) {
         Listbox1->Sort();
@@ -118,7 +98,7 @@ bool MoveToWindow::Listbox1_KeyDown(QKeyEvent* event) {
     if (Listbox1->ListCount() == 0)
         return false;
     // Arrows and the like move through the list, and Escape still cancels.
-    if (IsNavigationKey(event))
+    if (KeyPress::IsNavigationKey(event) || event->key() == Qt::Key_Escape)
         return false;
     Listbox1->TypeSelect(event->text());
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MainWindowHooks.h"
+#include "data/Entry.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -8,14 +9,13 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 class ListBox;
 class QAction;
 class QKeyEvent;
 class QMenu;
 class QPoint;
-class RecordSet;
 class Splitview;
 class Toolbar1;
 
@@ -211,8 +211,8 @@ private:
     QMenu* Menu(const char* name) const;
 
     // Reads the current entry; null (after beeping or reporting) when it cannot be copied from.
-    std::unique_ptr<RecordSet> CurrentEntryForCopy();
-    void CopyValueToClipboard(const std::function<QString(RecordSet&)>& pick);
+    std::optional<Entry> CurrentEntryForCopy();
+    void CopyValueToClipboard(const std::function<QString(const Entry&)>& pick);
     void CopyFieldAtToClipboard(int fieldIndex);
 
     // Deleting, secure codes, opening and export

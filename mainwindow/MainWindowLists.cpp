@@ -10,13 +10,15 @@
 #include "core/SupMisc.h"
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
+#include "data/CategoryStore.h"
 #include "data/EntryListing.h"
+#include "data/EntryStore.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
+#include "platform/KeyPress.h"
 #include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -69,17 +71,16 @@ void MainWindow::FillCategoryList(int selectIndex) {
     Database* db = OpenDatabase();
     if (!db)
         return;
-    auto rs = db->SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"));
-    if (!rs)
+    const auto categories = CategoryStore(*db).All();
+    if (!categories)
         return;
     QList<QStringList> rows;
-    rows.reserve(rs->RowCount());
-    for (; !rs->IsEOF(); rs->MoveNext())
-        rows << QStringList{rs->IdxField(2).StringValue(), rs->IdxField(1).StringValue()};
+    rows.reserve(categories->size());
+    for (const CategoryStore::Category& category : *categories)
+        rows << QStringList{category.Name, QString::number(category.ID)};
     CategoryListBox->AddRows(rows, folder_16());
     CategoryListBox->Sort();
     SelectRow(CategoryListBox, selectIndex);
-    rs->Close();
 }
 
 void MainWindow::UpdatePasswordList(int selectIndex) {
@@ -165,9 +166,9 @@ bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
         hide();
         return false;
     }
-    if (list->ListCount() == 0 || IsNavigationKey(event))
+    if (list->ListCount() == 0 || KeyPress::IsNavigationKey(event))
         return false;
-    list->TypeSelect(KeyCharacter(event));
+    list->TypeSelect(KeyPress::KeyCharacter(event));
     // While the list has rows no other key gets the list's own handling.
     return true;
 }
@@ -232,19 +233,17 @@ QMenu* MainWindow::BuildEntryContextMenu() {
     Database* db = OpenDatabase();
     if (row < 0 || !db)
         return menu;
-    auto rs = db->SQLSelect(QString::fromLatin1(kSelectEntry), {PasswordListBox->Cell(row, 1)});
-    if (db->Error() || !rs || rs->IsEOF())
+    const std::optional<Entry> entry = EntryStore(*db).Read(PasswordListBox->Cell(row, 1).toLongLong());
+    if (!entry)
         return menu;
     // Split once: an entry may hold thousands of fields.
-    const QString packed = rs->Field(QStringLiteral("FieldName")).StringValue();
-    const QStringList names = packed.isEmpty() ? QStringList() : packed.split(Globals::EndOfLine);
+    const QStringList names = entry->FieldName.isEmpty() ? QStringList() : entry->FieldName.split(Globals::EndOfLine);
     for (int i = 0; i < names.size(); ++i)
         addItem(names.at(i), i);
-    if (!rs->Field(QStringLiteral("Notes")).StringValue().isEmpty())
+    if (!entry->Notes.isEmpty())
         addItem(QStringLiteral("Notes"), NotesItem);
-    if (!rs->Field(QStringLiteral("File")).StringValue().isEmpty())
+    if (!entry->File.isEmpty())
         addItem(QStringLiteral("Launch file"), LaunchFileItem);
-    rs->Close();
     return menu;
 }
 

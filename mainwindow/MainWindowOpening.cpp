@@ -7,7 +7,6 @@
 #include "data/EntryStore.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 
 #include <QFileInfo>
 
@@ -55,37 +54,35 @@ void MainWindow::BringToFront() {
     activateWindow();
 }
 
-std::unique_ptr<RecordSet> MainWindow::CurrentEntryForCopy() {
+std::optional<Entry> MainWindow::CurrentEntryForCopy() {
     const int row = PasswordListBox->ListIndex();
     Database* db = OpenDatabase();
     if (row < 0 || !db) {
         Desktop::Beep();
-        return nullptr;
+        return std::nullopt;
     }
-    auto rs = db->SQLSelect(QString::fromLatin1(kSelectEntry), {PasswordListBox->Cell(row, 1)});
-    if (db->Error() || !rs) {
+    std::optional<Entry> entry = EntryStore(*db).Read(PasswordListBox->Cell(row, 1).toLongLong());
+    if (!entry && db->Error()) {
         App::Instance()->DisplayDatabaseError(true);
         Desktop::Beep();
-        return nullptr;
+        return std::nullopt;
     }
-    if (rs->IsEOF()) {
+    if (!entry) {
         Desktop::Beep();
-        return nullptr;
+        return std::nullopt;
     }
-    const QString code = rs->Field(QStringLiteral("SecureCode")).StringValue();
-    if (!code.isEmpty() && !Globals::GetSecureCode(rs->Field(QStringLiteral("Description")).StringValue(), code)) {
+    if (!entry->SecureCode.isEmpty() && !Globals::GetSecureCode(entry->Description, entry->SecureCode)) {
         Desktop::Beep();
-        return nullptr;
+        return std::nullopt;
     }
-    return rs;
+    return entry;
 }
 
-void MainWindow::CopyValueToClipboard(const std::function<QString(RecordSet&)>& pick) {
-    std::unique_ptr<RecordSet> rs = CurrentEntryForCopy();
-    if (!rs)
+void MainWindow::CopyValueToClipboard(const std::function<QString(const Entry&)>& pick) {
+    const std::optional<Entry> entry = CurrentEntryForCopy();
+    if (!entry)
         return;
-    const QString value = pick(*rs);
-    rs->Close();
+    const QString value = pick(*entry);
     if (value.isEmpty())
         Desktop::Beep();
     else
@@ -93,22 +90,20 @@ void MainWindow::CopyValueToClipboard(const std::function<QString(RecordSet&)>& 
 }
 
 void MainWindow::CopyFieldToClipboard(const QString& name) {
-    CopyValueToClipboard([&name](RecordSet& rs) {
+    CopyValueToClipboard([&name](const Entry& entry) {
         if (SameText(name, QStringLiteral("Notes")))
-            return rs.Field(QStringLiteral("Notes")).StringValue();
+            return entry.Notes;
         if (SameText(name, QStringLiteral("File")) || SameText(name, QStringLiteral("Launch file")))
-            return rs.Field(QStringLiteral("File")).StringValue();
-        const QString names = rs.Field(QStringLiteral("FieldName")).StringValue();
+            return entry.File;
         int found = -1;
-        for (int i = 0; i < Globals::PackedCount(names); ++i)
-            if (SameText(Globals::PackedItem(names, i), name))
+        for (int i = 0; i < Globals::PackedCount(entry.FieldName); ++i)
+            if (SameText(Globals::PackedItem(entry.FieldName, i), name))
                 found = i;
-        return found < 0 ? QString() : Globals::PackedItem(rs.Field(QStringLiteral("FieldValue")).StringValue(), found);
+        return found < 0 ? QString() : Globals::PackedItem(entry.FieldValue, found);
     });
 }
 
 void MainWindow::CopyFieldAtToClipboard(int fieldIndex) {
-    CopyValueToClipboard([fieldIndex](RecordSet& rs) {
-        return Globals::PackedItem(rs.Field(QStringLiteral("FieldValue")).StringValue(), fieldIndex);
-    });
+    CopyValueToClipboard(
+        [fieldIndex](const Entry& entry) { return Globals::PackedItem(entry.FieldValue, fieldIndex); });
 }

@@ -15,8 +15,6 @@
 #include <QStringList>
 
 namespace MainWindowSupport {
-inline const char* const kSelectEntry = "SELECT * FROM Passwords WHERE ID = ?";
-
 // Where tests collect the names of the commands that ran; null when nobody listens.
 inline QStringList*& CommandTrace() {
     static QStringList* trace = nullptr;
@@ -55,32 +53,6 @@ inline void SetEnabled(QAction* item, bool enabled) {
 
 inline bool IsHideKey(const QKeyEvent* event) {
     return (event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_W || event->key() == Qt::Key_M);
-}
-
-inline bool IsNavigationKey(const QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The character a key press stands for; with Ctrl held the letter or digit itself.
-inline QString KeyCharacter(const QKeyEvent* event) {
-    const int key = event->key();
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return QString(QChar(key));
-    return event->text();
 }
 
 // Menu texts treat "&" as a mnemonic and a tab as the shortcut column.
