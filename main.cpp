@@ -4,6 +4,7 @@
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
+#include "security/SecurityDialogs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     FileTypes1::Register();
     App app;
     MainWindow::RegisterHooks();
+    SecurityDialogs::Register();
     MainWindow::Instance();
     // Without the channel the program still runs; a second start then opens a second copy.
     if (channel.Listen())

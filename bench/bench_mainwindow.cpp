@@ -24,6 +24,7 @@
 #include "platform/ListBox.h"
 #include "platform/RecordSet.h"
 #include "security/LogInWindow.h"
+#include "security/SecurityDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -211,6 +212,7 @@ int RunChild(const QString& prefsFolder, int largestRow, int otherRow, bool keye
     timer.start();
     auto app = std::make_unique<App>();
     MainWindow::RegisterHooks();
+    SecurityDialogs::Register();
     app->SetExitOnQuit(false);
     MainWindow* window = MainWindow::Instance();
     PaintCounter painted;

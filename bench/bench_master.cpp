@@ -11,6 +11,7 @@
 #include "security/ChangeMasterWindow.h"
 #include "security/LogInWindow.h"
 #include "security/RemoveMasterWindow.h"
+#include "security/SecurityDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,6 +103,7 @@ int main(int argc, char* argv[]) {
     {
         auto app = std::make_unique<App>();
         MainWindow::RegisterHooks();
+        SecurityDialogs::Register();
         app->SetExitOnQuit(false);
         app->DB = std::make_unique<Database>();
         app->DB->SetDatabaseFile(path);
@@ -145,6 +147,7 @@ int main(int argc, char* argv[]) {
     const auto startAndUnlock = [&](const char* which) {
         auto app = std::make_unique<App>();
         MainWindow::RegisterHooks();
+        SecurityDialogs::Register();
         app->SetExitOnQuit(false);
         MainWindow::Instance();
         double promptSeconds = 0;

@@ -3,11 +3,13 @@
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
 #include "core/MenuBar1.h"
+#include "core/SecurityPrompts.h"
 #include "core/SupMisc.h"
 #include "data/EntryListing.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "platform/Desktop.h"
+#include "platform/SecretText.h"
 #include "settings/ConvertOldDBWindow.h"
 
 #include <QApplication>
@@ -22,6 +24,11 @@ namespace {
 App* theApp = nullptr;
 
 bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
+
+const char* const kUnlockLine = "Enter master password to unlock the database:";
+const char* const kNewDatabaseLine = "Enter a master password for the new database, do not forget it!";
+
+enum class Pass { Accepted, Again, Stop };
 
 }  // namespace
 
@@ -248,6 +255,79 @@ void App::LogIn(bool startup) {
         ShowLogIn(false);
         return;
     }
+    ShowAndFillMainWindow();
+}
+
+// Asks for the master password until it opens the database (start-up) or
+// matches the key in force (reopen). The main window stays hidden meanwhile.
+void App::ShowLogIn(bool startup) {
+    LoggingIn = true;
+    if (MainWindowHooks* window = MainWindowHooks::Instance())
+        window->Widget()->setVisible(false);
+
+    const auto onePass = [this, startup]() -> Pass {
+        const bool fileExists = QFileInfo::exists(DB->DatabaseFile());
+        SecurityPrompts* prompts = SecurityPrompts::Instance();
+        if (!prompts) {
+            // Nobody can answer: stopping beats asking forever.
+            Quit();
+            return Pass::Stop;
+        }
+        prompts->AskMasterPassword(QString::fromLatin1(startup && !fileExists ? kNewDatabaseLine : kUnlockLine));
+        if (IsQuitting())
+            return Pass::Stop;
+        if (MasterPassword.isEmpty()) {
+            Quit();
+            return Pass::Stop;
+        }
+
+        if (!startup) {
+            // The key in force is the reference; only the exact text matches.
+            if (DB->EncryptionKey() == MasterPassword)
+                return Pass::Accepted;
+            SecretText::Wipe(MasterPassword);
+            Globals::ErrorBox(QStringLiteral("You entered an invalid password, try again."));
+            return IsQuitting() ? Pass::Stop : Pass::Again;
+        }
+
+        DB->SetEncryptionKey(MasterPassword);
+        if (!QFileInfo::exists(DB->DatabaseFile())) {
+            // The file went away while the prompt was open: a new database
+            // is made, encrypted with what was typed.
+            CreateDatabaseFile();
+            return IsQuitting() ? Pass::Stop : Pass::Accepted;
+        }
+        if (DB->Connect()) {
+            UpdateDatabase();
+            return IsQuitting() ? Pass::Stop : Pass::Accepted;
+        }
+        SecretText::Wipe(MasterPassword);
+        const bool wrongKey = DB->ErrorCode() == Database::WrongKeyError;
+        DisplayDatabaseError(false);
+        DB->SetEncryptionKey(QString());  // keep no wrong guess around
+        if (IsQuitting())
+            return Pass::Stop;
+        if (!wrongKey) {
+            Quit();
+            return Pass::Stop;
+        }
+        return Pass::Again;
+    };
+
+    for (;;) {
+        const Pass pass = onePass();
+        if (pass == Pass::Stop)
+            return;
+        if (pass == Pass::Accepted)
+            break;
+        QCoreApplication::processEvents();
+        if (IsQuitting())
+            return;
+    }
+
+    // The key now lives in the database alone.
+    SecretText::Wipe(MasterPassword);
+    LoggingIn = false;
     ShowAndFillMainWindow();
 }
 

@@ -4,6 +4,7 @@
 #include "core/NotifyBoxWindow.h"
 #include "core/NotifyWindow.h"
 #include "core/Pictures.h"
+#include "core/SecurityPrompts.h"
 #include "core/YesNoWindow.h"
 #include "platform/ListBox.h"
 
@@ -46,6 +47,23 @@ bool AskUser(const QString& question) {
     window.adjustSize();
     window.exec();
     return Yes;
+}
+
+bool HasSecureCode(const QString& secureCode) { return !secureCode.trimmed().isEmpty(); }
+
+QString SecureCodeToStore(const QString& typed) { return typed.trimmed(); }
+
+bool GetSecureCode(const QString& description, const QString& secureCode) {
+    if (Quitting())
+        return false;
+    if (!HasSecureCode(secureCode))
+        return true;
+    SecurityPrompts* prompts = SecurityPrompts::Instance();
+    // Without a prompt nobody can give the code, so the entry stays shut.
+    if (!prompts)
+        return false;
+    const bool given = prompts->AskSecureCode(description, secureCode);
+    return given && !Quitting();
 }
 
 QString Mask(const QString& text, bool hide) {

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Pictures.h"
+#include "platform/SecretText.h"
 #include "security/SecurityUi.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ void LogInWindow::ShowModal() {
 
 void LogInWindow::Event_Open() {
     setWindowTitle(QStringLiteral("Brindlecove Passwords"));
-    SecurityUi::Wipe(App::Instance()->MasterPassword);
+    SecretText::Wipe(App::Instance()->MasterPassword);
     edPassword->setText(App::Instance()->MasterPassword);
 }
 
@@ -93,7 +94,7 @@ void LogInWindow::btnOk_Action() {
 }
 
 void LogInWindow::btnCancel_Action() {
-    SecurityUi::Wipe(App::Instance()->MasterPassword);
+    SecretText::Wipe(App::Instance()->MasterPassword);
     QDialog::reject();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/ElidedLabel.h"
+#include "platform/SecretText.h"
 #include "security/SecurityUi.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ SecureCodeWindow::SecureCodeWindow(QWidget* parent) : QDialog(parent) {
     Event_Open();
 }
 
-SecureCodeWindow::~SecureCodeWindow() { SecurityUi::Wipe(SecureCode); }
+SecureCodeWindow::~SecureCodeWindow() { SecretText::Wipe(SecureCode); }
 
 void SecureCodeWindow::ShowModal() {
     edSecureCode->setFocus();

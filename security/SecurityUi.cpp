@@ -10,8 +10,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace SecurityUi {
 
 QPushButton* NewButton(const QString& caption, const QString& name, QWidget* parent) {
@@ -71,15 +69,6 @@ void PlaceOverFrontWindow(QDialog* dialog) {
 QString ErrorDetails(const Database* db) {
     return Globals::EndOfLine + Globals::EndOfLine + QStringLiteral("Database error: ") +
            QString::number(db->ErrorCode()) + Globals::EndOfLine + db->ErrorMessage();
-}
-
-void Wipe(QString& secret) {
-    // Overwrite in place only when this string alone holds the text. A buffer
-    // shared with another string (a field's text, the database's key) is that
-    // holder's, and filling would only make and overwrite a fresh copy.
-    if (secret.isDetached())
-        std::fill(secret.data(), secret.data() + secret.size(), QChar(0));
-    secret.clear();
 }
 
 }  // namespace SecurityUi

@@ -32,8 +32,5 @@ void PlaceOverFrontWindow(QDialog* dialog);
 // The database's last error for a message: two line ends, "Database error: ",
 // the code, a line end and the engine's message.
 QString ErrorDetails(const Database* db);
-// Lets a secret go: empties the string, overwriting its text first when no
-// other string shares it. Copies held elsewhere are not reached.
-void Wipe(QString& secret);
 
 }  // namespace SecurityUi

@@ -3,8 +3,8 @@
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "platform/ElidedLabel.h"
+#include "platform/SecretText.h"
 #include "security/SecureCodeWindow.h"
-#include "security/SecurityUi.h"
 #include "support/ModalDriver.h"
 #include "support/TestHome.h"
 
@@ -140,10 +140,10 @@ private slots:
         QString key = QStringLiteral("Copper");
         key.detach();
         QString shared = key;
-        SecurityUi::Wipe(shared);
+        SecretText::Wipe(shared);
         QVERIFY(shared.isEmpty());
         QCOMPARE(key, QStringLiteral("Copper"));
-        SecurityUi::Wipe(key);
+        SecretText::Wipe(key);
         QVERIFY(key.isEmpty());
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "mainwindow/MainWindow.h"
+#include "security/SecurityDialogs.h"
 
 TestHome::TestHome() = default;
 
@@ -12,6 +13,7 @@ QString TestHome::DatabasePath() const { return PrefsFolder() + App::DatabaseFil
 App* TestHome::MakeApp() {
     app_ = std::make_unique<App>();
     MainWindow::RegisterHooks();
+    SecurityDialogs::Register();
     app_->SetExitOnQuit(false);
     return app_.get();
 }
