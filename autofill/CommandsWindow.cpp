@@ -2,7 +2,6 @@
 
 #include "controls/RowArranger.h"
 #include "core/Pictures.h"
-#include "editing/EditingSupport.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ListBox.h"
 
@@ -66,7 +65,7 @@ CommandsWindow::CommandsWindow() {
     NameForScreenReaders(pmField, StaticText2);
     NameForScreenReaders(pmKey, StaticText4);
     NameForScreenReaders(edText, StaticText3);
-    EditingSupport::UseEditMenu(edText);
+    UseEditMenu(edText);
 
     auto* side = new QVBoxLayout;
     side->addWidget(Canvas2, 0, Qt::AlignRight);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -30,8 +29,9 @@ QString AboutWindow::WebsiteAddress() { return QStringLiteral("www.brindlecove.e
 // would open, so the browser gets the https form of the shown address.
 QString AboutWindow::WebsiteURL() { return QStringLiteral("https://") + WebsiteAddress(); }
 
-AboutWindow::AboutWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+// No key closes the window: neither Return nor Escape has a button to push.
+AboutWindow::AboutWindow(QWidget* parent) : DialogBase(parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("AboutWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
@@ -42,8 +42,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 }
 
 QLabel* AboutWindow::AddLabel(const QString& name, int pointSize, bool bold) {
-    auto* label = new QLabel(this);
-    label->setObjectName(name);
+    QLabel* label = NewLabel(QString(), name, this);
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
@@ -69,15 +68,9 @@ void AboutWindow::BuildControls() {
     MakeLink(stEmail, QStringLiteral("Open default email application to compose an email"));
     MakeLink(stURL, QStringLiteral("Open default web browser and go to applications' website"));
 
-    Canvas1 = new QLabel(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setFixedSize(48, 48);
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnOk->setDefault(false);
-    btnOk->setMinimumWidth(80);
+    btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
     connect(btnOk, &QPushButton::clicked, this, &AboutWindow::btnOk_Action);
 
     // The icon sits beside the first two lines; the longer lines below it
@@ -124,19 +117,5 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
         if (watched == stURL)
             return stURL_MouseDown();
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-// No key closes the window: Return has no default button to push, and
-// Escape must not cancel.
-void AboutWindow::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
+    return DialogBase::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
+
 #include <QString>
 
 class QLabel;
@@ -9,7 +10,7 @@ class QPushButton;
 // The About box: program name, version, copyright and two links that hand
 // the support address to the mail program and the web site to the browser.
 // One live instance at a time; closing it destroys it.
-class AboutWindow : public QDialog {
+class AboutWindow : public DialogBase {
     Q_OBJECT
 
 public:
@@ -34,7 +35,6 @@ public:
     void btnOk_Action();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -186,6 +186,10 @@ bool App::CreateDeletedTable() { return Schema(*DB).CreateDeletedTable(); }
 QString App::DatabaseErrorText() const {
     if (DB->ErrorCode() == Database::WrongKeyError)
         return QStringLiteral("You entered an incorrect password.");
+    return DatabaseErrorDetails();
+}
+
+QString App::DatabaseErrorDetails() const {
     return QStringLiteral("Database error: ") + QString::number(DB->ErrorCode()) + Globals::EndOfLine +
            DB->ErrorMessage();
 }

@@ -46,6 +46,9 @@ public:
     // Shows the database's error; with rollback, rolls back afterwards and
     // quits when even that fails.
     void DisplayDatabaseError(bool rollback);
+    // The database's last error for a message: "Database error: ", the code,
+    // a line end and the engine's message.
+    QString DatabaseErrorDetails() const;
     void UpdateDatabase();
     static QString DatabaseFileName();  // "Brindlecove Passwords.db"
 

@@ -1,9 +1,13 @@
 #include "core/DialogBase.h"
 
+#include "core/App.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -65,6 +69,28 @@ QLabel* DialogBase::NewPicture(const QPixmap& picture, int size, const QString& 
     return holder;
 }
 
+QCheckBox* DialogBase::NewCheckBox(const QString& caption, const QString& name, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+void DialogBase::Reveal(QLineEdit* field, bool plainly) {
+    field->setEchoMode(plainly ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void DialogBase::ReturnPushes(QLineEdit* field, QPushButton* button) {
+    QObject::connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+}
+
+void DialogBase::UseEditMenu(QWidget* widget) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [] {
+        if (App* app = App::Instance())
+            app->ShowEditMenu();
+    });
+}
+
 void DialogBase::AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan) {
     grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(field, row, 1, 1, fieldColumnSpan);
@@ -89,6 +115,17 @@ void DialogBase::UseSmallText(QWidget* widget) {
 void DialogBase::FixSize(QDialog* dialog, int width, int height) {
     const QSize needed = dialog->sizeHint();
     dialog->setFixedSize(qMax(width, needed.width()), qMax(height, needed.height()));
+}
+
+void DialogBase::FitHeight(QDialog* dialog) {
+    QLayout* layout = dialog->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int width = dialog->width();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    dialog->resize(width, qMax(dialog->minimumHeight(), height));
 }
 
 void DialogBase::PlaceOverFrontWindow(QDialog* dialog) {

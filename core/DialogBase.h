@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QString>
 
+class QCheckBox;
 class QGridLayout;
 class QKeyEvent;
 class QLabel;
@@ -35,6 +36,14 @@ public:
     // A masked, empty text field without length limit.
     static QLineEdit* NewSecretField(const QString& name, QWidget* parent);
     static QLabel* NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent);
+    static QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent);
+    // Shows a secret field plainly or masked.
+    static void Reveal(QLineEdit* field, bool plainly);
+    // Return (or Enter) in the field pushes the button; elsewhere in the dialog it does not.
+    static void ReturnPushes(QLineEdit* field, QPushButton* button);
+    // A right-click in the widget pops up the Edit menu instead of the
+    // widget's own menu, as in every text field of the program.
+    static void UseEditMenu(QWidget* widget);
     // Puts label and field on one row of a grid; the label's text (without its
     // colon) becomes the field's accessible name and the label its buddy.
     static void AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan = 1);
@@ -44,6 +53,9 @@ public:
     static void UseSmallText(QWidget* widget);
     // The designed size, or larger when the fonts need more room; never resizable.
     static void FixSize(QDialog* dialog, int width, int height);
+    // Sets the dialog's height to what its layout needs at its present width
+    // (text that wraps makes it taller); never below its minimum height.
+    static void FitHeight(QDialog* dialog);
     // Makes the front window the dialog's parent, so that it shows over it.
     static void PlaceOverFrontWindow(QDialog* dialog);
 

@@ -44,8 +44,7 @@ bool AskUser(const QString& question) {
         return false;
     YesNoWindow window;
     window.stMsg->setText(question);
-    window.adjustSize();
-    window.exec();
+    window.ShowModal();
     return Yes;
 }
 

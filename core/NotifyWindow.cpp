@@ -1,33 +1,30 @@
 #include "core/NotifyWindow.h"
 
+#include "platform/ScrollingLabel.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-NotifyWindow::NotifyWindow(QWidget* parent) : QDialog(parent) {
+NotifyWindow::NotifyWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("NotifyWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(387, 146);
     setMaximumWidth(387);
 
-    stMsg = new QLabel(QStringLiteral("Message"), this);
-    stMsg->setObjectName(QStringLiteral("stMsg"));
-    stMsg->setWordWrap(true);
+    stMsg = NewLabel(QStringLiteral("Message"), QStringLiteral("stMsg"), this);
     stMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    stMsg->setMinimumSize(287, 80);
     stMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* message = new ScrollingLabel(stMsg, this);
+    message->setMinimumSize(287, 80);
 
-    Canvas1 = new QLabel(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setFixedSize(48, 48);
-
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
     btnOk->setDefault(true);
-    btnOk->setMinimumWidth(80);
+    SetReturnButton(btnOk);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(stMsg, 0, 0);
+    layout->addWidget(message, 0, 0);
     layout->addWidget(Canvas1, 0, 1, Qt::AlignTop | Qt::AlignRight);
     layout->addWidget(btnOk, 1, 0, 1, 2, Qt::AlignHCenter);
     layout->setColumnStretch(0, 1);
@@ -46,7 +43,6 @@ void NotifyWindow::reject() {}
 void NotifyWindow::ShowMessage(const QPixmap& icon, const QString& text) {
     Canvas1->setPixmap(icon);
     stMsg->setText(text);
-    stMsg->setTextFormat(Qt::PlainText);
-    adjustSize();
+    FitHeight(this);
     exec();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
 
 class QLabel;
 class QPushButton;
 
 // The program's message window: a text, an icon and an OK button that
 // Return pushes. Escape does nothing and there is no close box, so a
-// message is always acknowledged with OK.
-class NotifyWindow : public QDialog {
+// message is always acknowledged with OK. A word too long for the line
+// (a long path) scrolls instead of widening the window.
+class NotifyWindow : public DialogBase {
     Q_OBJECT
 
 public:

@@ -2,36 +2,30 @@
 
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "platform/ScrollingLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-YesNoWindow::YesNoWindow(QWidget* parent) : QDialog(parent) {
+YesNoWindow::YesNoWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("YesNoWindow"));
     setWindowTitle(QStringLiteral("Brindlecove Passwords"));
     setMinimumSize(411, 142);
     setMaximumWidth(411);
 
-    stMsg = new QLabel(QStringLiteral("Untitled"), this);
-    stMsg->setObjectName(QStringLiteral("stMsg"));
-    stMsg->setWordWrap(true);
-    stMsg->setTextFormat(Qt::PlainText);
+    stMsg = NewLabel(QStringLiteral("Untitled"), QStringLiteral("stMsg"), this);
     stMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    stMsg->setMinimumSize(311, 76);
+    auto* question = new ScrollingLabel(stMsg, this);
+    question->setMinimumSize(311, 76);
 
-    Canvas1 = new QLabel(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setFixedSize(48, 48);
-
-    btnYes = new QPushButton(QStringLiteral("Yes"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnYes->setAutoDefault(false);
-    btnNo = new QPushButton(QStringLiteral("No"), this);
-    btnNo->setObjectName(QStringLiteral("btnNo"));
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    btnYes = NewButton(QStringLiteral("Yes"), QStringLiteral("btnYes"), this);
+    btnNo = NewButton(QStringLiteral("No"), QStringLiteral("btnNo"), this);
     btnNo->setDefault(true);
+    SetReturnButton(btnNo);
+    // No cancel button: Escape gives no answer and leaves the question open.
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -39,7 +33,7 @@ YesNoWindow::YesNoWindow(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnNo);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(stMsg, 0, 0);
+    layout->addWidget(question, 0, 0);
     layout->addWidget(Canvas1, 0, 1, Qt::AlignTop | Qt::AlignRight);
     layout->addLayout(buttons, 1, 0, 1, 2);
     layout->setColumnStretch(0, 1);
@@ -48,6 +42,11 @@ YesNoWindow::YesNoWindow(QWidget* parent) : QDialog(parent) {
     connect(btnYes, &QPushButton::clicked, this, &YesNoWindow::btnYes_Action);
     connect(btnNo, &QPushButton::clicked, this, &YesNoWindow::btnNo_Action);
     Event_Open();
+}
+
+void YesNoWindow::ShowModal() {
+    FitHeight(this);
+    exec();
 }
 
 void YesNoWindow::Event_Open() {
@@ -63,13 +62,4 @@ void YesNoWindow::btnYes_Action() {
 void YesNoWindow::btnNo_Action() {
     Globals::Yes = false;
     accept();
-}
-
-void YesNoWindow::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape gives no answer and leaves the question open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
 
 class QLabel;
 class QPushButton;
 
 // A yes/no question. Return answers No; closing the window answers nothing,
-// which counts as No.
-class YesNoWindow : public QDialog {
+// which counts as No. A word too long for the line scrolls instead of
+// widening the window.
+class YesNoWindow : public DialogBase {
     Q_OBJECT
 
 public:
     explicit YesNoWindow(QWidget* parent = nullptr);
+
+    // Runs modally until answered, sized for the question in stMsg.
+    void ShowModal();
 
     QLabel* stMsg;
     QLabel* Canvas1;
@@ -21,7 +25,4 @@ public:
     void Event_Open();
     void btnYes_Action();
     void btnNo_Action();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };

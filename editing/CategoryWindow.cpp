@@ -54,7 +54,7 @@ CategoryWindow::CategoryWindow() {
 
     connect(btnSave, &QPushButton::clicked, this, &CategoryWindow::btnSave_Action);
     connect(btnCancel, &QPushButton::clicked, this, &CategoryWindow::btnCancel_Action);
-    EditingSupport::UseEditMenu(edCategoryName);
+    UseEditMenu(edCategoryName);
     edCategoryName->installEventFilter(this);
     Canvas2->installEventFilter(this);
     Event_Open();

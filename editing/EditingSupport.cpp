@@ -5,8 +5,6 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ListBox.h"
 
-#include <QWidget>
-
 namespace EditingSupport {
 
 namespace {
@@ -19,14 +17,6 @@ void RefreshLists() {
 }
 
 }  // namespace
-
-void UseEditMenu(QWidget* widget) {
-    widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [] {
-        if (App* app = App::Instance())
-            app->ShowEditMenu();
-    });
-}
 
 qint64 SelectedCategoryId() {
     if (!MainWindow::Exists())

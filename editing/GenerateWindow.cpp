@@ -34,12 +34,6 @@ double LeadingNumber(const QString& text) {
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
 
-QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
 }  // namespace
 
 GenerateWindow::GenerateWindow() {

@@ -144,7 +144,7 @@ void PasswordWindow::BuildControls() {
     for (QWidget* field : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edFieldName->lineEdit()),
                            static_cast<QWidget*>(edFieldValue), static_cast<QWidget*>(edNotes),
                            static_cast<QWidget*>(edFile), static_cast<QWidget*>(edSecureCode)})
-        EditingSupport::UseEditMenu(field);
+        UseEditMenu(field);
 }
 
 void PasswordWindow::LayOut() {

@@ -4,29 +4,15 @@
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
 #include "core/Pictures.h"
-#include "security/SecurityUi.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QPointer<ChangeMasterWindow> theDialog;
-}
-
-ChangeMasterWindow* ChangeMasterWindow::Instance() {
-    if (!theDialog)
-        theDialog = new ChangeMasterWindow;
-    return theDialog;
-}
-
-bool ChangeMasterWindow::Exists() { return !theDialog.isNull(); }
 
 ChangeMasterWindow::ChangeMasterWindow() {
     setObjectName(QStringLiteral("ChangeMasterWindow"));
@@ -35,23 +21,22 @@ ChangeMasterWindow::ChangeMasterWindow() {
                    Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Change master password"));
 
-    btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
-    btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
-    edCurrent = SecurityUi::NewSecretField(QStringLiteral("edCurrent"), this);
-    StaticText1 = SecurityUi::NewLabel(QStringLiteral("Change master password."), QStringLiteral("StaticText1"), this);
-    Canvas1 = SecurityUi::NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
-    edNew = SecurityUi::NewSecretField(QStringLiteral("edNew"), this);
-    StaticText3 = SecurityUi::NewLabel(QStringLiteral("New password:"), QStringLiteral("StaticText3"), this);
-    cbShow = new QCheckBox(QStringLiteral("Reveal the passwords"), this);
-    cbShow->setObjectName(QStringLiteral("cbShow"));
-    SecurityUi::UseSmallText(cbShow);
-    Canvas2 = SecurityUi::NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
+    edCurrent = NewSecretField(QStringLiteral("edCurrent"), this);
+    StaticText1 = NewLabel(QStringLiteral("Change master password."), QStringLiteral("StaticText1"), this);
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    edNew = NewSecretField(QStringLiteral("edNew"), this);
+    StaticText3 = NewLabel(QStringLiteral("New password:"), QStringLiteral("StaticText3"), this);
+    cbShow = NewCheckBox(QStringLiteral("Reveal the passwords"), QStringLiteral("cbShow"), this);
+    UseSmallText(cbShow);
+    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
     Canvas2->setCursor(Qt::PointingHandCursor);
-    StaticText4 = SecurityUi::NewLabel(QStringLiteral("Current password (leave blank if none):"),
-                                       QStringLiteral("StaticText4"), this);
-    edRepeat = SecurityUi::NewSecretField(QStringLiteral("edRepeat"), this);
-    StaticText5 = SecurityUi::NewLabel(QStringLiteral("Repeat new password:"), QStringLiteral("StaticText5"), this);
+    StaticText4 =
+        NewLabel(QStringLiteral("Current password (leave blank if none):"), QStringLiteral("StaticText4"), this);
+    edRepeat = NewSecretField(QStringLiteral("edRepeat"), this);
+    StaticText5 = NewLabel(QStringLiteral("Repeat new password:"), QStringLiteral("StaticText5"), this);
 
     auto* fields = new QVBoxLayout;
     fields->setSpacing(4);
@@ -79,18 +64,21 @@ ChangeMasterWindow::ChangeMasterWindow() {
     layout->addLayout(bottom, 2, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
-    SecurityUi::FixSize(this, 371, 287);
+    FixSize(this, 371, 287);
 
     setTabOrder(edCurrent, edNew);
     setTabOrder(edNew, edRepeat);
+    NameForScreenReaders(edCurrent, StaticText4);
+    NameForScreenReaders(edNew, StaticText3);
+    NameForScreenReaders(edRepeat, StaticText5);
+    for (QLineEdit* field : {edCurrent, edNew, edRepeat})
+        UseEditMenu(field);
+    ReturnPushes(edRepeat, btnOk);
+    SetEscapeButton(btnCancel);
 
     connect(btnCancel, &QPushButton::clicked, this, &ChangeMasterWindow::btnCancel_Action);
     connect(btnOk, &QPushButton::clicked, this, &ChangeMasterWindow::btnOk_Action);
     connect(cbShow, &QCheckBox::toggled, this, &ChangeMasterWindow::cbShow_Action);
-    connect(edCurrent, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edCurrent_MouseDown);
-    connect(edNew, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edNew_MouseDown);
-    connect(edRepeat, &QLineEdit::customContextMenuRequested, this, &ChangeMasterWindow::edRepeat_MouseDown);
-    edRepeat->installEventFilter(this);
     Canvas2->installEventFilter(this);
     Event_Open();
 }
@@ -98,7 +86,7 @@ ChangeMasterWindow::ChangeMasterWindow() {
 ChangeMasterWindow::~ChangeMasterWindow() = default;
 
 void ChangeMasterWindow::ShowModal() {
-    SecurityUi::PlaceOverFrontWindow(this);
+    PlaceOverFrontWindow(this);
     edCurrent->setFocus();
     exec();  // deletes the dialog when it closes
 }
@@ -109,21 +97,6 @@ void ChangeMasterWindow::Event_Open() {
     cbShow->setChecked(false);
 }
 
-void ChangeMasterWindow::Event_KeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        btnCancel->click();
-}
-
-bool ChangeMasterWindow::edRepeat_KeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        btnOk->click();
-    return false;
-}
-
-void ChangeMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu(); }
-void ChangeMasterWindow::edNew_MouseDown() { App::Instance()->ShowEditMenu(); }
-void ChangeMasterWindow::edRepeat_MouseDown() { App::Instance()->ShowEditMenu(); }
-
 void ChangeMasterWindow::Canvas2_MouseDown() {
     if (MainWindowHooks* window = MainWindowHooks::Instance())
         window->DoHelp();
@@ -131,9 +104,9 @@ void ChangeMasterWindow::Canvas2_MouseDown() {
 
 void ChangeMasterWindow::cbShow_Action() {
     const bool plainly = cbShow->isChecked();
-    SecurityUi::Reveal(edCurrent, plainly);
-    SecurityUi::Reveal(edNew, plainly);
-    SecurityUi::Reveal(edRepeat, plainly);
+    Reveal(edCurrent, plainly);
+    Reveal(edNew, plainly);
+    Reveal(edRepeat, plainly);
 }
 
 void ChangeMasterWindow::btnCancel_Action() { QDialog::reject(); }
@@ -182,7 +155,7 @@ void ChangeMasterWindow::ChangeKey(const QString& newKey) {
             outcome = QStringLiteral(
                 "The master password could not be changed. "
                 "The database still opens with the current master password.");
-        Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
+        Globals::ErrorMsg(outcome + Globals::EndOfLine + Globals::EndOfLine + app->DatabaseErrorDetails());
     }
     if (app->IsQuitting())
         return;
@@ -190,21 +163,11 @@ void ChangeMasterWindow::ChangeKey(const QString& newKey) {
 }
 
 bool ChangeMasterWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edRepeat && event->type() == QEvent::KeyPress)
-        return edRepeat_KeyDown(static_cast<QKeyEvent*>(event));
     if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
         Canvas2_MouseDown();
         return false;
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void ChangeMasterWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        Event_KeyDown(event);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return DialogBase::eventFilter(watched, event);
 }
 
 // The close box changes nothing, like Cancel.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,13 +10,13 @@ class QPushButton;
 // Sets a first master password or replaces the current one. The database
 // file is rewritten with the new key as a whole; the old file and key stay
 // in force when that fails.
-class ChangeMasterWindow : public QDialog {
+class ChangeMasterWindow : public DialogBase {
     Q_OBJECT
 
 public:
     // The open dialog, or a new one; the dialog is destroyed when it closes.
-    static ChangeMasterWindow* Instance();
-    static bool Exists();
+    static ChangeMasterWindow* Instance() { return ImplicitInstance<ChangeMasterWindow>::Get(); }
+    static bool Exists() { return ImplicitInstance<ChangeMasterWindow>::Exists(); }
     ~ChangeMasterWindow() override;
     void ShowModal();
 
@@ -35,11 +34,6 @@ public:
     QLabel* StaticText5;
 
     void Event_Open();
-    void Event_KeyDown(QKeyEvent* event);
-    bool edRepeat_KeyDown(QKeyEvent* event);
-    void edCurrent_MouseDown();
-    void edNew_MouseDown();
-    void edRepeat_MouseDown();
     void Canvas2_MouseDown();
     void cbShow_Action();
     void btnCancel_Action();
@@ -47,10 +41,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
+    friend class ImplicitInstance<ChangeMasterWindow>;
     ChangeMasterWindow();
     void Refuse(const QString& message, QLineEdit* field);
     void ChangeKey(const QString& newKey);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,13 +11,13 @@ class QPushButton;
 // comes back. It answers through App::MasterPassword: the trimmed text on OK,
 // "" on Quit. It has no close box and Escape does nothing, so it is left only
 // through OK with a non-blank entry or Quit.
-class LogInWindow : public QDialog {
+class LogInWindow : public DialogBase {
     Q_OBJECT
 
 public:
     // The open prompt, or a new one; a prompt is destroyed when it closes.
-    static LogInWindow* Instance();
-    static bool Exists();
+    static LogInWindow* Instance() { return ImplicitInstance<LogInWindow>::Get(); }
+    static bool Exists() { return ImplicitInstance<LogInWindow>::Exists(); }
     ~LogInWindow() override;
     void ShowModal();
 
@@ -32,15 +31,12 @@ public:
     void Event_Open();
     void btnOk_Action();
     void btnCancel_Action();
-    bool edPassword_KeyDown(QKeyEvent* event);
-    void edPassword_MouseDown();
     void cbReveal_Action();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
+    friend class ImplicitInstance<LogInWindow>;
     LogInWindow();
 };

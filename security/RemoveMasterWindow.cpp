@@ -3,28 +3,13 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
-#include "security/SecurityUi.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-
-namespace {
-QPointer<RemoveMasterWindow> theDialog;
-}
-
-RemoveMasterWindow* RemoveMasterWindow::Instance() {
-    if (!theDialog)
-        theDialog = new RemoveMasterWindow;
-    return theDialog;
-}
-
-bool RemoveMasterWindow::Exists() { return !theDialog.isNull(); }
 
 RemoveMasterWindow::RemoveMasterWindow() {
     setObjectName(QStringLiteral("RemoveMasterWindow"));
@@ -33,19 +18,18 @@ RemoveMasterWindow::RemoveMasterWindow() {
                    Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Remove master password"));
 
-    btnCancel = SecurityUi::NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
-    btnOk = SecurityUi::NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
-    edCurrent = SecurityUi::NewSecretField(QStringLiteral("edCurrent"), this);
+    btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
+    btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
+    edCurrent = NewSecretField(QStringLiteral("edCurrent"), this);
     edCurrent->setFixedWidth(251);
-    StaticText1 = SecurityUi::NewLabel(QStringLiteral("Remove master password."), QStringLiteral("StaticText1"), this);
+    StaticText1 = NewLabel(QStringLiteral("Remove master password."), QStringLiteral("StaticText1"), this);
     QFont bold = StaticText1->font();
     bold.setBold(true);
     StaticText1->setFont(bold);
-    Canvas1 = SecurityUi::NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
-    StaticText2 = SecurityUi::NewLabel(QStringLiteral("Current password:"), QStringLiteral("StaticText2"), this);
-    cbShow = new QCheckBox(QStringLiteral("Reveal password"), this);
-    cbShow->setObjectName(QStringLiteral("cbShow"));
-    SecurityUi::UseSmallText(cbShow);
+    Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
+    StaticText2 = NewLabel(QStringLiteral("Current password:"), QStringLiteral("StaticText2"), this);
+    cbShow = NewCheckBox(QStringLiteral("Reveal password"), QStringLiteral("cbShow"), this);
+    UseSmallText(cbShow);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -63,20 +47,22 @@ RemoveMasterWindow::RemoveMasterWindow() {
     layout->addLayout(buttons, 4, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(3, 1);
-    SecurityUi::FixSize(this, 351, 145);
+    FixSize(this, 351, 145);
+    NameForScreenReaders(edCurrent, StaticText2);
+    UseEditMenu(edCurrent);
+    ReturnPushes(edCurrent, btnOk);
+    SetEscapeButton(btnCancel);
 
     connect(btnCancel, &QPushButton::clicked, this, &RemoveMasterWindow::btnCancel_Action);
     connect(btnOk, &QPushButton::clicked, this, &RemoveMasterWindow::btnOk_Action);
     connect(cbShow, &QCheckBox::toggled, this, &RemoveMasterWindow::cbShow_Action);
-    connect(edCurrent, &QLineEdit::customContextMenuRequested, this, &RemoveMasterWindow::edCurrent_MouseDown);
-    edCurrent->installEventFilter(this);
     Event_Open();
 }
 
 RemoveMasterWindow::~RemoveMasterWindow() = default;
 
 void RemoveMasterWindow::ShowModal() {
-    SecurityUi::PlaceOverFrontWindow(this);
+    PlaceOverFrontWindow(this);
     edCurrent->setFocus();
     exec();  // deletes the dialog when it closes
 }
@@ -86,20 +72,7 @@ void RemoveMasterWindow::Event_Open() {
     cbShow->setChecked(false);
 }
 
-void RemoveMasterWindow::Event_KeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        btnCancel->click();
-}
-
-bool RemoveMasterWindow::edCurrent_KeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        btnOk->click();
-    return false;
-}
-
-void RemoveMasterWindow::edCurrent_MouseDown() { App::Instance()->ShowEditMenu(); }
-
-void RemoveMasterWindow::cbShow_Action() { SecurityUi::Reveal(edCurrent, cbShow->isChecked()); }
+void RemoveMasterWindow::cbShow_Action() { Reveal(edCurrent, cbShow->isChecked()); }
 
 void RemoveMasterWindow::btnCancel_Action() { QDialog::reject(); }
 
@@ -127,25 +100,11 @@ void RemoveMasterWindow::btnOk_Action() {
                                     : QStringLiteral(
                                           "The database file was written without a master password, "
                                           "but it could not be opened again.");
-        Globals::ErrorMsg(outcome + SecurityUi::ErrorDetails(db));
+        Globals::ErrorMsg(outcome + Globals::EndOfLine + Globals::EndOfLine + app->DatabaseErrorDetails());
     }
     if (app->IsQuitting())
         return;
     accept();
-}
-
-bool RemoveMasterWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edCurrent && event->type() == QEvent::KeyPress)
-        return edCurrent_KeyDown(static_cast<QKeyEvent*>(event));
-    return QDialog::eventFilter(watched, event);
-}
-
-void RemoveMasterWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        Event_KeyDown(event);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // The close box changes nothing, like Cancel.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "core/DialogBase.h"
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,13 +10,13 @@ class QPushButton;
 // Removes the master password: after the current password is given, the
 // database file is rewritten without encryption. When that fails the file
 // and its key stay as they were.
-class RemoveMasterWindow : public QDialog {
+class RemoveMasterWindow : public DialogBase {
     Q_OBJECT
 
 public:
     // The open dialog, or a new one; the dialog is destroyed when it closes.
-    static RemoveMasterWindow* Instance();
-    static bool Exists();
+    static RemoveMasterWindow* Instance() { return ImplicitInstance<RemoveMasterWindow>::Get(); }
+    static bool Exists() { return ImplicitInstance<RemoveMasterWindow>::Exists(); }
     ~RemoveMasterWindow() override;
     void ShowModal();
 
@@ -30,18 +29,14 @@ public:
     QCheckBox* cbShow;
 
     void Event_Open();
-    void Event_KeyDown(QKeyEvent* event);
-    bool edCurrent_KeyDown(QKeyEvent* event);
-    void edCurrent_MouseDown();
     void cbShow_Action();
     void btnCancel_Action();
     void btnOk_Action();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
+    friend class ImplicitInstance<RemoveMasterWindow>;
     RemoveMasterWindow();
 };

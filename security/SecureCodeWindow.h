@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/DialogBase.h"
 #include "platform/ElidedLabel.h"
 
-#include <QDialog>
 #include <QString>
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,7 +13,7 @@ class QPushButton;
 // Asks for an entry's secure code, or for a new one when SecureCode is
 // empty. Each prompt is a fresh object; OK and Cancel only hide it, so the
 // caller can read ButtonPushed and the typed code after ShowModal returns.
-class SecureCodeWindow : public QDialog {
+class SecureCodeWindow : public DialogBase {
     Q_OBJECT
 
 public:
@@ -34,14 +33,10 @@ public:
     QCheckBox* cbShow;
 
     void Event_Open();
-    void Event_KeyDown(QKeyEvent* event);
-    bool edSecureCode_KeyDown(QKeyEvent* event);
     void cbShow_Action();
     void btnOK_Action();
     void btnCancel_Action();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 };

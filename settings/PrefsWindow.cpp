@@ -31,12 +31,6 @@ bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
 QLabel* NewNote(const QString& text, const QString& name, QWidget* parent) {
     QLabel* label = DialogBase::NewLabel(text, name, parent);
     DialogBase::UseSmallText(label);

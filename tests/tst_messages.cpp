@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +98,52 @@ private slots:
         });
         QCOMPARE(Globals::AskUser("Delete it?"), expected);
         QCOMPARE(asked, QString("Delete it?"));
+    }
+
+    // A word longer than the line (a deep path) must neither be cut off nor
+    // make the window wider than the screen: the text scrolls sideways.
+    void longWordStaysReachableOnScreen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("message") << "msg";
+        QTest::newRow("box") << "box";
+        QTest::newRow("question") << "ask";
+    }
+
+    void longWordStaysReachableOnScreen() {
+        QFETCH(QString, how);
+        const QString word = QString(300, 'x');
+        const QString path = "/home/user/" + word + "/Passwords.db";
+        const QString text = '"' + path + "\" could not be opened. The rest of the message wraps as usual.";
+        int windowWidth = 0;
+        int screenWidth = 0;
+        int labelWidth = 0;
+        int labelNeeds = 0;
+        int labelHeight = 0;
+        int labelNeedsHeight = 0;
+        WhenModal([&](QWidget* modal) {
+            auto* label = modal->findChild<QLabel*>("stMsg");
+            windowWidth = modal->frameGeometry().width();
+            screenWidth = modal->screen()->availableGeometry().width();
+            labelWidth = label->width();
+            labelNeeds = label->fontMetrics().horizontalAdvance(word);
+            labelHeight = label->height();
+            labelNeedsHeight = label->heightForWidth(label->width());
+            if (auto* notify = qobject_cast<NotifyWindow*>(modal))
+                notify->btnOk->click();
+            else
+                qobject_cast<YesNoWindow*>(modal)->btnNo->click();
+        });
+        if (how == "msg")
+            Globals::ErrorMsg(text);
+        else if (how == "box")
+            Globals::ErrorBox(text);
+        else
+            Globals::AskUser(text);
+        QVERIFY(windowWidth > 0);
+        QVERIFY2(windowWidth <= screenWidth, qPrintable(QString::number(windowWidth)));
+        QVERIFY2(labelWidth >= labelNeeds, qPrintable(QString("%1 < %2").arg(labelWidth).arg(labelNeeds)));
+        QVERIFY2(labelHeight >= labelNeedsHeight,
+                 qPrintable(QString("%1 < %2").arg(labelHeight).arg(labelNeedsHeight)));
     }
 
     void escapeDoesNotAnswerTheQuestion() {
