@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"
+#include "security/SecurityDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     SupPrefs::SetLocationOverride(home.path(), u"brindlecove-passwords"_s);
     auto app = std::make_unique<App>();
     MainWindow::RegisterHooks();
+    SecurityDialogs::Register();
     app->SetExitOnQuit(false);
     MainWindow* window = MainWindow::Instance();
     app->Event_Open();
