@@ -172,7 +172,8 @@ void TestBrowseTrash::restoreIntoItsCategoryOrOneUnknown() {
     full.notes = QStringLiteral("In the hall");
     full.file = QStringLiteral("/tmp/router.txt");
     full.secureCode = QStringLiteral("77");
-    h->AddTrashed(gone, full, QStringLiteral("\t<Username>\tENTER"));
+    full.cmd = QStringLiteral("\t<Username>\tENTER");
+    h->AddTrashed(gone, full);
     h->AddTrashed(gone, QStringLiteral("Printer"));
     h->AddTrashed(home, QStringLiteral("Fridge"));
     h->AddTrashed(home, QStringLiteral("Not chosen"));

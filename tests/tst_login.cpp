@@ -1,12 +1,12 @@
 // Unlocking an encrypted database at start and on reopen.
 #include "core/App.h"
-#include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "support/ModalDriver.h"
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QCheckBox>
@@ -26,18 +26,11 @@ const QString kInvalid = QStringLiteral("You entered an invalid password, try ag
 
 // Two categories; the first one ("Alpha" once sorted) holds two entries.
 void MakeDatabase(const QString& path, const QString& key) {
-    Database db;
-    db.SetDatabaseFile(path);
-    db.SetEncryptionKey(key);
-    QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(Schema(db).Create());
-    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Beta", 1}));
-    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category, ID) VALUES (?, ?)"), {"Alpha", 2}));
+    TestDatabase data(path, key);
+    data.AddCategory(QStringLiteral("Beta"));
+    const qint64 alpha = data.AddCategory(QStringLiteral("Alpha"));
     for (const QString& description : {QStringLiteral("Bank"), QStringLiteral("Mail")})
-        QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 2)"),
-                              {description}));
-    QVERIFY(db.Commit());
-    db.Close();
+        data.AddEntry(alpha, description);
 }
 
 // What one prompt looked like when it came up.

@@ -5,6 +5,7 @@
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 #include "support/ModalDriver.h"
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QCheckBox>
@@ -18,20 +19,6 @@ namespace {
 
 const int kEntries = 25;
 const QString kWrongCurrent = QStringLiteral("You did not provide the correct current master password.");
-
-// Rows of Passwords when the file opens with the key on a connection of its
-// own, -1 when it does not open.
-int EntriesWith(const QString& path, const QString& key) {
-    Database db;
-    db.SetDatabaseFile(path);
-    db.SetEncryptionKey(key);
-    if (!db.Connect())
-        return -1;
-    std::unique_ptr<RecordSet> rows = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
-    const int count = rows && !rows->IsEOF() ? int(rows->IdxField(1).IntegerValue()) : -1;
-    db.Close();
-    return count;
-}
 
 int EntriesInOpenDatabase(Database* db) {
     std::unique_ptr<RecordSet> rows = db->SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
@@ -60,18 +47,18 @@ private:
         app->DB->SetDatabaseFile(path);
         app->DB->SetEncryptionKey(key);
         QVERIFY(app->DB->CreateDatabaseFile());
-        QVERIFY(app->DB->SQLExecute(Schema::PasswordsTable()));
+        QVERIFY(Schema(*app->DB).Create());
+        TestDatabase data(*app->DB);
+        const qint64 category = data.AddCategory(QStringLiteral("Bank"));
         for (int i = 0; i < kEntries; ++i)
-            QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 1)"),
-                                        {QStringLiteral("Entry %1").arg(i)}));
-        QVERIFY(app->DB->Commit());
+            data.AddEntry(category, QStringLiteral("Entry %1").arg(i));
     }
 
     // The key in force, the file and the open connection all still agree on it.
     void ExpectKeyInForce(const QString& key, const QString& otherKey) {
         QCOMPARE(app->DB->EncryptionKey(), key);
-        QCOMPARE(EntriesWith(path, key), kEntries);
-        QCOMPARE(EntriesWith(path, otherKey), -1);
+        QCOMPARE(TestDatabase::EntriesIn(path, key), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(path, otherKey), -1);
         QCOMPARE(Database::LooksLikePlainSQLite(path), key.isEmpty());
         QCOMPARE(EntriesInOpenDatabase(app->DB.get()), kEntries);
     }
@@ -325,7 +312,7 @@ private slots:
         QVERIFY(!RemoveMasterWindow::Exists());
         if (way == QLatin1String("quit")) {
             QVERIFY(!app->DB->IsConnected());
-            QCOMPARE(EntriesWith(path, QStringLiteral("Old Key")), kEntries);
+            QCOMPARE(TestDatabase::EntriesIn(path, QStringLiteral("Old Key")), kEntries);
         } else {
             ExpectKeyInForce(QStringLiteral("Old Key"), QStringLiteral("New Key"));
         }
@@ -406,7 +393,7 @@ private slots:
         // The program goes on writing with the old key.
         QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description) VALUES ('late')")));
         QVERIFY(app->DB->Commit());
-        QCOMPARE(EntriesWith(path, oldKey), kEntries + 1);
+        QCOMPARE(TestDatabase::EntriesIn(path, oldKey), kEntries + 1);
     }
 
     // Another database put in place of the open one must not be overwritten
@@ -439,8 +426,8 @@ private slots:
         QVERIFY2(driver.messages.first().startsWith(QStringLiteral("The master password could not be changed.")),
                  qPrintable(driver.messages.first()));
         QCOMPARE(app->DB->EncryptionKey(), QStringLiteral("Old Key"));
-        QCOMPARE(EntriesWith(path, QStringLiteral("Other Key")), 0);
-        QCOMPARE(EntriesWith(path, QStringLiteral("New Key")), -1);
+        QCOMPARE(TestDatabase::EntriesIn(path, QStringLiteral("Other Key")), 0);
+        QCOMPARE(TestDatabase::EntriesIn(path, QStringLiteral("New Key")), -1);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "support/FileText.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,17 +36,6 @@
 namespace {
 
 const int kEntries = 60;
-
-// Rows of Passwords when the file opens with the key, -1 when it does not.
-int EntriesIn(const QString& file, const QString& key) {
-    Database db;
-    db.SetDatabaseFile(file);
-    db.SetEncryptionKey(key);
-    if (!db.Connect())
-        return -1;
-    std::unique_ptr<RecordSet> rs = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
-    return rs && !rs->IsEOF() ? int(rs->IdxField(1).IntegerValue()) : -1;
-}
 
 int InChild(const std::function<void()>& work) {
     const pid_t child = fork();
@@ -149,7 +139,7 @@ private slots:
         QCOMPARE(harness->window->PasswordListBox->ListCount(), kEntries);
         QCOMPARE(harness->window->PasswordListBox->ListIndex(), 2);
         ExpectOpenAndWhole();
-        QCOMPARE(EntriesIn(away + App::DatabaseFileName(), key), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(away + App::DatabaseFileName(), key), kEntries);
 
         Browse(dataFolder);
         QVERIFY(driver->messages.isEmpty());
@@ -180,7 +170,7 @@ private slots:
         QVERIFY(driver->messages.isEmpty());
         QVERIFY(driver->questions.isEmpty());
         QCOMPARE(Location(), dataFolder);
-        QCOMPARE(EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
         ExpectOpenAndWhole();
     }
 
@@ -199,7 +189,7 @@ private slots:
         driver->QueueAnswer(true);
         Browse(away);
         QCOMPARE(Location(), away);
-        QCOMPARE(EntriesIn(away + App::DatabaseFileName(), QString()), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(away + App::DatabaseFileName(), QString()), kEntries);
         ExpectOpenAndWhole();
     }
 
@@ -251,7 +241,7 @@ private slots:
         }
         QCOMPARE(Location(), dataFolder);
         QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
-        QCOMPARE(EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
         ExpectOpenAndWhole();
         QVERIFY(!QFileInfo(away + App::DatabaseFileName()).isFile());
     }
@@ -299,7 +289,7 @@ private slots:
         QVERIFY(location == dataFolder || location == away);
         QString problem;
         QVERIFY(Database::RemoveWorkFiles(location + App::DatabaseFileName(), &problem));
-        QCOMPARE(EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
     }
 
     void backupIsAVerifiedCopy_data() {
@@ -318,9 +308,9 @@ private slots:
         const QString copy = safe + App::DatabaseFileName();
         QCOMPARE(Database::LooksLikePlainSQLite(copy), key.isEmpty());
         QCOMPARE(FileMode(copy), 0600u);
-        QCOMPARE(EntriesIn(copy, key), kEntries);
+        QCOMPARE(TestDatabase::EntriesIn(copy, key), kEntries);
         if (!key.isEmpty())
-            QCOMPARE(EntriesIn(copy, QString()), -1);
+            QCOMPARE(TestDatabase::EntriesIn(copy, QString()), -1);
         QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
         ExpectOpenAndWhole();
 
@@ -333,7 +323,7 @@ private slots:
         QCOMPARE(ReadAll(copy), first);
         driver->QueueAnswer(true);
         PrefsWindow::Instance()->btnBackup->click();
-        QCOMPARE(EntriesIn(copy, key), kEntries + 1);
+        QCOMPARE(TestDatabase::EntriesIn(copy, key), kEntries + 1);
     }
 
     void backupIntoTheDataFolderIsRefused_data() {

@@ -2,7 +2,6 @@
 // silent listener at its place, and a real second process asking a running
 // copy, whose database has a master password, to reopen.
 #include "core/App.h"
-#include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
@@ -10,6 +9,7 @@
 #include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "support/ModalDriver.h"
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -30,18 +30,12 @@ const QString kKey = QStringLiteral("Copper Kettle 3");
 const QString kInvalid = QStringLiteral("You entered an invalid password, try again.");
 
 void MakeDatabase(const QString& path, const QString& key) {
-    Database db;
-    db.SetDatabaseFile(path);
-    db.SetEncryptionKey(key);
-    QVERIFY(db.CreateDatabaseFile());
-    QVERIFY(Schema(db).Create());
+    TestDatabase data(path, key);
+    QList<qint64> categories;
     for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")})
-        QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name}));
+        categories << data.AddCategory(name);
     for (const QString& description : {QStringLiteral("Bank"), QStringLiteral("Mail"), QStringLiteral("Shop")})
-        QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES (?, 2)"),
-                              {description}));
-    QVERIFY(db.Commit());
-    db.Close();
+        data.AddEntry(categories.value(1), description);
 }
 
 enum class Answer { Right, Wrong, Quit };

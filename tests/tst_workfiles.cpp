@@ -10,6 +10,7 @@
 #include "platform/RecordSet.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,19 +67,6 @@ int RunChild(char** argv) {
 }
 
 // ---- the parent -----------------------------------------------------------------
-
-// Entries in the file when it opens with this key; nullopt when it does not open.
-std::optional<qint64> EntriesWith(const QString& path, const QString& key) {
-    Database db;
-    db.SetDatabaseFile(path);
-    db.SetEncryptionKey(key);
-    if (!db.Connect())
-        return std::nullopt;
-    auto rs = db.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
-    if (!rs || rs->IsEOF())
-        return std::nullopt;
-    return rs->IdxField(1).IntegerValue();
-}
 
 bool BuildDatabase(const QString& path, const QString& key) {
     Database db;
@@ -198,7 +187,7 @@ private Q_SLOTS:
         for (const QString& file : workFiles)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
         QCOMPARE(ReadAll(link), QByteArray(plainCopy.size(), '\0'));
-        QCOMPARE(EntriesWith(path, QString()), std::optional(qint64(kEntries)));
+        QCOMPARE(TestDatabase::EntriesIn(path, QString()), kEntries);
     }
 
     // A copy of the program that works in a file now keeps it, journal and all.
@@ -264,12 +253,12 @@ private:
         QVERIFY(QFile::copy(Template(oldKey), path));
         QVERIFY(KillHalfWay(QStringLiteral("rekey"), path, oldKey, newKey, delayMicroseconds));
 
-        const std::optional<qint64> withOld = EntriesWith(path, oldKey);
-        const std::optional<qint64> withNew = EntriesWith(path, newKey);
-        QVERIFY2(withOld.has_value() != withNew.has_value(),
+        const int withOld = TestDatabase::EntriesIn(path, oldKey);
+        const int withNew = TestDatabase::EntriesIn(path, newKey);
+        QVERIFY2((withOld >= 0) != (withNew >= 0),
                  qPrintable(QStringLiteral("killed after %1 us").arg(delayMicroseconds)));
-        QCOMPARE(withOld.value_or(withNew.value_or(-1)), qint64(kEntries));
-        *changed += withNew.has_value();
+        QCOMPARE(std::max(withOld, withNew), kEntries);
+        *changed += withNew >= 0;
 
         *leftBehind += Entries(folder.path()).size() > 1;
         QString problem;

@@ -51,47 +51,22 @@ bool MainWindowHarness::Written(bool ok) {
     return QTest::qVerify(ok, "write", "adding a fixture row", __FILE__, __LINE__);
 }
 
-qint64 MainWindowHarness::AddCategory(const QString& name) {
-    if (!Written(app->DB->SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"), {name})))
-        return -1;
-    const qint64 id = app->DB->LastRowID();
-    return Written(app->DB->Commit()) ? id : -1;
-}
+TestDatabase MainWindowHarness::Data() { return TestDatabase(*app->DB); }
 
-qint64 MainWindowHarness::InsertEntryRow(const char* table, qint64 categoryId, const Entry& entry, const QString& cmd) {
-    QStringList masks = entry.masks;
-    while (masks.size() < entry.names.size())
-        masks << QStringLiteral("False");
-    const bool inserted = app->DB->SQLExecute(
-        QStringLiteral("INSERT INTO %1 (Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, SecureCode, "
-                       "CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(QLatin1String(table)),
-        {entry.description, entry.names.join(QLatin1Char('\n')), entry.values.join(QLatin1Char('\n')),
-         masks.join(QLatin1Char('\n')), entry.file, entry.notes, cmd, entry.secureCode, categoryId});
-    if (!Written(inserted))
-        return -1;
-    const qint64 id = app->DB->LastRowID();
-    return Written(app->DB->Commit()) ? id : -1;
-}
+qint64 MainWindowHarness::AddCategory(const QString& name) { return Data().AddCategory(name); }
 
-qint64 MainWindowHarness::AddEntry(qint64 categoryId, const Entry& entry) {
-    return InsertEntryRow("Passwords", categoryId, entry, QString());
-}
+qint64 MainWindowHarness::AddEntry(qint64 categoryId, const Entry& entry) { return Data().AddEntry(categoryId, entry); }
 
 qint64 MainWindowHarness::AddEntry(qint64 categoryId, const QString& description) {
-    Entry entry;
-    entry.description = description;
-    return AddEntry(categoryId, entry);
+    return Data().AddEntry(categoryId, description);
 }
 
-qint64 MainWindowHarness::AddTrashed(qint64 categoryId, const Entry& entry, const QString& cmd) {
-    return InsertEntryRow("Deleted", categoryId, entry, cmd);
+qint64 MainWindowHarness::AddTrashed(qint64 categoryId, const Entry& entry) {
+    return Data().AddTrashed(categoryId, entry);
 }
 
 qint64 MainWindowHarness::AddTrashed(qint64 categoryId, const QString& description) {
-    Entry entry;
-    entry.description = description;
-    return AddTrashed(categoryId, entry);
+    return Data().AddTrashed(categoryId, description);
 }
 
 void MainWindowHarness::DeleteCategory(qint64 id) {

@@ -3,6 +3,7 @@
 // Shared set-up of the main-window test programs: a throw-away home, a
 // started App with its database, helpers that add and read rows.
 
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QList>
@@ -37,21 +38,15 @@ public:
     // A failed write is recorded as a test failure; the ID is then -1.
     static bool Written(bool ok);
 
-    struct Entry {
-        QString description;
-        QStringList names;
-        QStringList values;
-        QStringList masks;
-        QString notes;
-        QString file;
-        QString secureCode;
-    };
+    using Entry = TestDatabase::Entry;
 
+    // Rows added to the program's open database (see TestDatabase).
+    TestDatabase Data();
     qint64 AddCategory(const QString& name);
     qint64 AddEntry(qint64 categoryId, const Entry& entry);
     qint64 AddEntry(qint64 categoryId, const QString& description);
     // A row of Deleted, as trashing an entry leaves it.
-    qint64 AddTrashed(qint64 categoryId, const Entry& entry, const QString& cmd = QString());
+    qint64 AddTrashed(qint64 categoryId, const Entry& entry);
     qint64 AddTrashed(qint64 categoryId, const QString& description);
     void DeleteCategory(qint64 id);
 
@@ -75,7 +70,4 @@ public:
     App* app = nullptr;
     MainWindow* window = nullptr;
     QStringList trace;  // commands the window ran
-
-private:
-    qint64 InsertEntryRow(const char* table, qint64 categoryId, const Entry& entry, const QString& cmd);
 };
