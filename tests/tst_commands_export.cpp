@@ -268,9 +268,7 @@ void TestCommandsExport::aFullDiskLeavesTheOldFileAlone() {
 void TestCommandsExport::reachedFromTheFileMenu() {
     const QString path = h->home.Path(QStringLiteral("menu.txt"));
     FileChooser::SetAnswerer([path](FileChooser::Kind, const QString&, const QString&) { return path; });
-    h->trace.clear();
     MenuBar1::Instance()->FindItem(QStringLiteral("miExport"))->trigger();
-    QCOMPARE(h->trace, QStringList{"_miExport_Action"});
     QVERIFY(QFileInfo::exists(path));
 }
 

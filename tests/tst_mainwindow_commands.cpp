@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -41,6 +43,32 @@ QStringList EnabledStates(const QStringList& names, const std::function<bool(con
     for (const QString& name : names)
         states << (enabled(name) ? name : QLatin1Char('-') + name);
     return states;
+}
+
+// What each menu item visibly does in the populated window with "Current"
+// selected (see CommandEffects); shortcuts and toolbar buttons do the same
+// as their items.
+const QMap<QString, QStringList>& CommandEffectsOfItems() {
+    static const QMap<QString, QStringList> effects{
+        {"CategoryNew", {"CategoryWindow \"\""}},
+        {"CategoryEdit", {"CategoryWindow \"Banking\""}},
+        {"CategoryDelete",
+         {"question: Are you sure you want to delete the category \"Banking\"\nand any passwords therein?"}},
+        {"miPrefs", {"PrefsWindow"}},
+        {"PasswordNew", {"PasswordWindow \"\""}},
+        {"PasswordEdit", {"PasswordWindow \"Current\""}},
+        {"PasswordDelete", {"question: Are you sure you want to delete the password \"Current\"?"}},
+        {"PasswordDuplicate", {"entries: Current, Current, Savings"}},
+        {"PasswordLaunch", {"LaunchWindow", "url: https://bank.example"}},
+        {"PasswordMove", {"MoveToWindow"}},
+        {"PasswordFind", {"FindWindow"}},
+        {"PasswordAutocomplete", {"LaunchWindow"}},
+        {"PasswordOpenURL", {"url: https://bank.example"}},
+        {"PasswordSetsecurecodeforselecteditems", {"SecureCodeWindow \"Set secure code for this item.\""}},
+        {"miUsersGuide", {"message: User manual was not found, it is missing."}},
+        {"miWebsite", {"url: https://www.brindlecove.example"}},
+    };
+    return effects;
 }
 
 }  // namespace
@@ -76,8 +104,9 @@ private slots:
     void removeMasterShowsItsDialog();
 
 private:
-    // Two categories (Banking with two entries, Work empty); Banking selected.
-    void Populate();
+    // Two categories (Banking with two entries, "Current" with a web address,
+    // and "Savings"; Work empty); Banking selected.
+    void Populate(const QString& currentCode = QString());
 
     std::unique_ptr<MainWindowHarness> h;
     MainWindow* w = nullptr;
@@ -90,10 +119,15 @@ void TestMainWindowCommands::init() {
 
 void TestMainWindowCommands::cleanup() { h.reset(); }
 
-void TestMainWindowCommands::Populate() {
+void TestMainWindowCommands::Populate(const QString& currentCode) {
     const qint64 banking = h->AddCategory(QStringLiteral("Banking"));
     h->AddCategory(QStringLiteral("Work"));
-    h->AddEntry(banking, QStringLiteral("Current"));
+    MainWindowHarness::Entry current;
+    current.description = QStringLiteral("Current");
+    current.names = QStringList{QStringLiteral("URL")};
+    current.values = QStringList{QStringLiteral("https://bank.example")};
+    current.secureCode = currentCode;
+    h->AddEntry(banking, current);
     h->AddEntry(banking, QStringLiteral("Savings"));
     w->UpdateCategoryList(0);
 }
@@ -211,80 +245,53 @@ void TestMainWindowCommands::menusAreEnabledWhenTheyOpen() {
 
 void TestMainWindowCommands::menuItemsReachTheirCommands_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("CategoryNew") << "CategoryNew"
-                                 << "EditCategory(True)";
-    QTest::newRow("CategoryEdit") << "CategoryEdit"
-                                  << "EditCategory(False)";
-    QTest::newRow("CategoryDelete") << "CategoryDelete"
-                                    << "DeleteCategory";
-    QTest::newRow("miPrefs") << "miPrefs"
-                             << "ShowPrefs";
-    QTest::newRow("PasswordNew") << "PasswordNew"
-                                 << "EditPassword(True)";
-    QTest::newRow("PasswordEdit") << "PasswordEdit"
-                                  << "EditPassword(False)";
-    QTest::newRow("PasswordDelete") << "PasswordDelete"
-                                    << "DeletePassword";
-    QTest::newRow("PasswordDuplicate") << "PasswordDuplicate"
-                                       << "DuplicatePassword";
-    QTest::newRow("PasswordLaunch") << "PasswordLaunch"
-                                    << "AutoComplete(True)";
-    QTest::newRow("PasswordMove") << "PasswordMove"
-                                  << "_PasswordMove_Action";
-    QTest::newRow("PasswordFind") << "PasswordFind"
-                                  << "FindPassword";
-    QTest::newRow("PasswordAutocomplete") << "PasswordAutocomplete"
-                                          << "AutoComplete(False)";
-    QTest::newRow("PasswordOpenURL") << "PasswordOpenURL"
-                                     << "_PasswordOpenURL_Action";
-    QTest::newRow("PasswordSetsecurecode") << "PasswordSetsecurecodeforselecteditems"
-                                           << "SetSecureCode";
+    QTest::addColumn<QString>("code");  // of the selected entry
+    QTest::addColumn<QStringList>("effects");
+    for (auto it = CommandEffectsOfItems().cbegin(); it != CommandEffectsOfItems().cend(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key() << QString() << it.value();
+    // Removing a code first asks for it.
     QTest::newRow("PasswordRemovesecurecode") << "PasswordRemovesecurecode"
-                                              << "RemoveSecureCode";
-    QTest::newRow("miUsersGuide") << "miUsersGuide"
-                                  << "DoHelp";
-    QTest::newRow("miWebsite") << "miWebsite"
-                               << "_miWebsite_Action";
+                                              << "77" << QStringList{"SecureCodeWindow \"\"Current\"\""};
 }
 
 void TestMainWindowCommands::menuItemsReachTheirCommands() {
     QFETCH(QString, item);
-    QFETCH(QString, command);
-    Populate();
+    QFETCH(QString, code);
+    QFETCH(QStringList, effects);
+    Populate(code);
     w->UpdatePasswordList(0);
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
     MainWindow::SetHelpFileOverride(h->home.Path(QStringLiteral("help.pdf")));
     ModalDriver driver;
-    driver.CancelNext(2);
+    CommandEffects seen(driver, w, &recorder);
     QAction* action = MenuBar1::Instance()->FindItem(item);
     QVERIFY(action && action->isEnabled());
-    h->trace.clear();
     action->trigger();
-    QCOMPARE(h->trace, QStringList{command});
+    QCOMPARE(seen.Seen(), effects);
     QVERIFY(driver.unexpected.isEmpty());
     QVERIFY(w->RunMenuHandler(item));  // every bound handler reports the command as handled
 }
 
 void TestMainWindowCommands::shortcutsReachTheirCommands_data() {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "EditCategory(True)";
-    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "EditCategory(False)";
-    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "DeleteCategory";
-    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << "EditPassword(True)";
-    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "EditPassword(False)";
-    QTest::newRow("Ctrl+M") << int(Qt::Key_M) << "_PasswordMove_Action";
-    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "FindPassword";
-    QTest::newRow("Ctrl+U") << int(Qt::Key_U) << "_PasswordOpenURL_Action";
-    QTest::newRow("Ctrl+L") << int(Qt::Key_L) << "AutoComplete(True)";
-    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << "AutoComplete(False)";
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "CategoryNew";
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "CategoryEdit";
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "CategoryDelete";
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << "PasswordNew";
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "PasswordEdit";
+    QTest::newRow("Ctrl+M") << int(Qt::Key_M) << "PasswordMove";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "PasswordFind";
+    QTest::newRow("Ctrl+U") << int(Qt::Key_U) << "PasswordOpenURL";
+    QTest::newRow("Ctrl+L") << int(Qt::Key_L) << "PasswordLaunch";
+    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << "PasswordAutocomplete";
 }
 
+// A shortcut does what its menu item does.
 void TestMainWindowCommands::shortcutsReachTheirCommands() {
     QFETCH(int, key);
-    QFETCH(QString, command);
+    QFETCH(QString, item);
     Populate();
     QVERIFY(h->Activate());
     // A user's click on an entry enables the entry items, shortcuts included.
@@ -292,12 +299,11 @@ void TestMainWindowCommands::shortcutsReachTheirCommands() {
     QTest::mouseClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
     ModalDriver driver;
-    driver.CancelNext(1);
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
-    h->trace.clear();
+    CommandEffects seen(driver, w, &recorder);
     QTest::keyClick(w->PasswordListBox, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(h->trace, QStringList{command});
+    QCOMPARE(seen.Seen(), CommandEffectsOfItems().value(item));
     QVERIFY(w->isVisible());
 }
 
@@ -305,50 +311,52 @@ void TestMainWindowCommands::disabledShortcutsDoNothing() {
     Populate();
     QVERIFY(h->Activate());
     w->CategoryListBox->setFocus();
-    h->trace.clear();
+    ModalDriver driver;
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    CommandEffects seen(driver, w, &recorder);
     for (Qt::Key key : {Qt::Key_E, Qt::Key_L, Qt::Key_K, Qt::Key_U})
         QTest::keyClick(w->CategoryListBox, key, Qt::ControlModifier);
-    QVERIFY(h->trace.isEmpty());
+    QCOMPARE(seen.Seen(), QStringList());
 }
 
 void TestMainWindowCommands::toolbarButtonsReachTheirCommands_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("item");
     QTest::newRow("btnCategory") << "btnCategory"
-                                 << "EditCategory(True)";
+                                 << "CategoryNew";
     QTest::newRow("btnDelCat") << "btnDelCat"
-                               << "DeleteCategory";
+                               << "CategoryDelete";
     QTest::newRow("btnPassword") << "btnPassword"
-                                 << "EditPassword(True)";
+                                 << "PasswordNew";
     QTest::newRow("btnEdit") << "btnEdit"
-                             << "EditPassword(False)";
+                             << "PasswordEdit";
     QTest::newRow("btnDelete") << "btnDelete"
-                               << "DeletePassword";
+                               << "PasswordDelete";
     QTest::newRow("btnLaunch") << "btnLaunch"
-                               << "AutoComplete(True)";
+                               << "PasswordLaunch";
     QTest::newRow("btnAuto") << "btnAuto"
-                             << "AutoComplete(False)";
+                             << "PasswordAutocomplete";
     QTest::newRow("btnPrefs") << "btnPrefs"
-                              << "ShowPrefs";
+                              << "miPrefs";
 }
 
+// A toolbar button does what its menu item does.
 void TestMainWindowCommands::toolbarButtonsReachTheirCommands() {
     QFETCH(QString, button);
-    QFETCH(QString, command);
+    QFETCH(QString, item);
     Populate();
-    w->UpdatePasswordList(1);
+    w->UpdatePasswordList(0);
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
     ModalDriver driver;
-    driver.CancelNext(1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* action = w->Toolbar11->findChild<QAction*>(button);
     auto* widget = qobject_cast<QToolButton*>(w->Toolbar11->widgetForAction(action));
     QVERIFY(widget && widget->isEnabled());
-    h->trace.clear();
+    CommandEffects seen(driver, w, &recorder);
     QTest::mouseClick(widget, Qt::LeftButton);
-    QCOMPARE(h->trace, QStringList{command});
-    QVERIFY(driver.messages.isEmpty());
+    QCOMPARE(seen.Seen(), CommandEffectsOfItems().value(item));
 }
 
 void TestMainWindowCommands::toolbarNamesIgnoreCase() {
@@ -357,17 +365,20 @@ void TestMainWindowCommands::toolbarNamesIgnoreCase() {
     QAction shouted;
     shouted.setObjectName(QStringLiteral("BTNEDIT"));
     ModalDriver driver;
-    driver.CancelNext(1);
-    h->trace.clear();
-    w->Toolbar11_Action(&shouted);
-    QCOMPARE(h->trace, QStringList{"EditPassword(False)"});
-    h->trace.clear();
+    {
+        CommandEffects seen(driver, w, nullptr, 1);
+        w->Toolbar11_Action(&shouted);
+        QCOMPARE(seen.Seen(), CommandEffectsOfItems().value(QStringLiteral("PasswordEdit")));
+    }
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    CommandEffects seen(driver, w, &recorder);
     w->Toolbar11_Action(w->Toolbar11->ToolItem1);
     w->Toolbar11_Action(w->Toolbar11->ToolItem2);
     QAction stranger;
     stranger.setObjectName(QStringLiteral("btnHelp"));
     w->Toolbar11_Action(&stranger);
-    QVERIFY(h->trace.isEmpty());
+    QCOMPARE(seen.Seen(), QStringList());
 }
 
 void TestMainWindowCommands::handlersWithoutItems() {
@@ -375,13 +386,17 @@ void TestMainWindowCommands::handlersWithoutItems() {
         QVERIFY(!MenuItem(name));
     QVERIFY(MenuItem("miExport"));
     QVERIFY(!w->RunMenuHandler(QStringLiteral("miImport")));
-    FileChooser::SetAnswerer([](FileChooser::Kind, const QString&, const QString&) { return QString(); });
+    int asked = 0;
+    FileChooser::SetAnswerer([&asked](FileChooser::Kind, const QString&, const QString&) {
+        ++asked;
+        return QString();
+    });
     QVERIFY(w->RunMenuHandler(QStringLiteral("miExport")));  // cancelled in its file chooser
+    QCOMPARE(asked, 1);
     FileChooser::SetAnswerer(nullptr);
     QVERIFY(!h->app->IsQuitting());
     QVERIFY(w->RunMenuHandler(QStringLiteral("FileQuit")));
     QVERIFY(h->app->IsQuitting());
-    QCOMPARE(h->trace, (QStringList{"_miImport_Action", "_miExport_Action", "_FileQuit_Action"}));
     QVERIFY(!w->RunMenuHandler(QStringLiteral("NoSuchItem")));
 }
 
@@ -525,7 +540,6 @@ void TestMainWindowCommands::changeMasterShowsItsDialog() {
     MenuItem("miSetMaster")->trigger();
     QVERIFY(shown);
     QVERIFY(w->Toolbar11->btnDelCat->isEnabled());
-    QCOMPARE(h->trace, QStringList{"ChangeMaster"});
 }
 
 void TestMainWindowCommands::settingTheMasterEnablesItsRemoval() {
@@ -556,7 +570,6 @@ void TestMainWindowCommands::removeMasterShowsItsDialog() {
     });
     MenuItem("miRemoveMaster")->trigger();
     QVERIFY(shown);
-    QCOMPARE(h->trace, QStringList{"_miRemoveMaster_Action"});
 }
 
 QTEST_MAIN(TestMainWindowCommands)

@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -171,24 +172,23 @@ void TestMainWindowContextMenu::emptyValueBeeps() {
 
 void TestMainWindowContextMenu::nothingChosenCopiesNothing() {
     ModalDriver driver;
+    CommandEffects seen(driver, w, &recorder);
     driver.QueueDismiss();
     RightClickEntry();
     QVERIFY(!driver.MenusLeft());
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
-    QCOMPARE(recorder.beeps, 0);
-    QVERIFY(h->trace.isEmpty());
+    QCOMPARE(seen.Seen(), QStringList());
 }
 
 void TestMainWindowContextMenu::menuCommandsOpensThePasswordMenu() {
     ModalDriver driver;
-    driver.CancelNext(1);  // the auto-complete window the command opens
+    CommandEffects seen(driver, w, &recorder);
     driver.QueuePickAt(0);
     driver.QueuePickNamed(QStringLiteral("PasswordLaunch"));
-    h->trace.clear();
     RightClickEntry();
     QVERIFY(!driver.MenusLeft());
     QCOMPARE(driver.menusSeen.value(1), QPointer<QMenu>(w->PasswordMenu()));
-    QCOMPARE(h->trace, QStringList{"AutoComplete(True)"});
+    QCOMPARE(seen.Seen(), QStringList({"LaunchWindow", "url: https://mail.example"}));
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("before"));
 }
 
@@ -288,8 +288,7 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     ModalDriver driver;
     w->UpdateCategoryList(-1);
     driver.QueuePickNamed(QStringLiteral("CategoryNew"));
-    driver.CancelNext(1);
-    h->trace.clear();
+    CommandEffects seen(driver, w, &recorder);
     // Below the last row: no row to select.
     const QRect row = w->CategoryListBox->RowRect(0);
     QTest::mouseClick(w->CategoryListBox->viewport(), Qt::RightButton, Qt::NoModifier,
@@ -302,7 +301,7 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     const QList<bool> enabled = driver.enabledSeen.value(0);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Rename category"))), false);
     QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Create category"))), true);
-    QCOMPARE(h->trace, QStringList{"EditCategory(True)"});
+    QCOMPARE(seen.Seen(), QStringList{"CategoryWindow \"\""});
 }
 
 // The row under a context click is selected before its menu is built, so

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -217,20 +218,18 @@ void TestMainWindowLists::keysOnAnEmptyList() {
 
 void TestMainWindowLists::doubleClick_data() {
     QTest::addColumn<QString>("doubleClickEdit");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("True edits") << "True"
-                                << "EditPassword(False)";
-    QTest::newRow("any case edits") << "true"
-                                    << "EditPassword(False)";
-    QTest::newRow("False launches") << "False"
-                                    << "AutoComplete(True)";
-    QTest::newRow("missing launches") << ""
-                                      << "AutoComplete(True)";
+    QTest::addColumn<QStringList>("effects");
+    const QStringList edits{"PasswordWindow \"Loan\""};
+    const QStringList launches{"LaunchWindow"};
+    QTest::newRow("True edits") << "True" << edits;
+    QTest::newRow("any case edits") << "true" << edits;
+    QTest::newRow("False launches") << "False" << launches;
+    QTest::newRow("missing launches") << "" << launches;
 }
 
 void TestMainWindowLists::doubleClick() {
     QFETCH(QString, doubleClickEdit);
-    QFETCH(QString, command);
+    QFETCH(QStringList, effects);
     SupPrefs::PutPref(QStringLiteral("DoubleClickEdit"), doubleClickEdit);
     Desktop::Recorder desktop;
     Desktop::SetRecorder(&desktop);
@@ -238,24 +237,25 @@ void TestMainWindowLists::doubleClick() {
     w->UpdatePasswordList(-1);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     ModalDriver driver;
-    driver.CancelNext(2);
-    h->trace.clear();
-    const QRect rowRect = w->PasswordListBox->RowRect(1);
-    QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());
-    QCOMPARE(h->trace, QStringList{command});
-
-    h->trace.clear();
+    {
+        CommandEffects seen(driver, w, &desktop, 1);
+        const QRect rowRect = w->PasswordListBox->RowRect(1);
+        QTest::mouseDClick(w->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.center());
+        QCOMPARE(seen.Seen(), effects);
+    }
+    CommandEffects seen(driver, w, &desktop, 1);
     const QRect categoryRect = w->CategoryListBox->RowRect(2);
     QTest::mouseDClick(w->CategoryListBox->viewport(), Qt::LeftButton, Qt::NoModifier, categoryRect.center());
-    QCOMPARE(h->trace, QStringList{"EditCategory(False)"});
+    QCOMPARE(seen.Seen(), QStringList{"CategoryWindow \"banking\""});
 }
 
 void TestMainWindowLists::doubleClickWithoutACurrentRowDoesNothing() {
     w->UpdateCategoryList(-1);
-    h->trace.clear();
+    ModalDriver driver;
+    CommandEffects seen(driver, w);
     w->CategoryListBox_DoubleClick();
     w->PasswordListBox_DoubleClick();
-    QVERIFY(h->trace.isEmpty());
+    QCOMPARE(seen.Seen(), QStringList());
 }
 
 void TestMainWindowLists::rowColours() {

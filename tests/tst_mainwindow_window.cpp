@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -219,7 +220,7 @@ void TestMainWindowFrame::hideKeys_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("selectEntry");
     QTest::addColumn<bool>("hidden");
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");  // that the key opens, if any
     const int ctrl = Qt::ControlModifier;
     QTest::newRow("Ctrl+W in the entry list") << "entries" << int(Qt::Key_W) << ctrl << true << true << "";
     QTest::newRow("Ctrl+W in the category list") << "category" << int(Qt::Key_W) << ctrl << false << true << "";
@@ -227,8 +228,7 @@ void TestMainWindowFrame::hideKeys_data() {
     QTest::newRow("Ctrl+Shift+M") << "entries" << int(Qt::Key_M) << int(ctrl | Qt::ShiftModifier) << true << true << "";
     QTest::newRow("Ctrl+M, nothing to move") << "entries" << int(Qt::Key_M) << ctrl << false << true << "";
     // While Move is enabled its shortcut takes Ctrl+M before any key handler.
-    QTest::newRow("Ctrl+M, entry selected")
-        << "entries" << int(Qt::Key_M) << ctrl << true << false << "_PasswordMove_Action";
+    QTest::newRow("Ctrl+M, entry selected") << "entries" << int(Qt::Key_M) << ctrl << true << false << "MoveToWindow";
     QTest::newRow("W alone") << "window" << int(Qt::Key_W) << 0 << false << false << "";
     QTest::newRow("M alone") << "window" << int(Qt::Key_M) << 0 << false << false << "";
 }
@@ -239,7 +239,7 @@ void TestMainWindowFrame::hideKeys() {
     QFETCH(int, modifiers);
     QFETCH(bool, selectEntry);
     QFETCH(bool, hidden);
-    QFETCH(QString, command);
+    QFETCH(QString, dialog);
     MainWindowHarness h;
     ModalDriver driver;
     MainWindow* w = h.Start();
@@ -253,13 +253,13 @@ void TestMainWindowFrame::hideKeys() {
                         : target == "entries" ? static_cast<QWidget*>(w->PasswordListBox)
                                               : static_cast<QWidget*>(w);
     receiver->setFocus();
-    h.trace.clear();
+    CommandEffects seen(driver, w, nullptr, 1);
     QTest::keyClick(receiver, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(!w->isVisible(), hidden);
     QCOMPARE(h.app->WasClosed, hidden);
     if (hidden)
         QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QString::number(selectEntry ? 0 : -1));
-    QCOMPARE(h.trace, command.isEmpty() ? QStringList() : QStringList{command});
+    QCOMPARE(seen.Seen(), dialog.isEmpty() ? QStringList() : QStringList{dialog});
 }
 
 void TestMainWindowFrame::minimise_data() {

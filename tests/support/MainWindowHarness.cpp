@@ -12,10 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
-MainWindowHarness::MainWindowHarness() { MainWindow::SetCommandTrace(&trace); }
+MainWindowHarness::MainWindowHarness() = default;
 
 MainWindowHarness::~MainWindowHarness() {
-    MainWindow::SetCommandTrace(nullptr);
     MainWindow::SetHelpFileOverride(QString());
     Desktop::SetRecorder(nullptr);
     DeleteWindow();

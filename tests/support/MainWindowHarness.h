@@ -69,5 +69,4 @@ public:
     TestHome home;
     App* app = nullptr;
     MainWindow* window = nullptr;
-    QStringList trace;  // commands the window ran
 };
