@@ -185,9 +185,6 @@ public:
     // Tests point the guide elsewhere; "" restores the installed locations.
     static void SetHelpFileOverride(const QString& path);
 
-    // Tests see which command ran, e.g. "EditPassword(False)"; null stops it.
-    static void SetCommandTrace(QStringList* trace);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -39,7 +39,6 @@
 using namespace MainWindowSupport;
 
 void MainWindow::AutoComplete(bool launch) {
-    Trace(QStringLiteral("AutoComplete(%1)").arg(BoolText(launch)));
     if (PasswordListBox->ListCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no passwords in this category."));
         return;

@@ -10,7 +10,6 @@
 using namespace MainWindowSupport;
 
 void MainWindow::DeleteCategory() {
-    Trace(QStringLiteral("DeleteCategory"));
     if (CategoryListBox->ListCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no categories to delete."));
         return;
@@ -39,7 +38,6 @@ void MainWindow::DeleteCategory() {
 }
 
 void MainWindow::DeletePassword() {
-    Trace(QStringLiteral("DeletePassword"));
     if (PasswordListBox->ListCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no passwords to delete."));
         return;

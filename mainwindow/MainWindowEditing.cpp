@@ -30,7 +30,6 @@ bool ShowEditor(MainWindow* main, PasswordWindow* editor) {
 }  // namespace
 
 bool MainWindow::EditCategory(bool isNew) {
-    Trace(QStringLiteral("EditCategory(%1)").arg(BoolText(isNew)));
     App* app = App::Instance();
     if (!app)
         return false;
@@ -59,7 +58,6 @@ bool MainWindow::EditCategory(bool isNew) {
 }
 
 bool MainWindow::EditPassword(bool isNew) {
-    Trace(QStringLiteral("EditPassword(%1)").arg(BoolText(isNew)));
     App* app = App::Instance();
     if (!app)
         return false;
@@ -117,7 +115,6 @@ bool MainWindow::EditPassword(bool isNew) {
 }
 
 void MainWindow::DuplicatePassword() {
-    Trace(QStringLiteral("DuplicatePassword"));
     if (PasswordListBox->ListCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no passwords to duplicate."));
         return;
@@ -145,7 +142,6 @@ void MainWindow::DuplicatePassword() {
 }
 
 bool MainWindow::_PasswordMove_Action() {
-    Trace(QStringLiteral("_PasswordMove_Action"));
     if (CategoryListBox->ListCount() < 2) {
         Globals::ErrorMsg(QStringLiteral("There are no other categories to move the password to."));
         return true;

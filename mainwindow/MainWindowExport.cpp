@@ -58,7 +58,6 @@ QString SuggestedExportName() {
 }  // namespace
 
 bool MainWindow::_miExport_Action() {
-    Trace(QStringLiteral("_miExport_Action"));
     const QString path = FileChooser::SaveFile(QStringLiteral("Export all records"),
                                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                                SuggestedExportName(), QStringLiteral("Text files (*.txt)"));

@@ -5,7 +5,4 @@
 
 using namespace MainWindowSupport;
 
-void MainWindow::FindPassword() {
-    Trace(QStringLiteral("FindPassword"));
-    FindWindow::Instance()->ShowModal();
-}
+void MainWindow::FindPassword() { FindWindow::Instance()->ShowModal(); }

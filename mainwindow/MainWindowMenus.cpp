@@ -57,10 +57,7 @@ QStringList MainWindow::HelpFileCandidates() {
 
 void MainWindow::SetHelpFileOverride(const QString& path) { helpFileOverride = path; }
 
-void MainWindow::SetCommandTrace(QStringList* trace) { CommandTrace() = trace; }
-
 void MainWindow::DoHelp() {
-    Trace(QStringLiteral("DoHelp"));
     for (const QString& path : HelpFileCandidates()) {
         if (!QFileInfo(path).isFile())
             continue;
@@ -113,7 +110,6 @@ bool MainWindow::RunMenuHandler(const QString& itemName) {
 }
 
 bool MainWindow::_miAbout_Action() {
-    Trace(QStringLiteral("_miAbout_Action"));
     AboutWindow* about = AboutWindow::Instance(this);
     about->show();
     about->raise();
@@ -122,7 +118,6 @@ bool MainWindow::_miAbout_Action() {
 }
 
 bool MainWindow::_FileQuit_Action() {
-    Trace(QStringLiteral("_FileQuit_Action"));
     if (App* app = App::Instance())
         app->Quit();
     return true;
@@ -134,7 +129,6 @@ bool MainWindow::_miUsersGuide_Action() {
 }
 
 bool MainWindow::_miWebsite_Action() {
-    Trace(QStringLiteral("_miWebsite_Action"));
     Desktop::ShowURL(AboutWindow::WebsiteURL());
     return true;
 }
@@ -209,10 +203,7 @@ bool MainWindow::_PasswordRemovesecurecode_Action() {
     return true;
 }
 
-bool MainWindow::_miImport_Action() {
-    Trace(QStringLiteral("_miImport_Action"));
-    return false;
-}
+bool MainWindow::_miImport_Action() { return false; }
 
 void MainWindow::Toolbar11_Action(QAction* item) {
     if (!item)

@@ -13,7 +13,6 @@
 using namespace MainWindowSupport;
 
 bool MainWindow::_PasswordOpenURL_Action() {
-    Trace(QStringLiteral("_PasswordOpenURL_Action"));
     if (PasswordListBox->SelCount() == 0) {
         Globals::ErrorMsg(QStringLiteral("There are no selected passwords, open URL cannot be performed."));
         return true;

@@ -34,19 +34,14 @@
 
 using namespace MainWindowSupport;
 
-void MainWindow::ShowPrefs() {
-    Trace(QStringLiteral("ShowPrefs"));
-    PrefsWindow::Instance()->ShowModal();
-}
+void MainWindow::ShowPrefs() { PrefsWindow::Instance()->ShowModal(); }
 
 void MainWindow::ChangeMaster() {
-    Trace(QStringLiteral("ChangeMaster"));
     ChangeMasterWindow::Instance()->ShowModal();
     ToolbarStatus();
 }
 
 bool MainWindow::_miRemoveMaster_Action() {
-    Trace(QStringLiteral("_miRemoveMaster_Action"));
     RemoveMasterWindow::Instance()->ShowModal();
     return true;
 }

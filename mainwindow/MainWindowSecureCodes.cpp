@@ -19,7 +19,6 @@ bool Quitting() { return App::Instance() && App::Instance()->IsQuitting(); }
 }  // namespace
 
 void MainWindow::SetSecureCode() {
-    Trace(QStringLiteral("SetSecureCode"));
     if (PasswordListBox->SelCount() <= 0)
         return;
     SecureCodeWindow prompt;
@@ -40,7 +39,6 @@ void MainWindow::SetSecureCode() {
 }
 
 void MainWindow::RemoveSecureCode() {
-    Trace(QStringLiteral("RemoveSecureCode"));
     if (PasswordListBox->SelCount() <= 0)
         return;
     const bool allWritten = WriteSecureCodes(QString());

@@ -15,18 +15,6 @@
 #include <QStringList>
 
 namespace MainWindowSupport {
-// Where tests collect the names of the commands that ran; null when nobody listens.
-inline QStringList*& CommandTrace() {
-    static QStringList* trace = nullptr;
-    return trace;
-}
-
-inline void Trace(const QString& command) {
-    if (QStringList* trace = CommandTrace())
-        trace->append(command);
-}
-
-inline QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
