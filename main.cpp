@@ -5,6 +5,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
 #include "security/SecurityDialogs.h"
+#include "settings/ConvertOldDBWindow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     App app;
     MainWindow::RegisterHooks();
     SecurityDialogs::Register();
+    ConvertOldDBWindow::RegisterPrompt();
     MainWindow::Instance();
     // Without the channel the program still runs; a second start then opens a second copy.
     if (channel.Listen())

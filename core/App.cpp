@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
 #include "core/MenuBar1.h"
+#include "core/OldDatabasePrompt.h"
 #include "core/SecurityPrompts.h"
 #include "core/SupMisc.h"
 #include "data/EntryListing.h"
@@ -10,7 +11,6 @@
 #include "data/SupPrefs.h"
 #include "platform/Desktop.h"
 #include "platform/SecretText.h"
-#include "settings/ConvertOldDBWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -219,7 +219,7 @@ void App::UpdateDatabase() {
         return;
     case Schema::Kind::OlderLayout:
         // Converted once, after which the program quits and the next start opens the new file.
-        ConvertOldDBWindow::Instance()->ShowModal();
+        OldDatabasePrompt::Show();
         Quit();
         return;
     case Schema::Kind::Foreign:

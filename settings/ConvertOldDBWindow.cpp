@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/OldDatabasePrompt.h"
 #include "core/Pictures.h"
 #include "data/OldLayoutConverter.h"
 #include "platform/Desktop.h"
@@ -15,6 +16,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+
+void ConvertOldDBWindow::RegisterPrompt() {
+    OldDatabasePrompt::Register([] { Instance()->ShowModal(); });
+}
 
 ConvertOldDBWindow::ConvertOldDBWindow() {
     setObjectName(QStringLiteral("ConvertOldDBWindow"));

@@ -17,6 +17,8 @@ public:
     // The implicit instance: the open window, or a new one.
     static ConvertOldDBWindow* Instance() { return ImplicitInstance<ConvertOldDBWindow>::Get(); }
     static bool Exists() { return ImplicitInstance<ConvertOldDBWindow>::Exists(); }
+    // Makes this the window the start-up shows for a database of the older layout.
+    static void RegisterPrompt();
 
     ConvertOldDBWindow();
     ~ConvertOldDBWindow() override;

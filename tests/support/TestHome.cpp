@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "mainwindow/MainWindow.h"
 #include "security/SecurityDialogs.h"
+#include "settings/ConvertOldDBWindow.h"
 
 TestHome::TestHome() = default;
 
@@ -14,6 +15,7 @@ App* TestHome::MakeApp() {
     app_ = std::make_unique<App>();
     MainWindow::RegisterHooks();
     SecurityDialogs::Register();
+    ConvertOldDBWindow::RegisterPrompt();
     app_->SetExitOnQuit(false);
     return app_.get();
 }
