@@ -36,6 +36,20 @@ bool IsFile(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
+// Whether a copy may take the target's name: nothing is there, or the user
+// agrees to replace a file. A folder of that name is never replaced.
+bool MayReplace(const QString& target, const QString& folderMessage) {
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return true;
+    if (!Globals::AskUser(kSameNameQuestion))
+        return false;
+    if (QFileInfo(target).isDir()) {
+        Globals::ErrorMsg(folderMessage);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void PrefsWindow::btnBrowse_Action() {
@@ -46,14 +60,8 @@ void PrefsWindow::btnBrowse_Action() {
     if (!IsFile(edLocation->text() + App::DatabaseFileName()) || !app->DB->IsConnected())
         return;
     const QString target = folder + App::DatabaseFileName();
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        if (!Globals::AskUser(kSameNameQuestion))
-            return;
-        if (QFileInfo(target).isDir()) {
-            Globals::ErrorMsg(QStringLiteral("Unable to overwrite file."));
-            return;
-        }
-    }
+    if (!MayReplace(target, QStringLiteral("Unable to overwrite file.")))
+        return;
     QString problem;
     // The new place is remembered as soon as the file is whole there, so a
     // start after any interruption finds the database.
@@ -90,14 +98,8 @@ void PrefsWindow::btnBackup_Action() {
     if (!IsFile(dataFolder + App::DatabaseFileName()) || !app->DB->IsConnected())
         return;
     const QString target = folder + App::DatabaseFileName();
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        if (!Globals::AskUser(kSameNameQuestion))
-            return;
-        if (QFileInfo(target).isDir()) {
-            Globals::ErrorMsg(QStringLiteral("Unable to overwrite the file."));
-            return;
-        }
-    }
+    if (!MayReplace(target, QStringLiteral("Unable to overwrite the file.")))
+        return;
     int errorCode = 0;
     QString problem;
     if (!DatabaseMaintenance(*app->DB).Backup(target, &errorCode, &problem)) {

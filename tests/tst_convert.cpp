@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "settings/ConvertOldDBWindow.h"
 #include "support/FileText.h"
+#include "support/InChild.h"
 #include "support/ModalDriver.h"
 #include "support/TestHome.h"
 
@@ -90,18 +91,6 @@ OldLayoutConverter::Outcome Convert(const QString& path, const QString& key) {
     if (!old.Connect())
         return OldLayoutConverter::Outcome::Failed;
     return OldLayoutConverter(old).Run();
-}
-
-// Runs `work` in a child process and returns its wait status.
-int InChild(const std::function<void()>& work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
 }
 
 }  // namespace

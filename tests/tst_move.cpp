@@ -11,6 +11,7 @@
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
+#include "support/InChild.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 #include "support/TestDatabase.h"
@@ -36,17 +37,6 @@
 namespace {
 
 const int kEntries = 60;
-
-int InChild(const std::function<void()>& work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-}
 
 QString Slash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
