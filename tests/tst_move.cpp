@@ -282,6 +282,44 @@ private slots:
         QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
     }
 
+    // A backup killed before or after its copy takes the target's name leaves
+    // the earlier backup or the new one whole, and the next backup succeeds.
+    void killedBackupKeepsAWholeBackup_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("copy written") << int(DatabaseMaintenance::Step::CopyWritten);
+        QTest::newRow("placed") << int(DatabaseMaintenance::Step::Placed);
+    }
+
+    void killedBackupKeepsAWholeBackup() {
+        QFETCH(int, step);
+        Start(QStringLiteral("k"));
+        const QString copy = Folder(QStringLiteral("safe")) + App::DatabaseFileName();
+        QVERIFY(QFile::copy(dataFolder + App::DatabaseFileName(), copy));
+        const int status = InChild([&] {
+            DatabaseMaintenance::SetStepHook([step](DatabaseMaintenance::Step reached) {
+                if (int(reached) == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            Database db;
+            db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
+            db.SetEncryptionKey(QStringLiteral("k"));
+            if (!db.Connect())
+                _exit(10);
+            int errorCode = 0;
+            QString problem;
+            (void)DatabaseMaintenance(db).Backup(copy, &errorCode, &problem);
+        });
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
+        ExpectOpenAndWhole();
+
+        int errorCode = 0;
+        QString problem;
+        QVERIFY2(DatabaseMaintenance(*harness->app->DB).Backup(copy, &errorCode, &problem), qPrintable(problem));
+        QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+        QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
+    }
+
     void backupIsAVerifiedCopy_data() {
         QTest::addColumn<QString>("key");
         QTest::newRow("plain") << "";
