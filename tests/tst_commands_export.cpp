@@ -13,6 +13,7 @@
 #include "security/SecureCodeWindow.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
+#include <optional>
 
 class TestCommandsExport : public QObject {
     Q_OBJECT
@@ -217,24 +219,18 @@ void TestCommandsExport::unwritableFolder_data() {
 void TestCommandsExport::unwritableFolder() {
     QFETCH(QString, folder);
     h->AddCategory(QStringLiteral("Bank"));
-    QString dir = folder;
+    const QString dir = folder.startsWith(u'/') ? folder : h->home.Path(folder);
+    std::optional<ReadOnlyFolder> readOnly;
     if (folder == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders");
-        dir = h->home.Path(folder);
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    } else if (folder == QLatin1String("gone")) {
-        dir = h->home.Path(folder);
+        readOnly.emplace(dir);
+        QVERIFY(readOnly->Refuses());
     }
     const QString path = dir + QStringLiteral("/export.txt");
     Export(path);
     QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
     QVERIFY(!QFileInfo::exists(path));
-    if (folder == QLatin1String("readonly")) {
+    if (readOnly)
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
 }
 
 // A write that fails half-way (here: the file-size limit) must not replace

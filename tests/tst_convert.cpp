@@ -8,6 +8,7 @@
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/ModalDriver.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -231,31 +234,44 @@ private slots:
         QCOMPARE(converted.entries, 0);
     }
 
-    // A full disk while the new file is written: the run fails and the old
-    // file is where it was, whole.
-    void fullDiskLeavesTheOldDatabase_data() {
+    // A full disk while the new file is written, or a data folder that takes
+    // no new file: the run fails and the old file is where it was, whole.
+    void faultLeavesTheOldDatabase_data() {
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "";
-        QTest::newRow("keyed") << "k";
+        for (const char* fault : {"full disk", "read-only folder"}) {
+            QTest::addRow("%s, plain", fault) << QString::fromLatin1(fault) << "";
+            QTest::addRow("%s, keyed", fault) << QString::fromLatin1(fault) << "k";
+        }
     }
 
-    void fullDiskLeavesTheOldDatabase() {
+    void faultLeavesTheOldDatabase() {
+        QFETCH(QString, fault);
         QFETCH(QString, key);
         MakeOldDatabase(path, key, 400);
         const qint64 size = QFileInfo(path).size();
-        const int status = InChild([&] {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(int(Convert(path, key)));
-        });
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), int(OldLayoutConverter::Outcome::Failed));
-        const Opened old = Open(path, key);
-        QVERIFY(old.oldLayout);
-        QCOMPARE(old.entries, 801);
-        QVERIFY(!QFile::exists(OldLayoutConverter::WorkFile(path)));
-        QVERIFY(!QFile::exists(path + QStringLiteral("_old")));
+        {
+            std::optional<ReadOnlyFolder> readOnly;
+            if (fault == QLatin1String("read-only folder")) {
+                readOnly.emplace(QFileInfo(path).absolutePath());
+                QVERIFY(readOnly->Refuses());
+            }
+            const int status = InChild([&] {
+                if (fault == QLatin1String("full disk")) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                _exit(int(Convert(path, key)));
+            });
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), int(OldLayoutConverter::Outcome::Failed));
+            const Opened old = Open(path, key);
+            QVERIFY(old.oldLayout);
+            QCOMPARE(old.entries, 801);
+            QVERIFY(!QFile::exists(OldLayoutConverter::WorkFile(path)));
+            QVERIFY(!QFile::exists(path + QStringLiteral("_old")));
+        }
         QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
         QCOMPARE(Open(path, key).entries, 800);
     }
@@ -286,6 +302,10 @@ private slots:
             (void)Convert(path, key);
         });
         QVERIFY(WIFSIGNALED(status));
+        // Not one page of a keyed run's work file is in the clear.
+        const QString work = OldLayoutConverter::WorkFile(path);
+        if (!key.isEmpty() && QFile::exists(work))
+            QVERIFY(!Database::LooksLikePlainSQLite(work));
         const Opened after = Open(path, key);
         QVERIFY(after.opens);
         QCOMPARE(after.entries, after.oldLayout ? 101 : 100);
@@ -293,7 +313,7 @@ private slots:
             QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
             QCOMPARE(Open(path, key).entries, 100);
         }
-        QVERIFY(!QFile::exists(OldLayoutConverter::WorkFile(path)));
+        QVERIFY(!QFile::exists(work));
     }
 
     // The start-up shows the window; Continue converts, Quit ends the program.
@@ -327,6 +347,43 @@ private slots:
         const Opened converted = Open(home->DatabasePath(), QString());
         QVERIFY(converted.opens && !converted.oldLayout);
         QCOMPARE(converted.entries, 4);
+    }
+
+    // When the new file cannot take the database's name, the swap is undone:
+    // the old file bears the name, whole, with no "_old" copy beside it, and
+    // the window reports a failed run.
+    void failedSwapIsUndone() {
+        QVERIFY(QDir().mkpath(home->PrefsFolder()));
+        const QString file = home->DatabasePath();
+        MakeOldDatabase(file, QString(), 2);
+        OldLayoutConverter::SetStepHook([file](OldLayoutConverter::Step reached) {
+            if (reached == OldLayoutConverter::Step::OldKept)
+                QFile::remove(OldLayoutConverter::WorkFile(file));
+        });
+        App* app = home->MakeApp();
+        ModalDriver driver;
+        QString log;
+        QString outcome;
+        driver.QueueHandler([&](QWidget* modal) {
+            auto* w = qobject_cast<ConvertOldDBWindow*>(modal);
+            QVERIFY(w);
+            w->btnContinue->click();
+            log = w->edConvert->toPlainText();
+            outcome = w->StaticText1->text();
+            QVERIFY(w->btnQuit->isEnabled());
+            w->btnQuit->click();
+        });
+        app->Event_Open();
+        OldLayoutConverter::SetStepHook(nullptr);
+        QVERIFY(driver.unexpected.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Unable to rename files.")));
+        QVERIFY(!log.contains(QStringLiteral("Success!")));
+        QVERIFY(outcome.startsWith(QStringLiteral("There were errors, please copy the text below")));
+        const Opened old = Open(file, QString());
+        QVERIFY(old.oldLayout);
+        QCOMPARE(old.entries, 5);
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.db*")}, QDir::Files),
+                 QStringList{App::DatabaseFileName()});
     }
 };
 

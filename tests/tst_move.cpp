@@ -14,6 +14,7 @@
 #include "support/InChild.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestDatabase.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -188,6 +191,7 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::newRow("folder where the file must go") << "directory target";
         QTest::newRow("folder where the work file must go") << "directory work";
+        QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("full disk") << "full disk";
     }
 
@@ -196,11 +200,15 @@ private slots:
         Start(QStringLiteral("k"));
         QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
         QString away = Folder(QStringLiteral("away"));
+        std::optional<ReadOnlyFolder> readOnly;
         if (fault == QLatin1String("directory target")) {
             QVERIFY(QDir().mkpath(away + App::DatabaseFileName()));
             driver->QueueAnswer(true);
         } else if (fault == QLatin1String("directory work")) {
             QVERIFY(QDir().mkpath(away + App::DatabaseFileName() + QStringLiteral(".new/x")));
+        } else if (fault == QLatin1String("read-only")) {
+            readOnly.emplace(away);
+            QVERIFY(readOnly->Refuses());
         }
         if (fault == QLatin1String("full disk")) {
             if (!shm.isValid())
@@ -379,6 +387,7 @@ private slots:
     void failedBackupSaysSoAndChangesNothing_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("folder where the work file must go") << "directory work";
+        QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("full disk") << "full disk";
     }
 
@@ -388,8 +397,14 @@ private slots:
         const QString safe = Folder(QStringLiteral("safe"));
         const QString copy = safe + App::DatabaseFileName();
         QVERIFY(WriteFile(copy, "the earlier backup"));
-        if (fault == QLatin1String("directory work")) {
-            QVERIFY(QDir().mkpath(copy + QStringLiteral(".new/x")));
+        std::optional<ReadOnlyFolder> readOnly;
+        if (fault == QLatin1String("read-only")) {
+            readOnly.emplace(safe);
+            QVERIFY(readOnly->Refuses());
+        }
+        if (fault != QLatin1String("full disk")) {
+            if (fault == QLatin1String("directory work"))
+                QVERIFY(QDir().mkpath(copy + QStringLiteral(".new/x")));
             driver->QueueAnswer(true);
             chosen = safe;
             PrefsWindow::Instance()->btnBackup->click();
