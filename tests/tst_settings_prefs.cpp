@@ -1,14 +1,19 @@
 // The preferences window: every switch read from and written back to the
 // preferences file, the master-password buttons and the trash button.
+#include "autofill/LaunchWindow.h"
+#include "browse/DeletedWindow.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/KeyboardState.h"
 #include "platform/ListBox.h"
+#include "platform/RecordingKeySynth.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 #include "settings/PrefsWindow.h"
+#include "support/CommandEffects.h"
 #include "support/FileText.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -63,6 +68,75 @@ private:
         if (PrefsWindow::Exists())
             qWarning("the closed preferences window still exists");
         return PrefsWindow::Instance();
+    }
+
+    // What a program with one entry "Mail" (script "<Username>") visibly
+    // does, for the control of one preference, after the preferences window
+    // stored its value: the reader of that preference acts on it.
+    QString EffectOf(const QString& control) {
+        MainWindow* main = harness->window;
+        MainWindowHarness::Entry mail;
+        mail.description = QStringLiteral("Mail");
+        mail.names = QStringList{QStringLiteral("Username")};
+        mail.values = QStringList{QStringLiteral("bo")};
+        mail.cmd = QStringLiteral("\t<Username>");
+        harness->AddEntry(harness->AddCategory(QStringLiteral("Web")), mail);
+        main->UpdateCategoryList(0);
+        main->UpdatePasswordList(0);
+        Desktop::Recorder desktop;
+        Desktop::SetRecorder(&desktop);
+        ModalDriver driver;
+        if (control == QLatin1String("cbConfirm")) {
+            main->DeletePassword();
+            return driver.questions.isEmpty() ? QStringLiteral("not asked") : QStringLiteral("asked first");
+        }
+        if (control == QLatin1String("cbPermDelete")) {
+            main->DeletePassword();
+            return harness->RowCount("Deleted") == 1 ? QStringLiteral("in the trash") : QStringLiteral("gone for good");
+        }
+        if (control == QLatin1String("cbDoubleClickEdit")) {
+            CommandEffects seen(driver, main, &desktop, 1);
+            QTest::mouseDClick(main->PasswordListBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               main->PasswordListBox->RowRect(0).center());
+            return seen.Seen().join(u'|');
+        }
+        if (control == QLatin1String("cbMaster")) {
+            if (!harness->app->DB->Encrypt(QStringLiteral("not a real password")))
+                return QStringLiteral("no key");
+            main->showMinimized();
+            return QTest::qWaitFor([main] { return main->isHidden(); }, 1000) ? QStringLiteral("locked on minimise")
+                                                                              : QStringLiteral("shown");
+        }
+        if (control == QLatin1String("cbClearAfterQuit")) {
+            Desktop::SetClipboardText(QStringLiteral("copied"));
+            harness->app->Event_Close();
+            return Desktop::ClipboardText().isEmpty() ? QStringLiteral("emptied at quit")
+                                                      : QStringLiteral("kept at quit");
+        }
+        // The auto-complete window: its background, and whether a run closes it.
+        QStringList typed;
+        KeySynth::SetFactory([&typed] { return std::make_unique<RecordingKeySynth>(&typed); });
+        KeyboardState::SetFixed(KeyboardState::Fixed{});
+        QString effect;
+        driver.QueueHandler([&effect, control](QWidget* modal) {
+            auto* launch = qobject_cast<LaunchWindow*>(modal);
+            if (!launch)
+                return;
+            QPointer<LaunchWindow> guard(launch);
+            if (control == QLatin1String("ColourPick")) {
+                effect = launch->CW->getColorAsHexString();
+            } else {
+                launch->btnAutoFill->click();
+                effect = guard && guard->isVisible() ? QStringLiteral("open after a run")
+                                                     : QStringLiteral("closed after a run");
+            }
+            if (guard && guard->isVisible())
+                guard->btnClose->click();
+        });
+        main->AutoComplete(false);
+        KeySynth::SetFactory({});
+        KeyboardState::SetFixed(std::nullopt);
+        return effect;
     }
 
     static QCheckBox* Box(PrefsWindow* w, const QString& key) {
@@ -247,6 +321,74 @@ private slots:
         Desktop::SetClipboardText(QStringLiteral("copied"));
         harness->app->Event_Close();
         QCOMPARE(Desktop::ClipboardText(), QString());
+    }
+
+    // Set in the window and stored by OK, each preference takes effect where
+    // the program reads it.
+    void preferencesTakeEffect_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");  // "on", "off" or a colour
+        QTest::addColumn<QString>("effect");
+        const auto row = [](const char* control, const char* value, const char* effect) {
+            QTest::addRow("%s %s", control, value)
+                << QString::fromLatin1(control) << QString::fromLatin1(value) << QString::fromUtf8(effect);
+        };
+        row("cbConfirm", "on", "asked first");
+        row("cbConfirm", "off", "not asked");
+        row("cbPermDelete", "on", "in the trash");
+        row("cbPermDelete", "off", "gone for good");
+        row("cbDoubleClickEdit", "on", "PasswordWindow \"Mail\"");
+        row("cbDoubleClickEdit", "off", "LaunchWindow");
+        row("cbMaster", "on", "locked on minimise");
+        row("cbMaster", "off", "shown");
+        row("cbClearAfterQuit", "on", "emptied at quit");
+        row("cbClearAfterQuit", "off", "kept at quit");
+        row("cbCloseAuto", "on", "closed after a run");
+        row("cbCloseAuto", "off", "open after a run");
+        row("ColourPick", "#0102FF", "#0102FF");
+        row("ColourPick", "#FFFFFF", "#FFFFFF");
+    }
+
+    void preferencesTakeEffect() {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, effect);
+        StartWith({});
+        QVERIFY(QTest::qWaitForWindowExposed(harness->window));
+        PrefsWindow* w = PrefsWindow::Instance();
+        if (control == QLatin1String("ColourPick")) {
+            SmartColorWell::SelectColor = [value](const QColor&, const QString&) { return QColor(value); };
+            w->ColourPick->pickColor();
+            SmartColorWell::SelectColor = nullptr;
+        } else {
+            auto* box = w->findChild<QCheckBox*>(control);
+            QVERIFY(box);
+            if (box->isChecked() != (value == QLatin1String("on")))
+                box->click();
+        }
+        w->btnSave->click();
+        QCOMPARE(EffectOf(control), effect);
+    }
+
+    void manageOpensTheTrash() {
+        StartWith({});
+        harness->AddTrashed(harness->AddCategory(QStringLiteral("Home")), QStringLiteral("Fridge"));
+        harness->window->UpdateCategoryList(0);
+        PrefsWindow* w = PrefsWindow::Instance();
+        ModalDriver driver;
+        QStringList seen;
+        driver.QueueHandler([&seen](QWidget* modal) {
+            auto* trash = qobject_cast<DeletedWindow*>(modal);
+            if (!trash)
+                return;
+            seen << trash->windowTitle() << trash->Listbox1->Cell(0, 0) + u'/' + trash->Listbox1->Cell(0, 1);
+            trash->btnClose->click();
+        });
+        w->btnManage->click();
+        QCOMPARE(seen, (QStringList{"Deleted Passwords", "Home/Fridge"}));
+        QVERIFY(!DeletedWindow::Exists());
+        QVERIFY(driver.unexpected.isEmpty());
+        w->close();
     }
 
     void showPrefsOpensTheWindowModally() {
