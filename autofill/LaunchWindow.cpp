@@ -36,10 +36,6 @@
 
 namespace {
 
-bool PrefIsTrue(const char* key) {
-    return SupPrefs::GetPref(QString::fromLatin1(key)).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
 QRect AvailableScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -297,10 +293,9 @@ void LaunchWindow::btnAutoFill_Action() {
     running_ = true;
     closeAfterRun_ = false;
     bool played = true;
-    App* app = App::Instance();
     std::optional<Entry> row;
-    if (app && app->DB && app->DB->IsConnected())
-        row = EntryStore(*app->DB).Read(RecordNumber);
+    if (Database* db = App::ConnectedDatabase())
+        row = EntryStore(*db).Read(RecordNumber);
     if (row && !CmdStr.isEmpty()) {
         // The entry may have been given a secure code since the window
         // opened; its values are typed only for a code the user gave.
@@ -334,7 +329,7 @@ void LaunchWindow::btnAutoFill_Action() {
         close();
         return;
     }
-    if (played && PrefIsTrue("CloseAutoComplete") && !DontClose)
+    if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose)
         close();
 }
 
@@ -344,8 +339,8 @@ void LaunchWindow::Parse(const QString& token) {
     if (!keys->Begin(&why))
         return;
     CommandPlayer player(*keys, {});
-    if (App* app = App::Instance(); app && app->DB && app->DB->IsConnected())
-        if (const std::optional<Entry> row = EntryStore(*app->DB).Read(RecordNumber))
+    if (Database* db = App::ConnectedDatabase())
+        if (const std::optional<Entry> row = EntryStore(*db).Read(RecordNumber))
             player.SetEntry(*row);
     player.Parse(token);
     keys->End();

@@ -24,11 +24,6 @@ const char* const kExplanation =
     "choose to restore them or delete them permanently. Saving deleted passwords will make the database larger, "
     "and it is up to you maintain this list and delete entries when the list grows very large.";
 
-Database* OpenDatabase() {
-    App* app = App::Instance();
-    return app && app->DB && app->DB->IsConnected() ? app->DB.get() : nullptr;
-}
-
 // "1 item", "2 items", "1,234 items": digits grouped by the system's separator.
 QString CountText(int count) {
     QLocale locale;
@@ -116,7 +111,7 @@ void DeletedWindow::Event_Open() {
     stInfo->clear();
     Listbox1->DeleteAllRows();
     Listbox1->SetSortedColumn(CategoryColumn);
-    if (Database* db = OpenDatabase()) {
+    if (Database* db = App::ConnectedDatabase()) {
         const std::optional<QList<TrashItem>> items = TrashStore(*db).List();
         if (!items) {
             App::Instance()->DisplayDatabaseError(false);
@@ -159,7 +154,7 @@ void DeletedWindow::btnRestore_Action() {
         return Globals::ErrorMsg(QStringLiteral("There are no passwords to restore."));
     if (Listbox1->SelCount() == 0)
         return Globals::ErrorMsg(QStringLiteral("You need to select a password to restore."));
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     MainWindow* main = MainWindow::Instance();
@@ -193,7 +188,7 @@ void DeletedWindow::btnView_Action() {
     const int row = Listbox1->ListIndex();
     if (row < 0)
         return Globals::ErrorMsg(QStringLiteral("You need to select a password to view."));
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     const std::optional<Entry> entry = TrashStore(*db).Read(Listbox1->Cell(row, IDColumn).toLongLong());
@@ -214,7 +209,7 @@ void DeletedWindow::btnDelete_Action() {
                                  : QStringLiteral("the password ") + SupMisc::QStr(Listbox1->Cell(current, 1));
     if (!Globals::AskUser(QStringLiteral("Are you sure you want to permanently delete ") + what + u'?'))
         return;
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     if (!several) {

@@ -27,21 +27,10 @@ const QString kWhole = QStringLiteral("Whole");
 const QString kCase = QStringLiteral("Case");
 const QString kProtected = QStringLiteral("SECURE CODE PROTECTED");
 
-bool PrefIsTrue(const QString& key) {
-    return SupPrefs::GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
 // Fields and notes span several lines; a result row shows them on one.
 QString OneLine(QString text) {
     text.replace(QLatin1Char('\n'), QStringLiteral(" \u00B7 "));
     return text;
-}
-
-Database* OpenDatabase() {
-    App* app = App::Instance();
-    return app && app->DB && app->DB->IsConnected() ? app->DB.get() : nullptr;
 }
 
 }  // namespace
@@ -168,14 +157,14 @@ void FindWindow::Event_Open() {
 }
 
 void FindWindow::Listbox1_Open() {
-    cbWhole->setChecked(PrefIsTrue(kWhole));
-    cbCase->setChecked(PrefIsTrue(kCase));
+    cbWhole->setChecked(SupPrefs::PrefIsTrue(kWhole));
+    cbCase->setChecked(SupPrefs::PrefIsTrue(kCase));
     edFind->setFocus();
 }
 
 void FindWindow::Event_Close() {
-    SupPrefs::PutPref(kWhole, BoolText(cbWhole->isChecked()));
-    SupPrefs::PutPref(kCase, BoolText(cbCase->isChecked()));
+    SupPrefs::PutPrefBool(kWhole, cbWhole->isChecked());
+    SupPrefs::PutPrefBool(kCase, cbCase->isChecked());
 }
 
 // Every way out (Close, Escape, the close box, quitting) passes here once.
@@ -194,7 +183,7 @@ void FindWindow::edFind_KeyDown() { btnFind->click(); }
 void FindWindow::edFind_MouseDown() { App::Instance()->ShowEditMenu(); }
 
 void FindWindow::btnFind_Action() {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     const std::optional<qint64> entries = EntrySearch(*db).CountEntries();
@@ -220,7 +209,7 @@ void FindWindow::btnFind_Action() {
 }
 
 void FindWindow::FillResults(const QString& text) {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     const FindOptions options{cbWhole->isChecked(), cbCase->isChecked()};
     const std::optional<QList<FindHit>> hits = EntrySearch(*db).Find(text, options);
     if (!hits) {
@@ -237,7 +226,7 @@ void FindWindow::FillResults(const QString& text) {
 
 void FindWindow::btnGoTo_Action() {
     const int row = Listbox1->ListIndex();
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (row < 0 || !db)
         return;
     const qint64 id = Listbox1->Cell(row, EntryIDColumn).toLongLong();

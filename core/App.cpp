@@ -23,8 +23,6 @@
 namespace {
 App* theApp = nullptr;
 
-bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
-
 const char* const kUnlockLine = "Enter master password to unlock the database:";
 const char* const kNewDatabaseLine = "Enter a master password for the new database, do not forget it!";
 
@@ -51,6 +49,10 @@ App::~App() {
 }
 
 App* App::Instance() { return theApp; }
+
+Database* App::ConnectedDatabase() {
+    return theApp && theApp->DB && theApp->DB->IsConnected() ? theApp->DB.get() : nullptr;
+}
 
 QString App::DatabaseFileName() { return QStringLiteral("Brindlecove Passwords.db"); }
 
@@ -103,7 +105,7 @@ void App::RemoveStaleWorkFiles() {
 void App::Event_Close() {
     if (DB)
         DB->Close();
-    if (IsTrue(SupPrefs::GetPref(QStringLiteral("ClearAfterQuit"))))
+    if (SupPrefs::PrefIsTrue(QStringLiteral("ClearAfterQuit")))
         Desktop::ClearClipboard();
 }
 
@@ -122,7 +124,7 @@ bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& event
     if (!hooks)
         return false;
     QWidget* window = hooks->Widget();
-    if (WasClosed && IsTrue(SupPrefs::GetPref(QStringLiteral("Master"))) && DB && !DB->EncryptionKey().isEmpty()) {
+    if (WasClosed && SupPrefs::PrefIsTrue(QStringLiteral("Master")) && DB && !DB->EncryptionKey().isEmpty()) {
         window->setVisible(false);
         LogIn(false);
         if (quitting_)

@@ -18,6 +18,8 @@ public:
     App();
     ~App() override;
     static App* Instance();
+    // The open database when one is connected, else nullptr.
+    static Database* ConnectedDatabase();
 
     std::unique_ptr<Database> DB;  // the open password database
     bool WasSaved = false;         // result of the last edit dialog

@@ -142,6 +142,12 @@ void PutPref(const QString& key, const QString& givenValue) {
     WriteLines(path, lines);
 }
 
+bool PrefIsTrue(const QString& key) { return GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
+
+void PutPrefBool(const QString& key, bool value) {
+    PutPref(key, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
 QString PrefFileName() {
     const QString path = PrefFilePath();
     if (path.isEmpty() || !QFileInfo::exists(path))

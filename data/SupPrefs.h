@@ -10,6 +10,11 @@ namespace SupPrefs {
 QString GetPref(const QString& key);
 // Replaces the value of the key's first line or appends the key; failures are silent.
 void PutPref(const QString& key, const QString& value);
+// A yes/no preference is stored as "True" or "False". "True" in any case reads
+// as true; anything else, a missing key included, as false.
+bool PrefIsTrue(const QString& key);
+void PutPrefBool(const QString& key, bool value);
+
 // Absolute path of the preferences file when it exists, else "".
 QString PrefFileName();
 

@@ -18,14 +18,6 @@
 
 namespace {
 
-bool PrefIsTrue(const char* key) {
-    return SupPrefs::GetPref(QString::fromLatin1(key)).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-void PutBool(const char* key, bool value) {
-    SupPrefs::PutPref(QString::fromLatin1(key), value ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
 // The leading number of a text with its fraction, 0 when there is none: the
 // stored length is judged before it is made a whole number.
 double LeadingNumber(const QString& text) {
@@ -136,10 +128,10 @@ void GenerateWindow::ShowModal() {
 
 void GenerateWindow::Event_Open() {
     Canvas2->setPixmap(bulb_48());
-    cbLetters->setChecked(PrefIsTrue("Letters"));
-    cbUpper->setChecked(PrefIsTrue("Upper"));
-    cbCopy->setChecked(PrefIsTrue("CopyPass"));
-    cbNumbers->setChecked(PrefIsTrue("Numbers"));
+    cbLetters->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("Letters")));
+    cbUpper->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("Upper")));
+    cbCopy->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("CopyPass")));
+    cbNumbers->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("Numbers")));
     edLength->setText(SupPrefs::GetPref(QStringLiteral("Length")));
     const double length = LeadingNumber(edLength->text());
     if (length < 1.0 || length > 30.0)
@@ -148,11 +140,11 @@ void GenerateWindow::Event_Open() {
 }
 
 void GenerateWindow::Event_Close() {
-    PutBool("Letters", cbLetters->isChecked());
-    PutBool("Upper", cbUpper->isChecked());
-    PutBool("Numbers", cbNumbers->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("Letters"), cbLetters->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("Upper"), cbUpper->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("Numbers"), cbNumbers->isChecked());
     SupPrefs::PutPref(QStringLiteral("Length"), edLength->text());
-    PutBool("CopyPass", cbCopy->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("CopyPass"), cbCopy->isChecked());
 }
 
 void GenerateWindow::done(int result) {

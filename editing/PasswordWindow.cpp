@@ -260,17 +260,12 @@ void PasswordWindow::ShowModal() {
 void PasswordWindow::Event_Open() {
     Canvas2->setPixmap(help_16());
     App::Instance()->WasSaved = false;
-    const bool reveal =
-        SupPrefs::GetPref(QStringLiteral("RevealSecureCode")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    cbReveal->setChecked(reveal);
+    cbReveal->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("RevealSecureCode")));
     cbReveal_Action();  // also when the box keeps its state
     SecureCodeChanged = false;
 }
 
-void PasswordWindow::Event_Close() {
-    SupPrefs::PutPref(QStringLiteral("RevealSecureCode"),
-                      cbReveal->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
-}
+void PasswordWindow::Event_Close() { SupPrefs::PutPrefBool(QStringLiteral("RevealSecureCode"), cbReveal->isChecked()); }
 
 void PasswordWindow::done(int result) {
     if (!closed_) {

@@ -298,7 +298,7 @@ void MainWindow::Event_Activate() { DoTitle(); }
 void MainWindow::Event_EnableMenuItems() { HandleMenuStatus(); }
 
 void MainWindow::Event_Minimize() {
-    if (!PrefTrue("Master") || !DatabaseHasKey())
+    if (!SupPrefs::PrefIsTrue(QStringLiteral("Master")) || !DatabaseHasKey())
         return;
     close();
     // Shown again on reopen, it comes back as a normal window.

@@ -48,7 +48,7 @@ void MainWindow::AutoComplete(bool launch) {
         return;
     }
     const qint64 id = SupMisc::Val(PasswordListBox->Cell(PasswordListBox->ListIndex(), 1));
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     const std::optional<Entry> entry = EntryStore(*db).Read(id);

@@ -19,17 +19,17 @@ void MainWindow::DeleteCategory() {
         Globals::ErrorMsg(QStringLiteral("You need to select a category to delete."));
         return;
     }
-    if (PrefTrue("ConfirmDelete") &&
+    if (SupPrefs::PrefIsTrue(QStringLiteral("ConfirmDelete")) &&
         !Globals::AskUser(QStringLiteral("Are you sure you want to delete the category ") +
                           SupMisc::QStr(CategoryListBox->Cell(row, 0)) + Globals::EndOfLine +
                           QStringLiteral("and any passwords therein?")))
         return;
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     // The category and all of its entries go together or not at all.
     const qint32 id = SupMisc::Val(CategoryListBox->Cell(row, 1));
-    if (!EntryRemover(*db).DeleteCategory(id, PrefTrue("PermDelete")) || !db->Commit()) {
+    if (!EntryRemover(*db).DeleteCategory(id, SupPrefs::PrefIsTrue(QStringLiteral("PermDelete"))) || !db->Commit()) {
         App::Instance()->DisplayDatabaseError(true);
         return;
     }
@@ -47,14 +47,14 @@ void MainWindow::DeletePassword() {
         return;
     }
     const bool several = PasswordListBox->SelCount() >= 2;
-    if (PrefTrue("ConfirmDelete")) {
+    if (SupPrefs::PrefIsTrue(QStringLiteral("ConfirmDelete"))) {
         const QString what = several ? QStringLiteral("the selected passwords")
                                      : QStringLiteral("the password ") +
                                            SupMisc::QStr(PasswordListBox->Cell(PasswordListBox->ListIndex(), 0));
         if (!Globals::AskUser(QStringLiteral("Are you sure you want to delete ") + what + QLatin1Char('?')))
             return;
     }
-    const bool permanently = PrefTrue("PermDelete");
+    const bool permanently = SupPrefs::PrefIsTrue(QStringLiteral("PermDelete"));
     if (!several) {
         DeleteOnePassword(permanently);
         return;
@@ -84,7 +84,7 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
                 PasswordListBox->RemoveRow(row);
             } else {
                 // Undo this entry's half-done move; the ones before it are committed.
-                if (Database* db = OpenDatabase())
+                if (Database* db = App::ConnectedDatabase())
                     static_cast<void>(db->Rollback());  // already counted as failed
                 allDone = false;
             }
@@ -97,11 +97,11 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
 bool MainWindow::RemoveEntry(qint32 entryID, bool permanently) {
     if (!permanently)
         return Trash(entryID);
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     return db && EntryRemover(*db).DeleteForGood(entryID) && db->Commit();
 }
 
 bool MainWindow::Trash(qint32 entryID) {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     return db && EntryRemover(*db).MoveToTrash(entryID) && db->Commit();
 }

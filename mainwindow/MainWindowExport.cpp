@@ -77,7 +77,7 @@ bool MainWindow::_miExport_Action() {
 // The file holds every secret in clear: it is owner-only from the start and
 // takes the chosen name only once it is written in full.
 bool MainWindow::WriteExport(const QString& path) {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     QSaveFile file(path);
     if (!db || !file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))

@@ -68,7 +68,7 @@ void MainWindow::FillCategoryList(int selectIndex) {
     const QSignalBlocker quiet(CategoryListBox);
     CategoryListBox->DeleteAllRows();
     CategoryListBox->SetSortedColumn(0);
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     const auto categories = CategoryStore(*db).All();
@@ -94,7 +94,7 @@ void MainWindow::UpdatePasswordList(int selectIndex) {
 void MainWindow::FillPasswordList(int selectIndex) {
     PasswordListBox->DeleteAllRows();
     PasswordListBox->SetSortedColumn(0);
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     const int category = CategoryListBox->ListIndex();
     if (!db || category < 0)
         return;
@@ -151,7 +151,7 @@ void MainWindow::CategoryListBox_DoubleClick() {
 void MainWindow::PasswordListBox_DoubleClick() {
     if (PasswordListBox->ListIndex() < 0)
         return;
-    if (PrefTrue("DoubleClickEdit"))
+    if (SupPrefs::PrefIsTrue(QStringLiteral("DoubleClickEdit")))
         EditPassword(false);
     else
         AutoComplete(true);
@@ -230,7 +230,7 @@ QMenu* MainWindow::BuildEntryContextMenu() {
     addItem(QStringLiteral("** Copy to clipboard **"), CaptionItem)->setEnabled(false);
 
     const int row = PasswordListBox->ListIndex();
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (row < 0 || !db)
         return menu;
     const std::optional<Entry> entry = EntryStore(*db).Read(PasswordListBox->Cell(row, 1).toLongLong());

@@ -30,7 +30,7 @@ bool MainWindow::_PasswordOpenURL_Action() {
 // file when that exists. An entry that cannot be read or whose gate is
 // refused is passed over without a word.
 void MainWindow::OpenEntry(qint32 entryID) {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return;
     const std::optional<Entry> entry = EntryStore(*db).Read(entryID);
@@ -55,7 +55,7 @@ void MainWindow::BringToFront() {
 
 std::optional<Entry> MainWindow::CurrentEntryForCopy() {
     const int row = PasswordListBox->ListIndex();
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (row < 0 || !db) {
         Desktop::Beep();
         return std::nullopt;

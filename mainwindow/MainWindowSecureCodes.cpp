@@ -50,7 +50,7 @@ void MainWindow::RemoveSecureCode() {
 // Every selected entry whose gate passes gets the code, each in a
 // transaction of its own. A refused gate is the user's choice, not a failure.
 bool MainWindow::WriteSecureCodes(const QString& code) {
-    Database* db = OpenDatabase();
+    Database* db = App::ConnectedDatabase();
     if (!db)
         return false;
     bool allWritten = true;

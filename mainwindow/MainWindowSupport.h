@@ -20,14 +20,6 @@ inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Q
 
 inline int PrefInt(const char* key) { return SupMisc::Val(SupPrefs::GetPref(QString::fromLatin1(key))); }
 inline bool PrefEmpty(const char* key) { return SupPrefs::GetPref(QString::fromLatin1(key)).isEmpty(); }
-inline bool PrefTrue(const char* key) {
-    return SameText(SupPrefs::GetPref(QString::fromLatin1(key)), QStringLiteral("True"));
-}
-
-inline Database* OpenDatabase() {
-    App* app = App::Instance();
-    return app && app->DB && app->DB->IsConnected() ? app->DB.get() : nullptr;
-}
 
 inline bool DatabaseHasKey() {
     App* app = App::Instance();

@@ -27,10 +27,6 @@ const QString kDefaultColour = QStringLiteral("#FFB91B");
 // spacings differ hands none down, and the row's controls would touch.
 constexpr int kRowSpacing = 6;
 
-bool IsTrue(const QString& text) { return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
-
-QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
 QLabel* NewNote(const QString& text, const QString& name, QWidget* parent) {
     QLabel* label = DialogBase::NewLabel(text, name, parent);
     DialogBase::UseSmallText(label);
@@ -206,13 +202,13 @@ void PrefsWindow::ShowModal() { exec(); }
 void PrefsWindow::Event_Open() {
     Canvas2->setPixmap(help_16());
     EnableRemove();
-    cbConfirm->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("ConfirmDelete"))));
-    cbClearAfterQuit->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("ClearAfterQuit"))));
-    cbMaster->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("Master"))));
-    cbDoubleClickEdit->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("DoubleClickEdit"))));
+    cbConfirm->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("ConfirmDelete")));
+    cbClearAfterQuit->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("ClearAfterQuit")));
+    cbMaster->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("Master")));
+    cbDoubleClickEdit->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("DoubleClickEdit")));
     edLocation->setText(App::Instance()->LocationFolder());
-    cbCloseAuto->setChecked(IsTrue(SupPrefs::GetPref(QStringLiteral("CloseAutoComplete"))));
-    cbPermDelete->setChecked(!IsTrue(SupPrefs::GetPref(QStringLiteral("PermDelete"))));
+    cbCloseAuto->setChecked(SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")));
+    cbPermDelete->setChecked(!SupPrefs::PrefIsTrue(QStringLiteral("PermDelete")));
     btnManage->setEnabled(cbPermDelete->isChecked());
     QString colour = SupPrefs::GetPref(QStringLiteral("AutoColour"));
     if (colour.isEmpty())
@@ -221,16 +217,16 @@ void PrefsWindow::Event_Open() {
 }
 
 void PrefsWindow::btnSave_Action() {
-    SupPrefs::PutPref(QStringLiteral("ConfirmDelete"), BoolText(cbConfirm->isChecked()));
-    SupPrefs::PutPref(QStringLiteral("ClearAfterQuit"), BoolText(cbClearAfterQuit->isChecked()));
-    SupPrefs::PutPref(QStringLiteral("Master"), BoolText(cbMaster->isChecked()));
-    SupPrefs::PutPref(QStringLiteral("DoubleClickEdit"), BoolText(cbDoubleClickEdit->isChecked()));
-    SupPrefs::PutPref(QStringLiteral("PermDelete"), BoolText(!cbPermDelete->isChecked()));
+    SupPrefs::PutPrefBool(QStringLiteral("ConfirmDelete"), cbConfirm->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("ClearAfterQuit"), cbClearAfterQuit->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("Master"), cbMaster->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("DoubleClickEdit"), cbDoubleClickEdit->isChecked());
+    SupPrefs::PutPrefBool(QStringLiteral("PermDelete"), !cbPermDelete->isChecked());
     const QFileInfo folder(edLocation->text());
     if (edLocation->text().isEmpty() || !folder.exists() || !folder.isDir())
         edLocation->setText(App::Instance()->LocationFolder());
     SupPrefs::PutPref(QStringLiteral("Location"), edLocation->text());
-    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), BoolText(cbCloseAuto->isChecked()));
+    SupPrefs::PutPrefBool(QStringLiteral("CloseAutoComplete"), cbCloseAuto->isChecked());
     SupPrefs::PutPref(QStringLiteral("AutoColour"), ColourPick->getColorAsHexString());
     accept();
 }

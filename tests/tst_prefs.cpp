@@ -84,6 +84,29 @@ private slots:
         QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"Length=12"});
     }
 
+    void yesNoPrefs_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("True") << QStringList{"Case=True"} << true;
+        QTest::newRow("any case") << QStringList{"Case=tRUE"} << true;
+        QTest::newRow("False") << QStringList{"Case=False"} << false;
+        QTest::newRow("padded") << QStringList{"Case= True"} << false;
+        QTest::newRow("other word") << QStringList{"Case=Yes"} << false;
+        QTest::newRow("missing key") << QStringList{"Whole=True"} << false;
+    }
+
+    void yesNoPrefs() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, expected);
+        PrefsHome home;
+        SupPrefs::PutPref("x", "y");
+        QVERIFY(WriteLines(home.PrefsFile(), lines));
+        QCOMPARE(SupPrefs::PrefIsTrue("Case"), expected);
+        SupPrefs::PutPrefBool("Case", !expected);
+        QCOMPARE(SupPrefs::GetPref("Case"), QString(expected ? "False" : "True"));
+        QCOMPARE(SupPrefs::PrefIsTrue("Case"), !expected);
+    }
+
     void deletedFolderIsMadeAgain() {
         PrefsHome home;
         SupPrefs::PutPref("A", "1");
