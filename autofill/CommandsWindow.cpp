@@ -20,11 +20,7 @@ const QChar kTab = QLatin1Char('\t');
 }
 
 CommandsWindow::CommandsWindow() {
-    setObjectName(QStringLiteral("CommandsWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Commands"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("CommandsWindow"), QStringLiteral("Commands"));
     PlaceOverFrontWindow(this);
 
     Listbox1 = new ListBox(1, this);

@@ -54,13 +54,7 @@ QAction* AddNamedItem(QMenu& menu, const QString& text, bool enabled) {
 }  // namespace
 
 LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    // Keystrokes must reach the application the user chose, so this window
-    // never takes the keyboard: not when shown, not when clicked.
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Auto-complete"));
+    SetUpWindow(QStringLiteral("LaunchWindow"), QStringLiteral("Auto-complete"), Frame::Floating);
     Build();
     Event_Open();
 }

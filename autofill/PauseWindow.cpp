@@ -9,10 +9,7 @@
 #include <QPushButton>
 
 PauseWindow::PauseWindow(QWidget* parent) : DialogBase(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint);
+    SetUpWindow(QStringLiteral("PauseWindow"), QStringLiteral("Brindlecove Passwords"), Frame::Floating);
     setWindowModality(Qt::ApplicationModal);
 
     StaticText1 = NewLabel(QStringLiteral("Auto-complete has paused, click Continue when ready (for example when a "
@@ -43,10 +40,7 @@ PauseWindow::PauseWindow(QWidget* parent) : DialogBase(parent) {
 
     connect(btnContinue, &QPushButton::clicked, this, &PauseWindow::btnContinue_Action);
     connect(btnAbort, &QPushButton::clicked, this, &PauseWindow::btnAbort_Action);
-    Event_Open();
 }
-
-void PauseWindow::Event_Open() { setWindowTitle(QStringLiteral("Brindlecove Passwords")); }
 
 void PauseWindow::btnContinue_Action() {
     Globals::AbortParsing = false;

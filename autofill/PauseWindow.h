@@ -30,6 +30,5 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Event_Open();
     bool answered_ = false;
 };

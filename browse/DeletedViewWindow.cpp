@@ -53,11 +53,7 @@ DeletedViewWindow* DeletedViewWindow::Instance() { return ImplicitInstance<Delet
 bool DeletedViewWindow::Exists() { return ImplicitInstance<DeletedViewWindow>::Exists(); }
 
 DeletedViewWindow::DeletedViewWindow() {
-    setObjectName(QStringLiteral("DeletedViewWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Record Detail"));
+    SetUpWindow(QStringLiteral("DeletedViewWindow"), QStringLiteral("Record Detail"));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);

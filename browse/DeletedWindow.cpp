@@ -38,11 +38,7 @@ DeletedWindow* DeletedWindow::Instance() { return ImplicitInstance<DeletedWindow
 bool DeletedWindow::Exists() { return ImplicitInstance<DeletedWindow>::Exists(); }
 
 DeletedWindow::DeletedWindow() {
-    setObjectName(QStringLiteral("DeletedWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Deleted Passwords"));
+    SetUpWindow(QStringLiteral("DeletedWindow"), QStringLiteral("Deleted Passwords"));
 
     Listbox1 = new ListBox(3, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));

@@ -40,11 +40,7 @@ FindWindow* FindWindow::Instance() { return ImplicitInstance<FindWindow>::Get();
 bool FindWindow::Exists() { return ImplicitInstance<FindWindow>::Exists(); }
 
 FindWindow::FindWindow() {
-    setObjectName(QStringLiteral("FindWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Find"));
+    SetUpWindow(QStringLiteral("FindWindow"), QStringLiteral("Find"));
 
     stMsg = NewLabel(QStringLiteral("Find:"), QStringLiteral("stMsg"), this);
     Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);

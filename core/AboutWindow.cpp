@@ -31,11 +31,8 @@ QString AboutWindow::WebsiteURL() { return QStringLiteral("https://") + WebsiteA
 
 // No key closes the window: neither Return nor Escape has a button to push.
 AboutWindow::AboutWindow(QWidget* parent) : DialogBase(parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setObjectName(QStringLiteral("AboutWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpWindow(QStringLiteral("AboutWindow"), QStringLiteral("About"), Frame::CloseOnly);
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("About"));
     setFixedSize(401, 228);
     BuildControls();
     Event_Open();

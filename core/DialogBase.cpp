@@ -14,6 +14,28 @@
 
 DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {}
 
+void DialogBase::SetUpWindow(const QString& name, const QString& title, Frame frame) {
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    constexpr Qt::WindowFlags titleBar = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    switch (frame) {
+    case Frame::Standard:
+        setWindowFlags(Qt::Dialog | titleBar | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+        break;
+    case Frame::CloseOnly:
+        setWindowFlags(Qt::Dialog | titleBar | Qt::WindowCloseButtonHint);
+        break;
+    case Frame::TitleOnly:
+        setWindowFlags(Qt::Dialog | titleBar);
+        break;
+    case Frame::Floating:
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | titleBar);
+        break;
+    }
+    setWindowTitle(title);
+}
+
 void DialogBase::keyPressEvent(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plain && event->key() == Qt::Key_Escape) {

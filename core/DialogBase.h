@@ -23,6 +23,17 @@ class DialogBase : public QDialog {
 public:
     explicit DialogBase(QWidget* parent = nullptr);
 
+    // The frames the program's windows wear.
+    enum class Frame {
+        Standard,   // a title bar with close and minimise buttons
+        CloseOnly,  // a title bar with a close button
+        TitleOnly,  // a bare title bar: only the dialog's own buttons answer it
+        // A tool window that stays on top and never takes the keyboard, not
+        // when shown nor when clicked, so keystrokes reach the application
+        // the user chose.
+        Floating,
+    };
+
     // The button Escape pushes (usually Cancel or Close); null: Escape does nothing.
     void SetEscapeButton(QPushButton* button) { escapeButton_ = button; }
     // The button Return pushes; only one-field dialogs set one.
@@ -60,6 +71,10 @@ public:
     static void PlaceOverFrontWindow(QDialog* dialog);
 
 protected:
+    // What each window that lives on its own sets first: its name (objectName),
+    // its title, its frame, and that closing it destroys it.
+    void SetUpWindow(const QString& name, const QString& title, Frame frame = Frame::Standard);
+
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

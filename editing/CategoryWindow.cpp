@@ -17,11 +17,7 @@
 #include <QTimer>
 
 CategoryWindow::CategoryWindow() {
-    setObjectName(QStringLiteral("CategoryWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Category"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("CategoryWindow"), QStringLiteral("Category"));
     PlaceOverFrontWindow(this);
 
     StaticText1 = NewLabel(QStringLiteral("Enter a name for the category:"), QStringLiteral("StaticText1"), this);

@@ -29,11 +29,7 @@ double LeadingNumber(const QString& text) {
 }  // namespace
 
 GenerateWindow::GenerateWindow() {
-    setObjectName(QStringLiteral("GenerateWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Generate password"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("GenerateWindow"), QStringLiteral("Generate password"));
     PlaceOverFrontWindow(this);
 
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);

@@ -17,11 +17,7 @@
 #include <QPushButton>
 
 MoveToWindow::MoveToWindow() {
-    setObjectName(QStringLiteral("MoveToWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Move to..."));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("MoveToWindow"), QStringLiteral("Move to..."));
     PlaceOverFrontWindow(this);
 
     stMsg = NewLabel(QStringLiteral("Move the selected passwords to another category."), QStringLiteral("stMsg"), this);

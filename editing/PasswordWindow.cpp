@@ -57,11 +57,7 @@ bool IsKeyword(const QString& name) {
 }  // namespace
 
 PasswordWindow::PasswordWindow() {
-    setObjectName(QStringLiteral("PasswordWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Password"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("PasswordWindow"), QStringLiteral("Password"));
     PlaceOverFrontWindow(this);
     BuildControls();
     LayOut();

@@ -15,11 +15,7 @@
 #include <QVBoxLayout>
 
 ChangeMasterWindow::ChangeMasterWindow() {
-    setObjectName(QStringLiteral("ChangeMasterWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Change master password"));
+    SetUpWindow(QStringLiteral("ChangeMasterWindow"), QStringLiteral("Change master password"));
 
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);

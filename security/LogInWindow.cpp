@@ -12,10 +12,7 @@
 #include <QPushButton>
 
 LogInWindow::LogInWindow() {
-    setObjectName(QStringLiteral("LogInWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Master Password"));
+    SetUpWindow(QStringLiteral("LogInWindow"), QStringLiteral("Master Password"), Frame::TitleOnly);
 
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
     btnCancel = NewButton(QStringLiteral("Quit"), QStringLiteral("btnCancel"), this);

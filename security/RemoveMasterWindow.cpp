@@ -12,11 +12,7 @@
 #include <QPushButton>
 
 RemoveMasterWindow::RemoveMasterWindow() {
-    setObjectName(QStringLiteral("RemoveMasterWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Remove master password"));
+    SetUpWindow(QStringLiteral("RemoveMasterWindow"), QStringLiteral("Remove master password"));
 
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);

@@ -22,11 +22,7 @@ void ConvertOldDBWindow::RegisterPrompt() {
 }
 
 ConvertOldDBWindow::ConvertOldDBWindow() {
-    setObjectName(QStringLiteral("ConvertOldDBWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Convert Database"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("ConvertOldDBWindow"), QStringLiteral("Convert Database"));
 
     Canvas1 = NewPicture(App48(), 48, QStringLiteral("Canvas1"), this);
     StaticText1 = NewLabel(QStringLiteral("This version of Brindlecove Passwords uses a new database format, you "

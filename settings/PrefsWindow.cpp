@@ -45,11 +45,7 @@ QLabel* NewHeading(const QString& text, const QString& name, QWidget* parent) {
 }  // namespace
 
 PrefsWindow::PrefsWindow() {
-    setObjectName(QStringLiteral("PrefsWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Preferences"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint);
+    SetUpWindow(QStringLiteral("PrefsWindow"), QStringLiteral("Preferences"));
     PlaceOverFrontWindow(this);
 
     // Made in the order Tab walks them: the tabs, the pages' controls, then
