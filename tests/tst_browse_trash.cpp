@@ -64,6 +64,7 @@ private Q_SLOTS:
     void deleteForGoodAsks_data();
     void deleteForGoodAsks();
     void failedDeleteIsReported();
+    void failedCommitChangesNothing();
     void viewShowsTheTrashedEntry();
     void escapeCloses();
 
@@ -322,6 +323,30 @@ void TestBrowseTrash::failedDeleteIsReported() {
     QCOMPARE(driver->messages.last(), kDeleteFailed);
     QCOMPARE(Rows(trash->Listbox1), QStringList{"Home | Oven"});
     QCOMPARE(h->Column(QStringLiteral("SELECT Description FROM Deleted")), QStringList{"Oven"});
+}
+
+// Restoring and deleting for good are done but cannot be kept: both are
+// reported and undone, and the trash keeps the entry.
+void TestBrowseTrash::failedCommitChangesNothing() {
+    const qint64 gone = h->AddCategory(QStringLiteral("Old"));
+    h->AddTrashed(gone, QStringLiteral("Router"));
+    h->DeleteCategory(gone);
+    h->RefuseCommits("Deleted");
+    DeletedWindow* trash = Open();
+
+    trash->btnRestore->click();
+    QCOMPARE(driver->messages, QStringList{kRestoreFailed});
+    driver->QueueAnswer(true);
+    trash->btnDelete->click();
+    QCOMPARE(driver->messages.size(), 2);
+    QCOMPARE(driver->messages.last(), QStringLiteral("Database error: 19\nFOREIGN KEY constraint failed"));
+
+    QCOMPARE(Rows(trash->Listbox1), QStringList{"Unknown | Router"});
+    QVERIFY(h->app->DB->Commit());  // nothing was left open
+    QCOMPARE(h->Column(QStringLiteral("SELECT Description FROM Deleted")), QStringList{"Router"});
+    QCOMPARE(h->RowCount("Passwords"), 0);
+    QCOMPARE(h->RowCount("Categories"), 0);
+    QCOMPARE(MainWindowHarness::Names(h->window->CategoryListBox), QStringList());
 }
 
 void TestBrowseTrash::viewShowsTheTrashedEntry() {

@@ -57,6 +57,7 @@ private slots:
     void cancellingTheNewCodeChangesNothing();
     void removeSecureCode();
     void aFailedWriteIsReportedOnce();
+    void aFailedCommitKeepsTheOldCodes();
     void openURL();
     void openURLNeedsASelection_data();
     void openURLNeedsASelection();
@@ -190,6 +191,23 @@ void TestCommandsCodesOpen::aFailedWriteIsReportedOnce() {
     driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("new")));  // A's gate
     w->RemoveSecureCode();
     QCOMPARE(driver.messages, QStringList{"The secure code for some items could not be removed."});
+    QCOMPARE(CodeOf(a), QString());
+}
+
+void TestCommandsCodesOpen::aFailedCommitKeepsTheOldCodes() {
+    const qint64 a = Add(QStringLiteral("A"), QString());
+    const qint64 b = Add(QStringLiteral("B"), QStringLiteral("old"));
+    h->RefuseCommits("Passwords");
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("new")));
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("old")));  // B's gate
+    w->SetSecureCode();
+    QCOMPARE(driver.messages, QStringList{"The secure code for some items could not be set."});
+    QCOMPARE(CodeOf(a), QString());
+    QCOMPARE(CodeOf(b), QStringLiteral("old"));
+    QVERIFY(h->app->DB->Commit());  // nothing was left open
     QCOMPARE(CodeOf(a), QString());
 }
 

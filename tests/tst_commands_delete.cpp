@@ -57,6 +57,8 @@ private slots:
     void oneFailureAmongSeveral_data();
     void oneFailureAmongSeveral();
     void aSingleFailureIsReported();
+    void aFailedCommitChangesNothing_data();
+    void aFailedCommitChangesNothing();
     void aMissingTrashIsMade();
 
 private:
@@ -303,6 +305,52 @@ void TestCommandsDelete::aSingleFailureIsReported() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Pension", "Savings"}));
     QVERIFY(Trashed().isEmpty());
     QCOMPARE(Entries(QStringLiteral("WHERE CategoryID = ") + QString::number(bank)).size(), 3);
+}
+
+void TestCommandsDelete::aFailedCommitChangesNothing_data() {
+    QTest::addColumn<QString>("what");  // "category", "one" or "two" entries
+    QTest::addColumn<QString>("permanent");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("Database error: 19\nFOREIGN KEY constraint failed");
+    QTest::newRow("category to the trash") << "category"
+                                           << "False" << refused;
+    QTest::newRow("category for good") << "category"
+                                       << "True" << refused;
+    QTest::newRow("one entry to the trash") << "one"
+                                            << "False" << refused;
+    QTest::newRow("one entry for good") << "one"
+                                        << "True" << refused;
+    QTest::newRow("two entries") << "two"
+                                 << "False"
+                                 << "There was an error/were errors during deletion.";
+}
+
+// The deletion is done but cannot be kept: it is reported and undone, and
+// the lists still show every entry.
+void TestCommandsDelete::aFailedCommitChangesNothing() {
+    QFETCH(QString, what);
+    QFETCH(QString, permanent);
+    QFETCH(QString, message);
+    SetPrefs(QStringLiteral("False"), permanent);
+    h->RefuseCommits("Passwords");
+    w->UpdatePasswordList(0);
+    if (what == QLatin1String("two"))
+        w->PasswordListBox->SetSelected(1, true);
+    ModalDriver driver;
+    if (what == QLatin1String("category"))
+        w->DeleteCategory();
+    else
+        w->DeletePassword();
+    QCOMPARE(driver.messages, QStringList{message});
+    QCOMPARE(Rows(*h->app->DB, QStringLiteral("SELECT Category FROM Categories ORDER BY ID")),
+             (QStringList{"Bank", "Shopping"}));
+    QCOMPARE(Entries(), (QStringList{"Current", "Savings", "Pension", "Shoes"}));
+    QVERIFY(Trashed().isEmpty());
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"Bank", "Shopping"}));
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Pension", "Savings"}));
+    // Nothing was left open to be kept by a later commit.
+    QVERIFY(h->app->DB->Commit());
+    QCOMPARE(Entries(), (QStringList{"Current", "Savings", "Pension", "Shoes"}));
 }
 
 // A database from before the trash existed gets one when it is first needed.

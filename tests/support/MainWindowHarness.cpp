@@ -101,6 +101,21 @@ void MainWindowHarness::RefuseWrites(const char* table) {
     Written(app->DB->Commit());
 }
 
+void MainWindowHarness::RefuseCommits(const char* table) {
+    // A deferred foreign key is checked only when the change is committed.
+    Written(app->DB->SQLExecute(QStringLiteral("PRAGMA foreign_keys = ON")));
+    Written(
+        app->DB->SQLExecute(QStringLiteral("CREATE TABLE IF NOT EXISTS commit_guard_parent (id INTEGER PRIMARY KEY)")));
+    Written(
+        app->DB->SQLExecute(QStringLiteral("CREATE TABLE IF NOT EXISTS commit_guard (parent INTEGER REFERENCES "
+                                           "commit_guard_parent (id) DEFERRABLE INITIALLY DEFERRED)")));
+    for (const char* action : {"INSERT", "UPDATE", "DELETE"})
+        Written(app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER guard_%1_%2 AFTER %1 ON %2 BEGIN INSERT INTO "
+                                                   "commit_guard VALUES (1); END")
+                                        .arg(QLatin1String(action), QLatin1String(table))));
+    Written(app->DB->Commit());
+}
+
 QStringList MainWindowHarness::Names(const ListBox* list) {
     QStringList names;
     for (int row = 0; row < list->ListCount(); ++row)

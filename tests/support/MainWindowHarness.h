@@ -57,6 +57,10 @@ public:
     int RowCount(const char* table);
     // Makes every write to a table fail, as a full disk or a locked file would.
     void RefuseWrites(const char* table);
+    // Lets every change of a table through, but the Commit that would keep
+    // it fails (and leaves the change open for a rollback), as a disk that
+    // fills at the last moment would.
+    void RefuseCommits(const char* table);
 
     // Visible names of a list's rows, top to bottom.
     static QStringList Names(const ListBox* list);
