@@ -50,6 +50,7 @@ private slots:
     void unwritableFolder_data();
     void unwritableFolder();
     void aFullDiskLeavesTheOldFileAlone();
+    void anUnreadableDatabaseLeavesTheOldFileAlone();
     void reachedFromTheFileMenu();
 
 private:
@@ -259,6 +260,17 @@ void TestCommandsExport::aFullDiskLeavesTheOldFileAlone() {
     QCOMPARE(
         QDir(h->home.Path(QString())).entryList(QStringList{QStringLiteral("export.txt*")}, QDir::Files | QDir::Hidden),
         QStringList{"export.txt"});
+}
+
+void TestCommandsExport::anUnreadableDatabaseLeavesTheOldFileAlone() {
+    h->AddCategory(QStringLiteral("Bank"));
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DROP TABLE Passwords")));
+    QVERIFY(h->app->DB->Commit());
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    QVERIFY(WriteFile(path, "earlier export\n"));
+    Export(path);
+    QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
+    QCOMPARE(ReadAll(path), QByteArray("earlier export\n"));
 }
 
 void TestCommandsExport::reachedFromTheFileMenu() {
