@@ -189,14 +189,18 @@ private slots:
     // Faults on the way: the database stays at its old place, connected with its key.
     void failedMoveKeepsTheDatabase_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("folder where the file must go") << "directory target";
-        QTest::newRow("folder where the work file must go") << "directory work";
-        QTest::newRow("read-only folder") << "read-only";
-        QTest::newRow("full disk") << "full disk";
+        QTest::addColumn<QString>("message");  // its first line
+        const QString unableToMove = QStringLiteral("Unable to move the password database.");
+        QTest::newRow("folder where the file must go") << "directory target"
+                                                       << "Unable to overwrite file.";
+        QTest::newRow("folder where the work file must go") << "directory work" << unableToMove;
+        QTest::newRow("read-only folder") << "read-only" << unableToMove;
+        QTest::newRow("full disk") << "full disk" << QString();
     }
 
     void failedMoveKeepsTheDatabase() {
         QFETCH(QString, fault);
+        QFETCH(QString, message);
         Start(QStringLiteral("k"));
         QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
         QString away = Folder(QStringLiteral("away"));
@@ -236,6 +240,7 @@ private slots:
         } else {
             Browse(away);
             QCOMPARE(driver->messages.size(), 1);
+            QCOMPARE(driver->messages[0].section(u'\n', 0, 0), message);
         }
         QCOMPARE(Location(), dataFolder);
         QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
@@ -386,6 +391,7 @@ private slots:
 
     void failedBackupSaysSoAndChangesNothing_data() {
         QTest::addColumn<QString>("fault");
+        QTest::newRow("folder where the file must go") << "directory target";
         QTest::newRow("folder where the work file must go") << "directory work";
         QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("full disk") << "full disk";
@@ -396,7 +402,8 @@ private slots:
         Start(QStringLiteral("k"));
         const QString safe = Folder(QStringLiteral("safe"));
         const QString copy = safe + App::DatabaseFileName();
-        QVERIFY(WriteFile(copy, "the earlier backup"));
+        const bool folderThere = fault == QLatin1String("directory target");
+        QVERIFY(folderThere ? QDir().mkpath(copy + QStringLiteral("/x")) : WriteFile(copy, "the earlier backup"));
         std::optional<ReadOnlyFolder> readOnly;
         if (fault == QLatin1String("read-only")) {
             readOnly.emplace(safe);
@@ -409,8 +416,11 @@ private slots:
             chosen = safe;
             PrefsWindow::Instance()->btnBackup->click();
             QCOMPARE(driver->messages.size(), 1);
-            QVERIFY(
-                driver->messages[0].startsWith(QStringLiteral("An error occurred during backup/copy - error code ")));
+            if (folderThere)
+                QCOMPARE(driver->messages[0], QStringLiteral("Unable to overwrite the file."));
+            else
+                QVERIFY(driver->messages[0].startsWith(
+                    QStringLiteral("An error occurred during backup/copy - error code ")));
         } else {
             const qint64 size = QFileInfo(dataFolder + App::DatabaseFileName()).size();
             const int status = InChild([&] {
@@ -431,7 +441,10 @@ private slots:
             QCOMPARE(WEXITSTATUS(status), 0);
             QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
         }
-        QCOMPARE(ReadAll(copy), QByteArray("the earlier backup"));
+        if (folderThere)
+            QVERIFY(QFileInfo(copy + QStringLiteral("/x")).isDir());
+        else
+            QCOMPARE(ReadAll(copy), QByteArray("the earlier backup"));
         ExpectOpenAndWhole();
     }
 

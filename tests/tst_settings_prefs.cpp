@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -52,6 +53,7 @@ class TestSettingsPrefs : public QObject {
 
 private:
     std::unique_ptr<MainWindowHarness> harness;
+    Desktop::Recorder desktop;
 
     // A started program whose preferences file then holds exactly `lines`.
     void StartWith(const QStringList& lines) {
@@ -83,7 +85,6 @@ private:
         harness->AddEntry(harness->AddCategory(QStringLiteral("Web")), mail);
         main->UpdateCategoryList(0);
         main->UpdatePasswordList(0);
-        Desktop::Recorder desktop;
         Desktop::SetRecorder(&desktop);
         ModalDriver driver;
         if (control == QLatin1String("cbConfirm")) {
@@ -157,6 +158,9 @@ private slots:
     void cleanup() {
         if (PrefsWindow::Exists())
             delete PrefsWindow::Instance();
+        Desktop::SetRecorder(nullptr);
+        desktop = Desktop::Recorder();
+        MainWindow::SetHelpFileOverride(QString());
         harness.reset();
     }
 
@@ -388,6 +392,18 @@ private slots:
         QCOMPARE(seen, (QStringList{"Deleted Passwords", "Home/Fridge"}));
         QVERIFY(!DeletedWindow::Exists());
         QVERIFY(driver.unexpected.isEmpty());
+        w->close();
+    }
+
+    void helpIconOpensTheGuide() {
+        StartWith({});
+        const QString guide = harness->home.Path(QStringLiteral("help.pdf"));
+        QVERIFY(WriteFile(guide, "%PDF-1.4\n"));
+        MainWindow::SetHelpFileOverride(guide);
+        Desktop::SetRecorder(&desktop);
+        PrefsWindow* w = PrefsWindow::Instance();
+        QTest::mouseClick(w->Canvas2, Qt::LeftButton);
+        QCOMPARE(desktop.launches, QStringList{guide});
         w->close();
     }
 
