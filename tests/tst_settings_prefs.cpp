@@ -234,22 +234,25 @@ private slots:
     }
 
     void cancelAndEscapeStoreNothing_data() {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close box";
     }
 
     void cancelAndEscapeStoreNothing() {
-        QFETCH(bool, escape);
+        QFETCH(QString, how);
         StartWith({QStringLiteral("ConfirmDelete=True"), QStringLiteral("AutoColour=#FFFFFF")});
         const QByteArray before = ReadAll(harness->home.PrefsFile());
         PrefsWindow* w = PrefsWindow::Instance();
         w->cbConfirm->click();
         w->cbPermDelete->click();
-        if (escape)
+        if (how == QLatin1String("Escape"))
             QTest::keyClick(w->cbConfirm, Qt::Key_Escape);
-        else
+        else if (how == QLatin1String("Cancel"))
             w->btnCancel->click();
+        else
+            w->close();
         QVERIFY(!w->isVisible());
         QCOMPARE(ReadAll(harness->home.PrefsFile()), before);
         w = Reopen();
