@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 namespace {
 
@@ -88,7 +89,9 @@ void PrefsWindow::btnBrowse_Action() {
 void PrefsWindow::btnBackup_Action() {
     App* app = App::Instance();
     const QString dataFolder = app->LocationFolder();
-    const QString folder = ChooseFolder(QStringLiteral("Chose a folder for backup"), QString());
+    // A copy for safe keeping belongs with the user's documents, not wherever the program was started.
+    const QString folder = ChooseFolder(QStringLiteral("Chose a folder for backup"),
+                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (folder.isEmpty())
         return;
     if (DatabaseMaintenance::SameFolder(folder, dataFolder)) {

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,7 +53,8 @@ private:
     std::unique_ptr<MainWindowHarness> harness;
     std::unique_ptr<ModalDriver> driver;
     QString dataFolder;
-    QString chosen;  // what the folder chooser answers
+    QString chosen;   // what the folder chooser answers
+    QString offered;  // the folder it was asked to start in
 
     // A started program with one category of kEntries entries, keyed when `key` is set.
     void Start(const QString& key) {
@@ -65,7 +67,10 @@ private:
             harness->AddEntry(category, QStringLiteral("Entry %1").arg(i));
         if (!key.isEmpty())
             QVERIFY(harness->app->DB->Encrypt(key));
-        FileChooser::SetAnswerer([this](FileChooser::Kind, const QString&, const QString&) { return chosen; });
+        FileChooser::SetAnswerer([this](FileChooser::Kind, const QString&, const QString& start) {
+            offered = start;
+            return chosen;
+        });
     }
 
     QString Folder(const QString& name) {
@@ -121,6 +126,7 @@ private slots:
         harness->app->pidx = 2;
 
         Browse(away);
+        QCOMPARE(offered, dataFolder);  // the chooser starts where the database is
         QVERIFY2(driver->messages.isEmpty(), qPrintable(driver->messages.join(u'|')));
         QVERIFY(!QFile::exists(dataFolder + App::DatabaseFileName()));
         QCOMPARE(Database::LooksLikePlainSQLite(away + App::DatabaseFileName()), key.isEmpty());
@@ -345,6 +351,7 @@ private slots:
         const QString safe = Folder(QStringLiteral("safe"));
         chosen = safe;
         PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(offered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QCOMPARE(driver->messages, QStringList{"Database was successfully backed up."});
         const QString copy = safe + App::DatabaseFileName();
         QCOMPARE(Database::LooksLikePlainSQLite(copy), key.isEmpty());
