@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void listKeys_data();
     void listKeys();
     void findMenuOpensTheWindow();
+    void helpIconOpensTheGuide();
 
 private:
     FindWindow* Search(const QString& text, bool whole = false, bool caseSensitive = false);
@@ -440,6 +442,20 @@ void TestBrowseFind::findMenuOpensTheWindow() {
     h->window->FindPassword();
     QCOMPARE(title, QStringLiteral("Find"));
     QVERIFY(driver->unexpected.isEmpty());
+}
+
+void TestBrowseFind::helpIconOpensTheGuide() {
+    const QString guide = h->home.Path(QStringLiteral("help.pdf"));
+    QFile file(guide);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    MainWindow::SetHelpFileOverride(guide);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    QTest::mouseClick(FindWindow::Instance()->Canvas2, Qt::LeftButton);
+    Desktop::SetRecorder(nullptr);
+    MainWindow::SetHelpFileOverride(QString());
+    QCOMPARE(recorder.launches, QStringList{guide});
 }
 
 QTEST_MAIN(TestBrowseFind)
