@@ -10,6 +10,8 @@
 #include "platform/Database.h"
 #include "platform/ListBox.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -170,6 +172,8 @@ void DeletedWindow::btnRestore_Action() {
         }
         restored = restored || result == WriteResult::Done;
         Listbox1->RemoveRow(row);
+        // The list repaints as rows go; user input waits, so the rows still to visit stay put.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (restored)
         ReloadMainLists(categoryRow, entryRow);
@@ -225,6 +229,7 @@ void DeletedWindow::btnDelete_Action() {
             continue;
         }
         Listbox1->RemoveRow(row);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     DoButtonStatus();
     if (failed)
