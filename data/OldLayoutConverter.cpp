@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
 #include "platform/RecordSet.h"
+#include "platform/WorkFileLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,22 +33,15 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 bool Exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
 // A work file of an earlier run, or this run's after a failure: its content
-// goes before the name does.
-void RemoveWork(const QString& path) {
-    for (const QString& file : {path, path + QStringLiteral("-journal")}) {
-        QFile work(file);
-        if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink()) {
-            work.remove();
-            continue;
-        }
-        if (work.open(QIODevice::ReadWrite)) {
-            work.write(QByteArray(int(work.size()), '\0'));
-            work.flush();
-            ::fdatasync(work.handle());
-            work.close();
-        }
-        work.remove();
+// goes before the name does. Another copy's live work file stays.
+bool RemoveWork(const QString& path, QString* problem) {
+    if (!Database::RemoveWorkFile(path, problem))
+        return false;
+    if (Exists(path)) {
+        *problem = QStringLiteral("%1 is in use.").arg(path);
+        return false;
     }
+    return true;
 }
 
 void SyncFolder(const QString& file) {
@@ -71,9 +65,7 @@ struct OldEntry {
 
 void OldLayoutConverter::SetStepHook(std::function<void(Step)> hook) { StepHook() = std::move(hook); }
 
-QString OldLayoutConverter::WorkFile(const QString& databaseFile) {
-    return QFileInfo(databaseFile).absolutePath() + QStringLiteral("/Brindlecove Passwords.db temp");
-}
+QString OldLayoutConverter::WorkFile(const QString& databaseFile) { return Database::ConversionWorkFile(databaseFile); }
 
 QString OldLayoutConverter::KeptName(const QString& databaseFile) {
     QString kept = databaseFile + QStringLiteral("_old");
@@ -115,33 +107,47 @@ void OldLayoutConverter::Say(const QString& line) const {
 OldLayoutConverter::Outcome OldLayoutConverter::Run() {
     const QString file = old_.DatabaseFile();
     const QString work = WorkFile(file);
-    RemoveWork(work);
+    // Held until the new file bears the database's name or is given up, so
+    // that a second copy starting meanwhile does not take it for a leftover.
+    WorkFileLock workLock;
+    QString problem;
+    const auto fail = [&](Outcome outcome) {
+        workLock.Release();
+        QString ignored;  // what brought us here is what the log says
+        static_cast<void>(RemoveWork(work, &ignored));
+        return outcome;
+    };
 
+    const auto refuse = [&](const QString& detail) {
+        Say(QStringLiteral("There was an error when creating the database."));
+        Say(detail);
+        old_.Close();
+        return Outcome::Failed;
+    };
+    if (!RemoveWork(work, &problem))
+        return refuse(problem);
     Database fresh;
     fresh.SetDatabaseFile(work);
     // Keyed before its first page is written: not one page of the copy is in the clear.
     fresh.SetEncryptionKey(old_.EncryptionKey());
     if (!fresh.CreateDatabaseFile()) {
-        Say(QStringLiteral("There was an error when creating the database."));
-        Say(fresh.ErrorMessage());
-        old_.Close();
-        RemoveWork(work);
-        return Outcome::Failed;
+        refuse(fresh.ErrorMessage());
+        return fail(Outcome::Failed);
+    }
+    if (!workLock.Take(work)) {
+        fresh.Close();
+        return refuse(QStringLiteral("%1 is in use.").arg(work));
     }
     Say(QStringLiteral("New database created."));
     Reached(Step::Created);
     const bool built = Build(fresh);
     fresh.Close();
     old_.Close();
-    if (!built) {
-        RemoveWork(work);
-        return Outcome::Failed;
-    }
+    if (!built)
+        return fail(Outcome::Failed);
     Reached(Step::Filled);
-    if (!Swap(file, work)) {
-        RemoveWork(work);
-        return Outcome::RenameFailed;
-    }
+    if (!Swap(file, work))
+        return fail(Outcome::RenameFailed);
     return Outcome::Converted;
 }
 

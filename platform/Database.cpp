@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include "platform/WorkFileLock.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
@@ -24,6 +26,8 @@ const char kPlainHeader[] = "SQLite format 3";  // 16 bytes with its NUL
 // Work files sit beside the database, named after it.
 const char kRekeySuffix[] = ".rekey";  // the re-keyed (or decrypted) export
 const char kNewSuffix[] = ".new";      // a new database being made
+// The older-layout converter builds the new database under this name in the database's folder.
+const char kConversionName[] = "Brindlecove Passwords.db temp";
 const char kJournalSuffix[] = "-journal";
 
 QString leadingKeyword(const QString& sql) {
@@ -150,35 +154,6 @@ bool syncPath(const QString& path, bool directory, QString* problem) {
     ::close(fd);
     return true;
 }
-
-// A work file is locked (flock) by the run that works in it from its
-// creation until it is renamed into place or given up, so that a second
-// copy of the program starting meanwhile leaves it alone. A killed run's
-// lock dies with it.
-class WorkFileLock {
-public:
-    WorkFileLock() = default;
-    WorkFileLock(const WorkFileLock&) = delete;
-    WorkFileLock& operator=(const WorkFileLock&) = delete;
-    ~WorkFileLock() { Release(); }
-
-    bool Take(const QString& path) {
-        Release();
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        Release();
-        return false;
-    }
-    void Release() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 void overwrite(int fd, off_t size) {
     static const char zeros[65536] = {};
@@ -547,6 +522,12 @@ bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
     return ok;
 }
 
+bool Database::RemoveWorkFile(const QString& file, QString* problem) { return removeWorkFileAndJournal(file, problem); }
+
+QString Database::ConversionWorkFile(const QString& path) {
+    return QFileInfo(path).absolutePath() + u'/' + QLatin1String(kConversionName);
+}
+
 QStringList Database::workFilesWithoutJournals(const QString& path) {
     QStringList bases{path};
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -556,6 +537,8 @@ QStringList Database::workFilesWithoutJournals(const QString& path) {
     for (const QString& base : std::as_const(bases)) {
         for (const char* suffix : {kRekeySuffix, kNewSuffix})
             files.append(base + QLatin1String(suffix));
+        if (!files.contains(ConversionWorkFile(base)))
+            files.append(ConversionWorkFile(base));
     }
     return files;
 }

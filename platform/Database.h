@@ -95,6 +95,10 @@ public:
     // running copy of the program works in stays. Run before anything opens
     // the database. False, with *problem set, when one cannot be removed.
     [[nodiscard]] static bool RemoveWorkFiles(const QString& path, QString* problem);
+    // One of them with its journal, the same way.
+    [[nodiscard]] static bool RemoveWorkFile(const QString& file, QString* problem);
+    // The file the older-layout converter builds the new database in, beside the database at `path`.
+    static QString ConversionWorkFile(const QString& path);
 
 private:
     friend class RecordSet;

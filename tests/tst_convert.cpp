@@ -306,6 +306,11 @@ private slots:
         const QString work = OldLayoutConverter::WorkFile(path);
         if (!key.isEmpty() && QFile::exists(work))
             QVERIFY(!Database::LooksLikePlainSQLite(work));
+        // The next start clears the work file before anything else.
+        QString problem;
+        QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
+        QVERIFY(!QFile::exists(work));
+        QVERIFY(!QFile::exists(work + QStringLiteral("-journal")));
         const Opened after = Open(path, key);
         QVERIFY(after.opens);
         QCOMPARE(after.entries, after.oldLayout ? 101 : 100);
@@ -313,7 +318,29 @@ private slots:
             QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
             QCOMPARE(Open(path, key).entries, 100);
         }
-        QVERIFY(!QFile::exists(work));
+    }
+
+    // A second copy starting while the first converts (too busy to answer)
+    // must not take the live work file for a leftover.
+    void startDuringAConversionLeavesItsWorkFile() {
+        MakeOldDatabase(path, QString(), 50);
+        const QString work = OldLayoutConverter::WorkFile(path);
+        qint64 sizeBefore = -1;
+        qint64 sizeAfter = -1;
+        OldLayoutConverter::SetStepHook([&](OldLayoutConverter::Step reached) {
+            if (reached != OldLayoutConverter::Step::Filled)
+                return;
+            sizeBefore = QFileInfo(work).size();
+            QString problem;
+            QVERIFY(Database::RemoveWorkFiles(path, &problem));
+            sizeAfter = QFileInfo(work).size();
+        });
+        const OldLayoutConverter::Outcome outcome = Convert(path, QString());
+        OldLayoutConverter::SetStepHook(nullptr);
+        QVERIFY(sizeBefore > 0);
+        QCOMPARE(sizeAfter, sizeBefore);
+        QCOMPARE(outcome, OldLayoutConverter::Outcome::Converted);
+        QCOMPARE(Open(path, QString()).entries, 100);
     }
 
     // The start-up shows the window; Continue converts, Quit ends the program.

@@ -171,8 +171,13 @@ private Q_SLOTS:
         const QString path = home.DatabasePath();
         QVERIFY(QFile::copy(Template(QString()), path));
         const QByteArray plainCopy = ReadAll(path);
-        const QStringList workFiles{path + QStringLiteral(".rekey"), path + QStringLiteral(".rekey-journal"),
-                                    path + QStringLiteral(".new"), path + QStringLiteral(".new-journal")};
+        const QString conversion = QFileInfo(path).absolutePath() + QStringLiteral("/Brindlecove Passwords.db temp");
+        const QStringList workFiles{path + QStringLiteral(".rekey"),
+                                    path + QStringLiteral(".rekey-journal"),
+                                    path + QStringLiteral(".new"),
+                                    path + QStringLiteral(".new-journal"),
+                                    conversion,
+                                    conversion + QStringLiteral("-journal")};
         for (const QString& file : workFiles)
             QVERIFY(WriteFile(file, plainCopy));
         const QString link = home.Path(QStringLiteral("still looking"));
