@@ -318,6 +318,9 @@ void TestEditingEditor::hostileTextSurvivesSaveAndReload() {
         editor->btnOk->click();
     }));
     const qint64 id = w->PasswordListBox->Cell(0, 1).toLongLong();
+    // Read back from the file, not from what the connection still holds.
+    h->app->DB->Close();
+    QVERIFY(h->app->DB->Connect());
     const std::optional<Entry> saved = EntryStore(*h->app->DB).Read(id);
     QVERIFY(saved);
     QCOMPARE(saved->Description, text);

@@ -102,13 +102,21 @@ void TestEditingGenerate::classesOverManyDraws() {
     QFETCH(bool, upper);
     QFETCH(bool, numbers);
     QFETCH(QString, allowed);
+    // Through the dialog's own switches, as a user sets them.
+    GenerateWindow* generator = Fresh();
+    generator->cbUpper->setChecked(upper);
+    generator->cbLetters->setChecked(letters);
+    generator->cbNumbers->setChecked(numbers);
+    generator->edLength->setText(QStringLiteral("30"));
     QSet<QChar> seen;
-    for (int draw = 0; draw < 1000; ++draw) {
-        const QString password = GenerateWindow::MakePassword(30, letters, upper, numbers);
+    for (int draw = 0; draw < 500; ++draw) {
+        generator->btnGenerate->click();
+        const QString password = generator->edPassword->text();
         QCOMPARE(password.size(), 30);
         for (const QChar c : password)
             seen << c;
     }
+    QVERIFY(driver->messages.isEmpty());
     // Every allowed character turns up, and nothing else does.
     QSet<QChar> expected;
     for (const QChar c : allowed)

@@ -34,7 +34,8 @@ private Q_SLOTS:
     void typeToSelect_data();
     void typeToSelect();
     void movesTheSelectedEntries();
-    void noTargetChosen();
+    void refusedTargets_data();
+    void refusedTargets();
     void allOrNothing_data();
     void allOrNothing();
 
@@ -124,16 +125,37 @@ void TestEditingMove::movesTheSelectedEntries() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Alpha", "Gamma"}));
 }
 
-void TestEditingMove::noTargetChosen() {
+void TestEditingMove::refusedTargets_data() {
+    QTest::addColumn<bool>("sameCategory");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none chosen") << false << "You need to select a category from the list.";
+    QTest::newRow("the entries' own") << true << "You cannot move passwords to the same category.";
+}
+
+// The dialog stays open after either message, and nothing moves.
+void TestEditingMove::refusedTargets() {
+    QFETCH(bool, sameCategory);
+    QFETCH(QString, message);
     w->PasswordListBox->SetSelected(0, true);
+    bool openAfterOk = false;
     driver->Expect<MoveToWindow>([&](MoveToWindow* dialog) {
-        dialog->Listbox1->SetListIndex(-1);
+        if (sameCategory) {
+            // The list leaves the entries' own category out; OK still refuses it when it is there.
+            dialog->Listbox1->AddRow({QStringLiteral("Work"), QString::number(work)});
+            dialog->Listbox1->SetListIndex(dialog->Listbox1->ListCount() - 1);
+        } else {
+            dialog->Listbox1->SetListIndex(-1);
+        }
         dialog->btnOk->click();
+        openAfterOk = dialog->isVisible();
         dialog->btnCancel->click();
     });
     QVERIFY(w->_PasswordMove_Action());
-    QCOMPARE(driver->messages, QStringList{"You need to select a category from the list."});
+    QCOMPARE(driver->messages, QStringList{message});
+    QVERIFY(openAfterOk);
     QCOMPARE(w->PasswordListBox->ListCount(), 3);
+    QCOMPARE(h->Column(QStringLiteral("SELECT DISTINCT CategoryID FROM Passwords")),
+             QStringList{QString::number(work)});
 }
 
 void TestEditingMove::allOrNothing_data() {

@@ -13,13 +13,18 @@
 #include "controls/Splitview.h"
 #include "core/MenuBar1.h"
 #include "core/Toolbar1.h"
+#include "security/LogInWindow.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +42,8 @@ private slots:
     void categoryWidth_data();
     void categoryWidth();
     void selectionsSurviveARestart();
+    void startFillsTheEntryListOnce_data();
+    void startFillsTheEntryListOnce();
     void noRememberedSelection();
     void closeBoxHidesAndReopenShows();
     void hideKeys_data();
@@ -172,6 +179,56 @@ void TestMainWindowFrame::selectionsSurviveARestart() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Loan", "Savings"}));
     QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{2});
     QCOMPARE(h.app->WasClosed, false);
+}
+
+void TestMainWindowFrame::startFillsTheEntryListOnce_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QString();
+    QTest::newRow("with a master password") << QStringLiteral("Copper Kettle 3");
+}
+
+// A big category remembered at start costs one fill of the entry list, not
+// one for the category's selection and another for the remembered row.
+void TestMainWindowFrame::startFillsTheEntryListOnce() {
+    QFETCH(QString, key);
+    TestHome home;
+    QVERIFY(QDir().mkpath(home.PrefsFolder()));
+    {
+        TestDatabase data(home.DatabasePath(), key);
+        data.AddCategory(QStringLiteral("Alpha"));
+        const qint64 big = data.AddCategory(QStringLiteral("Big"));
+        for (int i = 0; i < 50; ++i)
+            data.AddEntry(big, QStringLiteral("Entry %1").arg(i));
+    }
+    App* app = home.MakeApp();
+    SupPrefs::PutPref(QStringLiteral("Master"), key.isEmpty() ? QStringLiteral("False") : QStringLiteral("True"));
+    SupPrefs::PutPref(QStringLiteral("CIdx"), QStringLiteral("1"));
+    SupPrefs::PutPref(QStringLiteral("PIdx"), QStringLiteral("7"));
+    ModalDriver driver;
+    if (!key.isEmpty())
+        driver.Expect<LogInWindow>([&key](LogInWindow* prompt) {
+            prompt->edPassword->setText(key);
+            prompt->btnOk->click();
+        });
+    // Built before the start, as the program does.
+    std::unique_ptr<MainWindow> w(MainWindow::Instance());
+    const QAbstractItemModel* rows = w->PasswordListBox->model();
+    int fills = 0;
+    int before = rows->rowCount();
+    const auto count = [&] {
+        if (before == 0 && rows->rowCount() > 0)
+            ++fills;
+        before = rows->rowCount();
+    };
+    connect(rows, &QAbstractItemModel::modelReset, this, count);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, count);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, count);
+    app->Event_Open();
+    QVERIFY(driver.unexpected.isEmpty());
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->PasswordListBox->ListCount(), 50);
+    QCOMPARE(w->PasswordListBox->ListIndex(), 7);
+    QCOMPARE(fills, 1);
 }
 
 void TestMainWindowFrame::noRememberedSelection() {

@@ -230,14 +230,36 @@ private slots:
         QVERIFY(MainWindow::Instance()->isVisible());
     }
 
+    void programFileOpensAndGetsItsIndex_data() {
+        QTest::addColumn<bool>("roomToGrow");
+        QTest::newRow("index added") << true;
+        QTest::newRow("no room for the index") << false;
+    }
+
+    // The index is the one write at start; when it fails, the program says so
+    // and stops rather than go on with a file it could not finish.
     void programFileOpensAndGetsItsIndex() {
+        QFETCH(bool, roomToGrow);
         TestHome home;
         QVERIFY(MakeFile(home.DatabasePath(), {Schema::CategoriesTable(), Schema::PasswordsTable(),
                                                "INSERT INTO Categories (Category) VALUES ('Web')"}));
+        const QByteArray before = Sha256(home.DatabasePath());
+        ModalDriver driver;
         App* app = home.MakeApp();
         MainWindow::Instance();
-        app->Event_Open();
-        QVERIFY(!app->IsQuitting());
+        if (roomToGrow)
+            app->Event_Open();
+        else
+            WithFileSizeLimit(rlim_t(QFileInfo(home.DatabasePath()).size()), [&] { app->Event_Open(); });
+        QCOMPARE(app->IsQuitting(), !roomToGrow);
+        QCOMPARE(MainWindow::Instance()->isVisible(), roomToGrow);
+        if (!roomToGrow) {
+            QCOMPARE(driver.messages.size(), 1);
+            QVERIFY2(driver.messages.first().startsWith("Database error: "), qPrintable(driver.messages.first()));
+            QCOMPARE(Sha256(home.DatabasePath()), before);
+            return;
+        }
+        QVERIFY(driver.messages.isEmpty());
         QCOMPARE(MainWindow::Instance()->CategoryListBox->ListCount(), 1);
         auto rs = app->DB->SQLSelect("SELECT count(*) FROM sqlite_master WHERE name = 'PasswordsByCategory'");
         QCOMPARE(rs->IdxField(1).IntegerValue(), qint64(1));
