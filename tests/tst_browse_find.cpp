@@ -68,6 +68,8 @@ private Q_SLOTS:
     void optionsAreKeptBetweenOpenings();
     void listKeys_data();
     void listKeys();
+    void returnOrDoubleClickViews_data();
+    void returnOrDoubleClickViews();
     void findMenuOpensTheWindow();
     void helpIconOpensTheGuide();
 
@@ -430,6 +432,40 @@ void TestBrowseFind::listKeys() {
 
     QVERIFY(FindWindow::Exists());
     QCOMPARE(find->Listbox1->ListIndex(), selected);
+}
+
+void TestBrowseFind::returnOrDoubleClickViews_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("Return") << false;
+    QTest::newRow("double-click") << true;
+}
+
+// Both act as View on the row chosen.
+void TestBrowseFind::returnOrDoubleClickViews() {
+    QFETCH(bool, doubleClick);
+    h->AddEntry(h->AddCategory(QStringLiteral("Alpha")), QStringLiteral("Mail one"));
+    h->AddEntry(h->AddCategory(QStringLiteral("Beta")), QStringLiteral("Mail two"));
+    FindWindow* find = FindWindow::Instance();
+    find->show();
+    Search(QStringLiteral("mail"));
+    QVERIFY(QTest::qWaitForWindowExposed(find));
+    QString shown;
+    driver->QueueHandler([&shown](QWidget* modal) {
+        auto* view = qobject_cast<DeletedViewWindow*>(modal);
+        if (view)
+            shown = view->edDescription->text();
+        modal->close();
+    });
+    if (doubleClick) {
+        QTest::mouseDClick(find->Listbox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           find->Listbox1->RowRect(1).center());
+    } else {
+        find->Listbox1->SetListIndex(1);
+        QTest::keyClick(find->Listbox1, Qt::Key_Return);
+    }
+    QCOMPARE(shown, QStringLiteral("Mail two"));
+    QVERIFY(FindWindow::Exists());
+    QVERIFY(driver->unexpected.isEmpty());
 }
 
 void TestBrowseFind::findMenuOpensTheWindow() {
