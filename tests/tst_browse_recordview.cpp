@@ -3,6 +3,7 @@
 // commands.
 
 #include "core/App.h"
+#include "core/MenuBar1.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void fileMenuCopiesTheWholePath_data();
     void fileMenuCopiesTheWholePath();
     void notesMenuSelectsAndCopies();
+    void descriptionAndCommandsShowTheEditMenu_data();
+    void descriptionAndCommandsShowTheEditMenu();
     void escapeCloses();
     void droppedFileReplacesTheCommandsShown();
 
@@ -188,6 +191,28 @@ void TestBrowseRecordView::notesMenuSelectsAndCopies() {
 
     QCOMPARE(driver->textsSeen.value(0), QStringList({"Copy", "Select All"}));
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("First line\nSecond line"));
+}
+
+void TestBrowseRecordView::descriptionAndCommandsShowTheEditMenu_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("description") << "edDescription";
+    QTest::newRow("commands") << "edCmd";
+}
+
+void TestBrowseRecordView::descriptionAndCommandsShowTheEditMenu() {
+    QFETCH(QString, field);
+    QPointer<QWidget> shown;
+    Seen seen;
+    driver->QueueHandler(Inspect(&seen, [field, &shown](DeletedViewWindow* view) {
+        Q_EMIT view->findChild<QLineEdit*>(field)->customContextMenuRequested(QPoint(2, 2));
+        shown = QApplication::activePopupWidget();
+        if (shown)
+            shown->close();
+    }));
+
+    DeletedViewWindow::ShowEntry(Sample());
+
+    QCOMPARE(shown.data(), MenuBar1::Instance()->FindMenu(QStringLiteral("EditMenu")));
 }
 
 void TestBrowseRecordView::escapeCloses() {
