@@ -4,6 +4,7 @@
 #include "data/OldLayoutConverter.h"
 #include "data/Schema.h"
 #include "platform/Database.h"
+#include "platform/Desktop.h"
 #include "settings/ConvertOldDBWindow.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
@@ -352,6 +353,7 @@ private slots:
         QString log;
         QString outcome;
         bool progressFull = false;
+        QString copied;
         driver.QueueHandler([&](QWidget* modal) {
             auto* w = qobject_cast<ConvertOldDBWindow*>(modal);
             QVERIFY(w);
@@ -363,6 +365,7 @@ private slots:
             outcome = w->StaticText1->text();
             progressFull = w->Progress->value() == w->Progress->maximum();
             w->btnCopy->click();
+            copied = Desktop::ClipboardText();
             w->btnQuit->click();
         });
         app->Event_Open();
@@ -370,6 +373,7 @@ private slots:
         QVERIFY(app->IsQuitting());
         QVERIFY(log.endsWith(QStringLiteral("\n\nSuccess! Quit this application and restart it.")));
         QCOMPARE(outcome, QStringLiteral("Success! Quit this application and restart it."));
+        QCOMPARE(copied, log);  // the whole log, line ends included
         QVERIFY(progressFull);
         const Opened converted = Open(home->DatabasePath(), QString());
         QVERIFY(converted.opens && !converted.oldLayout);
