@@ -28,6 +28,8 @@ RemoveMasterWindow::RemoveMasterWindow() {
     UseSmallText(cbShow);
 
     auto* buttons = new QHBoxLayout;
+    // Set here: the grid's two spacings differ, so the row would inherit none.
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);

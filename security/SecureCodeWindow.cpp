@@ -30,6 +30,8 @@ SecureCodeWindow::SecureCodeWindow(QWidget* parent) : DialogBase(parent) {
     UseSmallText(cbShow);
 
     auto* buttons = new QHBoxLayout;
+    // Set here: the grid's two spacings differ, so the row would inherit none.
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);

@@ -12,7 +12,12 @@
 #include "editing/MoveToWindow.h"
 #include "editing/PasswordWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/ElidedLabel.h"
 #include "platform/ListBox.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/LogInWindow.h"
+#include "security/RemoveMasterWindow.h"
+#include "security/SecureCodeWindow.h"
 #include "settings/ConvertOldDBWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/MainWindowHarness.h"
@@ -96,6 +101,9 @@ bool NamedForScreenReaders(const QWidget* input, const QList<QWidget*>& controls
 // A caption that needs more room than it has, "" when it fits.
 QString CaptionFault(const QWidget* control) {
     const QSize hint = control->sizeHint();
+    // Cut short on purpose, with "…" and the whole text as its tool tip.
+    if (qobject_cast<const ElidedLabel*>(control))
+        return QString();
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
         if (label->text().isEmpty())
             return QString();
@@ -181,6 +189,15 @@ QWidget* FailedConverter() {
     return Shown(window);
 }
 
+// The prompt for an entry whose description is far wider than the window.
+QWidget* LongSecureCodePrompt() {
+    auto* window = new SecureCodeWindow;
+    window->stDescription->setText(
+        QStringLiteral("\"Online banking at Example Savings and Loan Association of "
+                       "Greater Brindlecove, business account\""));
+    return Shown(window);
+}
+
 }  // namespace
 
 class TestWindowLayout : public QObject {
@@ -208,6 +225,10 @@ private Q_SLOTS:
             {"category", Builder([] { return Shown(CategoryWindow::Instance()); })},
             {"move", Builder([] { return Shown(MoveToWindow::Instance()); })},
             {"main window", Builder([] { return Shown(MainWindow::Instance()); })},
+            {"log-in", Builder([] { return Shown(LogInWindow::Instance()); })},
+            {"secure code", Builder(LongSecureCodePrompt)},
+            {"change master password", Builder([] { return Shown(ChangeMasterWindow::Instance()); })},
+            {"remove master password", Builder([] { return Shown(RemoveMasterWindow::Instance()); })},
         };
         // As installed, and with the larger text a user may choose.
         for (const qreal scale : {1.0, 1.3})
