@@ -62,6 +62,8 @@ private Q_SLOTS:
     void fieldNameRules_data();
     void fieldNameRules();
     void fieldListButtons();
+    void fieldListMenu_data();
+    void fieldListMenu();
     void secureCodeQuestion();
     void secureCodeIsStoredTrimmed();
     void hostileTextSurvivesSaveAndReload_data();
@@ -230,6 +232,45 @@ void TestEditingEditor::fieldListButtons() {
     editor->btnClear->click();
     QCOMPARE(editor->Listbox1->ListCount(), 0);
     QCOMPARE(editor->edFieldValue->text(), QStringLiteral("1"));
+    delete editor;
+}
+
+void TestEditingEditor::fieldListMenu_data() {
+    QTest::addColumn<QStringList>("names");    // the rows; the last one is right-clicked
+    QTest::addColumn<QList<bool>>("enabled");  // Copy to clipboard, Delete, Open URL
+    QTest::addColumn<QStringList>("opened");   // addresses handed on by "Open URL"
+    QTest::newRow("empty list") << QStringList{} << QList<bool>{false, false, true} << QStringList{};
+    QTest::newRow("on an Email row") << QStringList{"URL", "Email"} << QList<bool>{true, true, false} << QStringList{};
+    // The name in any case; a masked address opens as it really is.
+    QTest::newRow("on a masked url row") << QStringList{"Email", "url"} << QList<bool>{true, true, true}
+                                         << QStringList{"https://real.example/"};
+}
+
+void TestEditingEditor::fieldListMenu() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<bool>, enabled);
+    QFETCH(QStringList, opened);
+    Desktop::Recorder recorder;
+    Desktop::SetRecorder(&recorder);
+    PasswordWindow* editor = PasswordWindow::Instance();
+    for (const QString& name : names)
+        AddField(editor, name, name == QLatin1String("url") ? QStringLiteral("https://real.example/") : name, true);
+    editor->Listbox1->SetListIndex(-1);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QPoint at = names.isEmpty() ? editor->Listbox1->viewport()->rect().center()
+                                      : editor->Listbox1->RowRect(int(names.size()) - 1).center();
+    driver->QueueMenuStep([](QMenu* menu) -> QAction* {
+        QAction* open = menu->findChild<QAction*>(QStringLiteral("Open URL"));
+        return open && open->isEnabled() ? open : nullptr;
+    });
+    QTest::mouseClick(editor->Listbox1->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTRY_VERIFY(!driver->MenusLeft());
+    Desktop::SetRecorder(nullptr);
+    QCOMPARE(driver->textsSeen, (QList<QStringList>{{"Copy to clipboard", "Delete", "Open URL"}}));
+    QCOMPARE(driver->enabledSeen, QList<QList<bool>>{enabled});
+    QCOMPARE(editor->Listbox1->ListIndex(), int(names.size()) - 1);
+    QCOMPARE(recorder.urls, opened);
     delete editor;
 }
 
