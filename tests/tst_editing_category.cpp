@@ -37,6 +37,7 @@ private Q_SLOTS:
     void cancelAndEscapeSaveNothing_data();
     void cancelAndEscapeSaveNothing();
     void renameOfADeletedCategory();
+    void failedWriteKeepsTheDialogOpen_data();
     void failedWriteKeepsTheDialogOpen();
 
 private:
@@ -171,10 +172,20 @@ void TestEditingCategory::renameOfADeletedCategory() {
     QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), QStringList{"Beta"});
 }
 
+void TestEditingCategory::failedWriteKeepsTheDialogOpen_data() {
+    QTest::addColumn<bool>("commit");  // the write goes through, its Commit fails
+    QTest::newRow("write refused") << false;
+    QTest::newRow("commit refused") << true;
+}
+
 void TestEditingCategory::failedWriteKeepsTheDialogOpen() {
+    QFETCH(bool, commit);
     const qint64 id = h->AddCategory(QStringLiteral("Alpha"));
     w->UpdateCategoryList(0);
-    h->RefuseWrites("Categories");
+    if (commit)
+        h->RefuseCommits("Categories");
+    else
+        h->RefuseWrites("Categories");
     QString textAfterFailure;
     bool openAfterFailure = false;
     driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
@@ -199,6 +210,8 @@ void TestEditingCategory::failedWriteKeepsTheDialogOpen() {
     });
     QVERIFY(!w->EditCategory(true));
     QCOMPARE(h->RowCount("Categories"), 1);
+    QCOMPARE(driver->messageKinds, (QStringList{"NotifyBoxWindow", "NotifyBoxWindow"}));
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), QStringList{"Alpha"});
 }
 
 QTEST_MAIN(TestEditingCategory)

@@ -64,10 +64,13 @@ private Q_SLOTS:
     void fieldListButtons();
     void fieldListMenu_data();
     void fieldListMenu();
+    void descriptionIsRequired();
+    void revealFollowsThePreference();
     void secureCodeQuestion();
     void secureCodeIsStoredTrimmed();
     void hostileTextSurvivesSaveAndReload_data();
     void hostileTextSurvivesSaveAndReload();
+    void failedSaveKeepsTheEditorOpen_data();
     void failedSaveKeepsTheEditorOpen();
     void entryDeletedMeanwhile();
     void cancelWritesNothing();
@@ -274,6 +277,52 @@ void TestEditingEditor::fieldListMenu() {
     delete editor;
 }
 
+void TestEditingEditor::descriptionIsRequired() {
+    bool open = false;
+    bool focusOnDescription = false;
+    bool returnMovedOn = false;
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        editor->activateWindow();
+        AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
+        editor->btnOk->click();
+        open = editor->isVisible();
+        focusOnDescription = editor->focusWidget() == editor->edDescription;
+        // Return in the description goes on to the field name; it neither saves nor closes.
+        QTest::keyClick(editor->edDescription, Qt::Key_Return);
+        returnMovedOn = editor->isVisible() && editor->focusWidget() == editor->edFieldName;
+        // Blanks are a description, stored as typed.
+        editor->edDescription->setText(QStringLiteral("  "));
+        editor->btnOk->click();
+    }));
+    QVERIFY(open);
+    QVERIFY(focusOnDescription);
+    QVERIFY(returnMovedOn);
+    QCOMPARE(driver->messages, QStringList{"You must enter a description for this password record."});
+    QCOMPARE(h->Column(QStringLiteral("SELECT Description FROM Passwords")), QStringList{"  "});
+}
+
+void TestEditingEditor::revealFollowsThePreference() {
+    // Any letter case of "True" ticks the box and shows the code in clear.
+    SupPrefs::PutPref(QStringLiteral("RevealSecureCode"), QStringLiteral("true"));
+    PasswordWindow* editor = PasswordWindow::Instance();
+    QVERIFY(editor->cbReveal->isChecked());
+    QCOMPARE(editor->edSecureCode->echoMode(), QLineEdit::Normal);
+    editor->cbReveal->setChecked(false);
+    QCOMPARE(editor->edSecureCode->echoMode(), QLineEdit::Password);
+    QCOMPARE(editor->edFieldValue->echoMode(), QLineEdit::Normal);
+    // The close box keeps the box's state too.
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QPointer<PasswordWindow> closing = editor;
+    editor->close();
+    QTRY_VERIFY(!closing);
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("RevealSecureCode")), QStringLiteral("False"));
+    editor = PasswordWindow::Instance();
+    QVERIFY(!editor->cbReveal->isChecked());
+    QCOMPARE(editor->edSecureCode->echoMode(), QLineEdit::Password);
+    delete editor;
+}
+
 void TestEditingEditor::secureCodeQuestion() {
     const QString question = QStringLiteral(
         "You MUST remember your secure code in order to use/edit this password record. Are you sure you want to save?");
@@ -389,11 +438,27 @@ void TestEditingEditor::hostileTextSurvivesSaveAndReload() {
     QCOMPARE(h->RowCount("Passwords"), 1);
 }
 
+void TestEditingEditor::failedSaveKeepsTheEditorOpen_data() {
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<bool>("commit");  // the write goes through, its Commit fails
+    QTest::newRow("new entry, write refused") << true << false;
+    QTest::newRow("new entry, commit refused") << true << true;
+    QTest::newRow("edited entry, write refused") << false << false;
+    QTest::newRow("edited entry, commit refused") << false << true;
+}
+
 void TestEditingEditor::failedSaveKeepsTheEditorOpen() {
-    h->RefuseWrites("Passwords");
+    QFETCH(bool, isNew);
+    QFETCH(bool, commit);
+    const qint64 id = h->AddEntry(category, QStringLiteral("Mail"));
+    w->UpdatePasswordList(0);
+    if (commit)
+        h->RefuseCommits("Passwords");
+    else
+        h->RefuseWrites("Passwords");
     bool open = false;
     QString description;
-    QVERIFY(!Edit(true, [&](PasswordWindow* editor) {
+    QVERIFY(!Edit(isNew, [&](PasswordWindow* editor) {
         editor->edDescription->setText(QStringLiteral("Bank"));
         AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
         editor->btnOk->click();
@@ -405,7 +470,9 @@ void TestEditingEditor::failedSaveKeepsTheEditorOpen() {
     QCOMPARE(description, QStringLiteral("Bank"));
     QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
     QVERIFY(driver->messages.first().startsWith(QLatin1String("Database error: ")));
-    QCOMPARE(h->RowCount("Passwords"), 0);
+    QCOMPARE(h->RowCount("Passwords"), 1);
+    QCOMPARE(h->Value("Passwords", id, "Description"), QStringLiteral("Mail"));
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QString());
     QVERIFY(!h->app->WasSaved);
 }
 
@@ -487,10 +554,16 @@ void TestEditingEditor::duplicateCopiesEveryColumn() {
     QCOMPARE(w->PasswordListBox->ListCount(), 2);
     QCOMPARE(w->PasswordListBox->ListIndex(), 0);
 
+    // A refused Commit, then a refused write: each reported, nothing copied.
+    h->RefuseCommits("Passwords");
+    w->DuplicatePassword();
     h->RefuseWrites("Passwords");
     w->DuplicatePassword();
-    QCOMPARE(driver->messageKinds, QStringList{"NotifyBoxWindow"});
+    QCOMPARE(driver->messageKinds, (QStringList{"NotifyBoxWindow", "NotifyBoxWindow"}));
+    for (const QString& message : driver->messages)
+        QVERIFY(message.startsWith(QLatin1String("Database error: ")));
     QCOMPARE(h->RowCount("Passwords"), 2);
+    QCOMPARE(w->PasswordListBox->ListCount(), 2);
 }
 
 void TestEditingEditor::commandsButtonOffersTheFields() {

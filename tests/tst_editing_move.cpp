@@ -163,6 +163,7 @@ void TestEditingMove::allOrNothing_data() {
     QTest::newRow("an entry deleted meanwhile") << "entry";
     QTest::newRow("the target deleted meanwhile") << "target";
     QTest::newRow("a failing write") << "write";
+    QTest::newRow("a failing commit") << "commit";
 }
 
 void TestEditingMove::allOrNothing() {
@@ -177,8 +178,10 @@ void TestEditingMove::allOrNothing() {
             QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = ?"), {second}));
         else if (mishap == QLatin1String("target"))
             QVERIFY(h->app->DB->SQLExecute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), {bank}));
-        else
+        else if (mishap == QLatin1String("write"))
             h->RefuseWrites("Passwords");
+        else
+            h->RefuseCommits("Passwords");
         QVERIFY(h->app->DB->Commit());
         dialog->btnOk->click();
         openAfterOk = dialog->isVisible();
@@ -190,8 +193,9 @@ void TestEditingMove::allOrNothing() {
     auto rs = h->app->DB->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM Passwords WHERE CategoryID = ?"), {work});
     QCOMPARE(rs->IdxField(1).StringValue().toInt(), mishap == QLatin1String("entry") ? 2 : 3);
     // A failed write keeps the dialog open; a vanished row closes it with the lists refreshed.
-    QCOMPARE(openAfterOk, mishap == QLatin1String("write"));
-    if (mishap == QLatin1String("write"))
+    const bool failed = mishap == QLatin1String("write") || mishap == QLatin1String("commit");
+    QCOMPARE(openAfterOk, failed);
+    if (failed)
         QVERIFY(driver->messages.first().startsWith(QLatin1String("Database error: ")));
     else if (mishap == QLatin1String("entry"))
         QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Alpha", "Gamma"}));
