@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -131,8 +132,20 @@ private slots:
         QVERIFY(prompt.stDescription->ShownText().endsWith(QChar(0x2026)));
         QVERIFY(prompt.stDescription->geometry().right() < prompt.Canvas1->geometry().left());
         QVERIFY(prompt.width() <= 378 + 40);
+        // Hovered, the cut description shows whole; a short one has no tip.
+        const auto hover = [&prompt] {
+            QLabel* label = prompt.stDescription;
+            const QPoint centre = label->rect().center();
+            QHelpEvent help(QEvent::ToolTip, centre, label->mapToGlobal(centre));
+            QCoreApplication::sendEvent(label, &help);
+        };
+        hover();
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), description);
         prompt.stDescription->setText(SupMisc::QStr(QStringLiteral("Bank")));
         QVERIFY(!prompt.stDescription->IsElided());
+        hover();
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     // The wipe never reaches into a buffer another string still uses.
