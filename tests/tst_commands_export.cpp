@@ -43,8 +43,10 @@ private slots:
     void exampleLines();
     void everyKindOfLine();
     void emptyDatabaseGivesAnEmptyFile();
+    void aReplacedFileBecomesOwnerOnly();
     void secureCodedEntries_data();
     void secureCodedEntries();
+    void aQuitAtAPromptLeavesNoFile();
     void cancelledOrAFolderWritesNothing_data();
     void cancelledOrAFolderWritesNothing();
     void unwritableFolder_data();
@@ -158,6 +160,19 @@ void TestCommandsExport::emptyDatabaseGivesAnEmptyFile() {
     QCOMPARE(driver->messages, QStringList{"Export was successful \"" + path + "\""});
 }
 
+// The earlier file's looser mode is not kept for a file of secrets.
+void TestCommandsExport::aReplacedFileBecomesOwnerOnly() {
+    h->AddCategory(QStringLiteral("Bank"));
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    QVERIFY(WriteFile(path, "earlier export\n"));
+    QVERIFY(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    Export(path);
+    QCOMPARE(ReadLines(path), QStringList{"[>]Category: Bank"});
+    QCOMPARE(FileMode(path), 0600u);
+    QCOMPARE(driver->messages, QStringList{"Export was successful \"" + path + "\""});
+}
+
 void TestCommandsExport::secureCodedEntries_data() {
     QTest::addColumn<QString>("typed");  // "" = Cancel
     QTest::addColumn<QStringList>("lines");
@@ -192,6 +207,29 @@ void TestCommandsExport::secureCodedEntries() {
     QCOMPARE(ReadLines(path), lines);
     QCOMPARE(driver->messages.size(), 1);
     QVERIFY(driver->messages.first().startsWith(QStringLiteral("Export was successful ")));
+}
+
+// The program quits while a secure code is asked for: no file of secrets
+// is left behind, and no message claims anything.
+void TestCommandsExport::aQuitAtAPromptLeavesNoFile() {
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    AddEntry(bank, QStringLiteral("Open"), QStringLiteral("Pin"), QStringLiteral("1111"));
+    AddEntry(bank, QStringLiteral("Vault"), QStringLiteral("Pin"), QStringLiteral("9999"), QString(), QString(),
+             QString(), QStringLiteral("1234"));
+    bool asked = false;
+    driver->QueueHandler([this, &asked](QWidget* modal) {
+        if (!qobject_cast<SecureCodeWindow*>(modal))
+            return;
+        asked = true;
+        h->app->Quit();
+    });
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    Export(path);
+    QVERIFY(asked);
+    QVERIFY(driver->messages.isEmpty());
+    QCOMPARE(
+        QDir(h->home.Path(QString())).entryList(QStringList{QStringLiteral("export.txt*")}, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 void TestCommandsExport::cancelledOrAFolderWritesNothing_data() {
