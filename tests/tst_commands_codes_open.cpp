@@ -135,6 +135,8 @@ void TestCommandsCodesOpen::setSecureCode() {
     // The refreshed list shows the padlock on every protected entry.
     for (int row = 0; row < 3; ++row)
         QCOMPARE(w->PasswordListBox->RowPicture(row).toImage(), padlock_16().toImage());
+    // It is reloaded, so only the row at the old position stays selected.
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{0});
     QVERIFY(driver.unexpected.isEmpty());
 }
 
