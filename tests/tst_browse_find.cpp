@@ -68,6 +68,7 @@ private Q_SLOTS:
     void optionsAreKeptBetweenOpenings();
     void listKeys_data();
     void listKeys();
+    void escapeInAnEmptyListCloses();
     void returnOrDoubleClickViews_data();
     void returnOrDoubleClickViews();
     void findMenuOpensTheWindow();
@@ -432,6 +433,18 @@ void TestBrowseFind::listKeys() {
 
     QVERIFY(FindWindow::Exists());
     QCOMPARE(find->Listbox1->ListIndex(), selected);
+}
+
+// Only a list with rows takes every key; an empty one lets Escape close.
+void TestBrowseFind::escapeInAnEmptyListCloses() {
+    FindWindow* find = FindWindow::Instance();
+    find->show();
+    QCOMPARE(find->Listbox1->ListCount(), 0);
+
+    QTest::keyClick(find->Listbox1, Qt::Key_Escape);
+    DeleteLater();
+
+    QVERIFY(!FindWindow::Exists());
 }
 
 void TestBrowseFind::returnOrDoubleClickViews_data() {

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void openingMakesAMissingTrashTable();
     void listShowsCategoriesSorted();
     void restoreIntoItsCategoryOrOneUnknown();
+    void restoreReloadsTheMainListsAtTheSameRows();
     void failedRestoreLeavesBothTablesAsTheyWere();
     void actionMessages_data();
     void actionMessages();
@@ -213,6 +214,29 @@ void TestBrowseTrash::restoreIntoItsCategoryOrOneUnknown() {
     trash->Listbox1->SetListIndex(1);
     trash->btnRestore->click();
     QCOMPARE(h->Column(QStringLiteral("SELECT count(*) FROM Categories WHERE Category = 'Unknown'")), QStringList{"1"});
+}
+
+// The main lists are filled again and select the same row positions, which
+// need not be the same records: "Unknown" sorts in above the chosen row.
+void TestBrowseTrash::restoreReloadsTheMainListsAtTheSameRows() {
+    h->AddCategory(QStringLiteral("Alpha"));
+    h->AddCategory(QStringLiteral("Beta"));
+    const qint64 zulu = h->AddCategory(QStringLiteral("Zulu"));
+    h->AddEntry(zulu, QStringLiteral("Zebra"));
+    h->AddEntry(zulu, QStringLiteral("Zoo"));
+    h->AddTrashed(999, QStringLiteral("Orphan"));
+    h->window->UpdateCategoryList(2);
+    h->window->UpdatePasswordList(1);
+    QCOMPARE(h->window->CategoryListBox->Cell(2, 0), QStringLiteral("Zulu"));
+
+    DeletedWindow* trash = Open();
+    trash->btnRestore->click();
+
+    QVERIFY(driver->messages.isEmpty());
+    QCOMPARE(MainWindowHarness::Names(h->window->CategoryListBox), QStringList({"Alpha", "Beta", "Unknown", "Zulu"}));
+    QCOMPARE(MainWindowHarness::SelectedRows(h->window->CategoryListBox), QList<int>{2});
+    QCOMPARE(MainWindowHarness::Names(h->window->PasswordListBox), QStringList{"Orphan"});
+    QCOMPARE(MainWindowHarness::SelectedRows(h->window->PasswordListBox), QList<int>{0});
 }
 
 void TestBrowseTrash::failedRestoreLeavesBothTablesAsTheyWere() {
