@@ -105,7 +105,11 @@ void OldLayoutConverter::Say(const QString& line) const {
 }
 
 OldLayoutConverter::Outcome OldLayoutConverter::Run() {
-    const QString file = old_.DatabaseFile();
+    // A database name that is a symbolic link is converted where the file
+    // really lies, as a move or a key change does: the link stays and leads
+    // to the converted file, and the old one is kept beside that file.
+    const QString canonical = QFileInfo(old_.DatabaseFile()).canonicalFilePath();
+    const QString file = canonical.isEmpty() ? old_.DatabaseFile() : canonical;
     const QString work = WorkFile(file);
     // Held until the new file bears the database's name or is given up, so
     // that a second copy starting meanwhile does not take it for a leftover.

@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "platform/Database.h"
 #include "platform/Desktop.h"
+#include "security/LogInWindow.h"
 #include "settings/ConvertOldDBWindow.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -220,6 +222,32 @@ private slots:
         QVERIFY(Open(path + QStringLiteral("_old 2"), QString()).oldLayout);
     }
 
+    // A database name that is a symbolic link is converted where the file
+    // really lies, as a move or a key change treats it: the link stays and
+    // leads to the converted file, and the old one is kept beside that file.
+    void linkedDatabaseStaysLinked() {
+        const QString data = home->Path(QStringLiteral("data"));
+        const QString elsewhere = home->Path(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(elsewhere));
+        const QString real = elsewhere + QStringLiteral("/kept.db");
+        const QString link = data + u'/' + App::DatabaseFileName();
+        MakeOldDatabase(real, QStringLiteral("k"), 3);
+        QVERIFY(QFile::link(real, link));
+
+        QCOMPARE(Convert(link, QStringLiteral("k")), OldLayoutConverter::Outcome::Converted);
+
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        const Opened converted = Open(link, QStringLiteral("k"));
+        QVERIFY(converted.opens && !converted.oldLayout);
+        QCOMPARE(converted.entries, 6);
+        const Opened kept = Open(real + QStringLiteral("_old"), QStringLiteral("k"));
+        QVERIFY(kept.oldLayout);
+        QCOMPARE(kept.entries, 7);
+        const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(data).entryList(all), QStringList{App::DatabaseFileName()});
+        QCOMPARE(QDir(elsewhere).entryList(all), (QStringList{"kept.db", "kept.db_old"}));
+    }
+
     void noCategoriesConvertsToEmptyTables() {
         MakeOldDatabase(path, QString(), 2);
         {
@@ -280,12 +308,14 @@ private slots:
     void killedAtEachStep_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("linked");  // the database name is a symbolic link to the file
         for (const auto& [step, name] : {std::pair{OldLayoutConverter::Step::Created, "created"},
                                          std::pair{OldLayoutConverter::Step::Filled, "filled"},
                                          std::pair{OldLayoutConverter::Step::OldKept, "old kept"},
                                          std::pair{OldLayoutConverter::Step::Swapped, "swapped"}}) {
-            QTest::addRow("%s, plain", name) << int(step) << "";
-            QTest::addRow("%s, keyed", name) << int(step) << "key";
+            QTest::addRow("%s, plain", name) << int(step) << "" << false;
+            QTest::addRow("%s, keyed", name) << int(step) << "key" << false;
+            QTest::addRow("%s, keyed, linked", name) << int(step) << "key" << true;
         }
     }
 
@@ -294,7 +324,15 @@ private slots:
     void killedAtEachStep() {
         QFETCH(int, step);
         QFETCH(QString, key);
-        MakeOldDatabase(path, key, 50);
+        QFETCH(bool, linked);
+        QString real = path;
+        if (linked) {
+            real = home->Path(QStringLiteral("elsewhere/kept.db"));
+            QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
+        }
+        MakeOldDatabase(real, key, 50);
+        if (linked)
+            QVERIFY(QFile::link(real, path));
         const int status = InChild([&] {
             OldLayoutConverter::SetStepHook([step](OldLayoutConverter::Step reached) {
                 if (int(reached) == step)
@@ -303,8 +341,10 @@ private slots:
             (void)Convert(path, key);
         });
         QVERIFY(WIFSIGNALED(status));
+        if (linked)
+            QCOMPARE(QFileInfo(path).symLinkTarget(), real);
         // Not one page of a keyed run's work file is in the clear.
-        const QString work = OldLayoutConverter::WorkFile(path);
+        const QString work = OldLayoutConverter::WorkFile(real);
         if (!key.isEmpty() && QFile::exists(work))
             QVERIFY(!Database::LooksLikePlainSQLite(work));
         // The next start clears the work file before anything else.
@@ -344,12 +384,28 @@ private slots:
         QCOMPARE(Open(path, QString()).entries, 100);
     }
 
-    // The start-up shows the window; Continue converts, Quit ends the program.
+    // The start-up shows the window, for a keyed file once the master
+    // password has opened it; Continue converts, Quit ends the program.
+    void startUpConvertsThroughTheWindow_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "";
+        QTest::newRow("keyed") << "Old Master";
+    }
+
     void startUpConvertsThroughTheWindow() {
+        QFETCH(QString, key);
         QVERIFY(QDir().mkpath(home->PrefsFolder()));
-        MakeOldDatabase(home->DatabasePath(), QString(), 2);
+        MakeOldDatabase(home->DatabasePath(), key, 2);
         App* app = home->MakeApp();
         ModalDriver driver;
+        if (!key.isEmpty()) {
+            driver.QueueHandler([key](QWidget* modal) {
+                auto* prompt = qobject_cast<LogInWindow*>(modal);
+                QVERIFY(prompt);
+                prompt->edPassword->setText(key);
+                prompt->btnOk->click();
+            });
+        }
         QString log;
         QString outcome;
         bool progressFull = false;
@@ -375,9 +431,10 @@ private slots:
         QCOMPARE(outcome, QStringLiteral("Success! Quit this application and restart it."));
         QCOMPARE(copied, log);  // the whole log, line ends included
         QVERIFY(progressFull);
-        const Opened converted = Open(home->DatabasePath(), QString());
+        const Opened converted = Open(home->DatabasePath(), key);
         QVERIFY(converted.opens && !converted.oldLayout);
         QCOMPARE(converted.entries, 4);
+        QCOMPARE(Database::LooksLikePlainSQLite(home->DatabasePath()), key.isEmpty());
     }
 
     // When the new file cannot take the database's name, the swap is undone:
