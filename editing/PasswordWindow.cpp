@@ -289,16 +289,21 @@ bool PasswordWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool PasswordWindow::edDescription_KeyDown(QKeyEvent* event) {
     if (IsReturn(event))
-        edFieldName->setFocus();
+        MoveOnToFieldName();
     return false;
 }
 
 bool PasswordWindow::edFieldValue_KeyDown(QKeyEvent* event) {
     if (IsReturn(event)) {
         SaveFieldData();
-        edFieldName->setFocus();
+        MoveOnToFieldName();
     }
     return false;
+}
+
+void PasswordWindow::MoveOnToFieldName() {
+    edFieldName->setFocus(Qt::TabFocusReason);
+    edFieldName->lineEdit()->selectAll();
 }
 
 void PasswordWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }

@@ -83,6 +83,9 @@ public:
     void btnCopy_Action();
     void btnClear_Action();
     bool edDescription_KeyDown(QKeyEvent* event);
+    // Return moves on to the name box with its text selected, as Tab does, so
+    // the next name typed replaces the last one rather than joining it.
+    void MoveOnToFieldName();
 
     void Event_Open();
     void Event_Close();

@@ -215,10 +215,14 @@ void TestEditingEditor::fieldListButtons() {
     editor->btnCopy->click();
     QCOMPARE(Desktop::ClipboardText(), QStringLiteral("s3cret"));
 
-    // Return in the value field saves, then goes to the name box.
+    // Return in the value field saves, then goes to the name box with the
+    // name selected: the next name typed replaces it.
     editor->edFieldValue->setText(QStringLiteral("changed"));
     QTest::keyClick(editor->edFieldValue, Qt::Key_Return);
     QCOMPARE(editor->Listbox1->Cell(1, 3), QStringLiteral("changed"));
+    QCOMPARE(editor->edFieldName->lineEdit()->selectedText(), QStringLiteral("Password"));
+    QTest::keyClicks(editor->edFieldName->lineEdit(), QStringLiteral("Email"));
+    QCOMPARE(editor->edFieldName->currentText(), QStringLiteral("Email"));
 
     editor->btnDelete->click();
     QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
