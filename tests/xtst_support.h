@@ -99,7 +99,7 @@ public:
         }
         Display* display = TestDisplay();
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 300; ++i) {
             Atom type = 0;
             int format = 0;
             unsigned long items = 0, after = 0;
@@ -142,7 +142,9 @@ public:
             *why = QStringLiteral("the recorder did not start");
             return false;
         }
-        for (int i = 0; i < 200 && center_.isNull(); ++i)
+        // A loaded machine (or a sanitizer build) can take many seconds to
+        // show a window; waiting longer costs nothing when it comes at once.
+        for (int i = 0; i < 600 && center_.isNull(); ++i)
             QTest::qWait(50);
         if (center_.isNull()) {
             *why = QStringLiteral("the recorder window did not appear");
