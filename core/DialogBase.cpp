@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -111,6 +112,15 @@ void DialogBase::UseEditMenu(QWidget* widget) {
         if (App* app = App::Instance())
             app->ShowEditMenu();
     });
+}
+
+QHBoxLayout* DialogBase::ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addStretch(1);
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    return row;
 }
 
 void DialogBase::AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan) {

@@ -5,8 +5,11 @@
 #include <QPushButton>
 #include <QString>
 
+#include <initializer_list>
+
 class QCheckBox;
 class QGridLayout;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -58,6 +61,9 @@ public:
     // Puts label and field on one row of a grid; the label's text (without its
     // colon) becomes the field's accessible name and the label its buddy.
     static void AddLabelledRow(QGridLayout* grid, int row, QLabel* label, QWidget* field, int fieldColumnSpan = 1);
+    // The buttons side by side at the right, 6 pixels apart. The gap is set
+    // here because a grid whose two spacings differ hands none down to a row.
+    static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
     // Names an input for screen readers after the label a sighted user reads.
     static void NameForScreenReaders(QWidget* field, QLabel* label);
     // The small caption size (11 points where the system text is 13).

@@ -32,12 +32,7 @@ MoveToWindow::MoveToWindow() {
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     SetEscapeButton(btnCancel);
 
-    auto* buttons = new QHBoxLayout;
-    // Set here: the grid's two spacings differ, so the row would inherit none.
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = ButtonRow({btnOk, btnCancel});
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(20, 14, 20, 14);

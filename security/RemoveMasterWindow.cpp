@@ -27,12 +27,7 @@ RemoveMasterWindow::RemoveMasterWindow() {
     cbShow = NewCheckBox(QStringLiteral("Reveal password"), QStringLiteral("cbShow"), this);
     UseSmallText(cbShow);
 
-    auto* buttons = new QHBoxLayout;
-    // Set here: the grid's two spacings differ, so the row would inherit none.
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = ButtonRow({btnOk, btnCancel});
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);

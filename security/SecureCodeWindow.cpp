@@ -29,12 +29,7 @@ SecureCodeWindow::SecureCodeWindow(QWidget* parent) : DialogBase(parent) {
     cbShow = NewCheckBox(QStringLiteral("Reveal the code"), QStringLiteral("cbShow"), this);
     UseSmallText(cbShow);
 
-    auto* buttons = new QHBoxLayout;
-    // Set here: the grid's two spacings differ, so the row would inherit none.
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = ButtonRow({btnOK, btnCancel});
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
