@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ struct Needle {
     std::string utf8;       // the same, as the column bytes are
     bool ascii = true;      // utf8 holds only ASCII
     bool hasSpace = false;  // a whole word never holds a space
+    bool hasLineEnd = false;
 };
 
 Needle Prepare(const QString& searchText, FindOptions options) {
@@ -66,6 +68,7 @@ Needle Prepare(const QString& searchText, FindOptions options) {
     needle.ascii = std::all_of(needle.utf8.begin(), needle.utf8.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     needle.hasSpace = needle.text.contains(QLatin1Char(' '));
+    needle.hasLineEnd = needle.text.contains(QLatin1Char(kItemSeparator));
     return needle;
 }
 
@@ -76,15 +79,58 @@ std::string_view TextOf(sqlite3_value* value) {
     return {text, size_t(sqlite3_value_bytes(value))};
 }
 
+// Where the needle next stands in the text from `from` on; npos when nowhere.
+// Looks at eight starting places at a time and compares only where both the
+// first and the last byte of the needle fit: capitals make the first byte
+// alone frequent.
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from) {
+    constexpr size_t npos = std::string_view::npos;
+    const size_t size = needle.size();
+    if (from > text.size() || size > text.size() - from)
+        return npos;
+    if constexpr (std::endian::native != std::endian::little)
+        return text.find(needle, from);
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    const char* const at = text.data();
+    const size_t lastStart = text.size() - size;
+    const quint64 first = kOnes * static_cast<unsigned char>(needle.front());
+    const quint64 last = kOnes * static_cast<unsigned char>(needle.back());
+    size_t start = from;
+    for (; start + 7 <= lastStart; start += 8) {
+        quint64 firsts;
+        quint64 lasts;
+        std::memcpy(&firsts, at + start, 8);
+        std::memcpy(&lasts, at + start + size - 1, 8);
+        const quint64 differ = (firsts ^ first) | (lasts ^ last);
+        // A byte of zero marks a place to compare; a borrow may mark more
+        // places after the first, which the comparison then turns down.
+        quint64 places = (differ - kOnes) & ~differ & kHighBits;
+        while (places) {
+            const size_t place = start + size_t(std::countr_zero(places) / 8);
+            if (std::memcmp(at + place, needle.data(), size) == 0)
+                return place;
+            places &= places - 1;
+        }
+    }
+    for (; start <= lastStart; ++start)
+        if (at[start] == needle.front() && at[start + size - 1] == needle.back() &&
+            std::memcmp(at + start, needle.data(), size) == 0)
+            return start;
+    return npos;
+}
+
+size_t FindFrom(std::u16string_view text, std::u16string_view needle, size_t from) { return text.find(needle, from); }
+
 // Whether the needle stands in the text; as a whole word only between spaces
 // or the text's ends (line ends and punctuation belong to the word).
 template <typename Text>
 bool Holds(Text text, Text needle, bool wholeWord) {
-    if (needle.empty())
+    if (needle.empty() || needle.size() > text.size())
         return false;
     size_t from = 0;
     for (;;) {
-        const size_t at = text.find(needle, from);
+        const size_t at = FindFrom(text, needle, from);
         if (at == Text::npos)
             return false;
         if (!wholeWord)
@@ -103,16 +149,34 @@ std::u16string_view Utf16(const QString& text) {
 }
 
 // Copies ASCII text in capitals; false (copy unusable) when the text holds
-// anything else.
+// anything else. Eight bytes at a time: every text of every entry passes here.
 bool AsciiCapitals(std::string_view text, std::string& out) {
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    constexpr quint64 kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr quint64 kFromA = 0x1F1F1F1F1F1F1F1FULL;    // 0x80 - 'a': the high bit from 'a' up
+    constexpr quint64 kBeyondZ = 0x0505050505050505ULL;  // 0x80 - '{': the high bit from '{' up
     out.resize(text.size());
-    unsigned char seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        seen |= c;
-        out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    const char* in = text.data();
+    char* to = out.data();
+    const size_t size = text.size();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, in + i, 8);
+        if (word & kHighBits)
+            return false;
+        const quint64 seven = word & kLowSeven;
+        const quint64 small = (seven + kFromA) & ~(seven + kBeyondZ) & kHighBits;
+        word -= small >> 2;  // 0x80 >> 2 is the distance from 'a' to 'A'
+        std::memcpy(to + i, &word, 8);
     }
-    return seen < 0x80;
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c >= 0x80)
+            return false;
+        to[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
+    return true;
 }
 
 bool MatchesText(std::string_view text, const Needle& needle, std::string& scratch) {
@@ -186,18 +250,28 @@ void RewriteMasked(std::string_view values, std::string_view masks, MaskedValue 
     }
 }
 
-// The field values with every masked one left empty, so that no masked value
-// is searched.
-std::string_view UnmaskedValues(std::string_view values, std::string_view masks, std::string& out) {
-    bool anyMasked = false;
-    for (std::string_view rest = masks; !rest.empty() && !anyMasked;) {
+bool AnyMasked(std::string_view masks) {
+    for (std::string_view rest = masks; !rest.empty();) {
         bool more = false;
-        anyMasked = IsTrueItem(NextItem(rest, more));
+        if (IsTrueItem(NextItem(rest, more)))
+            return true;
     }
-    if (!anyMasked)
-        return values;
-    RewriteMasked(values, masks, MaskedValue::LeftOut, out);
-    return out;
+    return false;
+}
+
+// Whether the field values hold the needle with every masked one left out
+// (as an empty line). `unmasked` is scratch space.
+bool MatchesValues(std::string_view values, std::string_view masks, const Needle& needle, std::string& scratch,
+                   std::string& unmasked) {
+    // Leaving a value out only empties its line, so a needle that stays on
+    // one line and is found there is also found in the values as stored:
+    // only those few entries need their values rewritten.
+    if (!needle.hasLineEnd && !MatchesText(values, needle, scratch))
+        return false;
+    if (!AnyMasked(masks))
+        return needle.hasLineEnd ? MatchesText(values, needle, scratch) : true;
+    RewriteMasked(values, masks, MaskedValue::LeftOut, unmasked);
+    return MatchesText(unmasked, needle, scratch);
 }
 
 // The field values as the results show them: a masked value as stars.
@@ -288,17 +362,19 @@ void SearchEntry(sqlite3_context* context, const Needle& needle, sqlite3_value**
     const std::string_view description = TextOf(column[0]);
     const std::string_view fieldValues = TextOf(column[2]);
     const std::string_view masks = TextOf(column[3]);
-    const std::string_view texts[] = {TextOf(column[1]), UnmaskedValues(fieldValues, masks, values), TextOf(column[4]),
-                                      TextOf(column[5])};
+    const std::string_view texts[] = {TextOf(column[1]), fieldValues, TextOf(column[4]), TextOf(column[5])};
     const int bits[] = {FieldNameBit, FieldValueBit, FileBit, NotesBit};
 
     int hits = MatchesText(description, needle, scratch) ? DescriptionBit : 0;
     if (HasSecureCode(TextOf(column[6]))) {
         hits = hits ? hits | SecuredBit : 0;
     } else {
-        for (int i = 0; i < 4; ++i)
-            if (MatchesText(texts[i], needle, scratch))
+        for (int i = 0; i < 4; ++i) {
+            const bool found = bits[i] == FieldValueBit ? MatchesValues(fieldValues, masks, needle, scratch, values)
+                                                        : MatchesText(texts[i], needle, scratch);
+            if (found)
                 hits |= bits[i];
+        }
     }
     if (!hits) {
         sqlite3_result_null(context);
