@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -292,7 +293,10 @@ bool SameNeedle(const Needle& needle, sqlite3_value** arguments) {
 // each as its length and its UTF-8 bytes.
 class FoundWriter {
 public:
-    explicit FoundWriter(int hits) { Put(&hits, sizeof hits); }
+    explicit FoundWriter(int hits) : bytes_(Buffer()) {
+        bytes_.clear();
+        Put(&hits, sizeof hits);
+    }
     void Add(std::string_view text) {
         const auto size = quint32(text.size());
         Put(&size, sizeof size);
@@ -309,8 +313,13 @@ public:
     }
 
 private:
+    // One buffer for every found entry of the search, grown once.
+    static std::string& Buffer() {
+        thread_local std::string buffer;
+        return buffer;
+    }
     void Put(const void* data, size_t size) { bytes_.append(static_cast<const char*>(data), size); }
-    std::string bytes_;
+    std::string& bytes_;
 };
 
 struct FoundEntry {
@@ -320,8 +329,8 @@ struct FoundEntry {
     QString description;
     QString texts[4];  // field names, field values as shown, file, notes
 
-    bool Read(const QByteArray& found) {
-        const char* at = found.constData();
+    bool Read(QByteArrayView found) {
+        const char* at = found.data();
         const char* const end = at + found.size();
         if (!Take(at, end, &hits, sizeof hits))
             return false;
@@ -471,33 +480,32 @@ std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions
         return hits;
     if (!db_.CreateFunction(QString::fromLatin1(kFunctionName), kFunctionArguments, &FindFunction))
         return std::nullopt;
-    auto rows = db_.SQLSelect(QString::fromLatin1(kFindEntries),
-                              {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0});
-    if (!rows || db_.Error())
+    // Hits in the order of their entries' IDs, each with its category's index.
+    QList<FindHit> inEntryOrder;
+    QList<int> categoryOfHit;
+    const auto readFound = [&](const QueryRow& row) {
+        // Only entries of existing categories count; category IDs are whole numbers.
+        const int index = row.IsInteger(1) ? categoryIndex.value(row.Integer(1), -1) : -1;
+        FoundEntry entry;
+        if (index < 0 || !entry.Read(row.Bytes(2)))
+            return;
+        entry.id = row.Integer(0);
+        const qsizetype before = inEntryOrder.size();
+        AddHits(entry, categoryIDs.at(index), categoryNames.at(index), inEntryOrder);
+        categoryOfHit.insert(categoryOfHit.size(), inEntryOrder.size() - before, index);
+    };
+    if (!db_.SQLSelectEach(QString::fromLatin1(kFindEntries),
+                           {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0}, readFound))
         return std::nullopt;
 
-    QList<FoundEntry> found;
-    found.reserve(rows->RowCount());
-    for (; !rows->IsEOF(); rows->MoveNext()) {
-        // Only entries of existing categories count; category IDs are whole numbers.
-        const QVariant category = rows->IdxField(2).Value();
-        const int index =
-            category.typeId() == QMetaType::LongLong ? categoryIndex.value(category.toLongLong(), -1) : -1;
-        if (index < 0)
-            continue;
-        FoundEntry entry;
-        entry.categoryIndex = index;
-        entry.id = rows->IdxField(1).IntegerValue();
-        if (entry.Read(rows->IdxField(3).Value().toByteArray()))
-            found.append(std::move(entry));
-    }
-    rows->Close();
-
-    // Entries came in ID order; grouping by category keeps that order inside each.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const FoundEntry& a, const FoundEntry& b) { return a.categoryIndex < b.categoryIndex; });
-    hits.reserve(found.size());
-    for (const FoundEntry& entry : std::as_const(found))
-        AddHits(entry, categoryIDs.at(entry.categoryIndex), categoryNames.at(entry.categoryIndex), hits);
+    // Grouped by category, each group keeping the entries' order: every hit
+    // goes straight to its place.
+    QList<qsizetype> place(categoryIDs.size() + 1, 0);
+    for (const int index : std::as_const(categoryOfHit))
+        ++place[index + 1];
+    std::partial_sum(place.begin(), place.end(), place.begin());
+    hits.resize(inEntryOrder.size());
+    for (qsizetype i = 0; i < inEntryOrder.size(); ++i)
+        hits[place[categoryOfHit.at(i)]++] = std::move(inEntryOrder[i]);
     return hits;
 }

@@ -601,8 +601,17 @@ bool Database::requireConnection() {
     return false;
 }
 
+bool Database::SQLSelectEach(const QString& sql, const QVariantList& params,
+                             const std::function<void(const QueryRow&)>& eachRow) {
+    return run(sql, params, [&](sqlite3_stmt* statement) { return stepEach(statement, eachRow); });
+}
+
 bool Database::run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns,
                    QList<QVariant>* cells) {
+    return run(sql, params, [&](sqlite3_stmt* statement) { return step(statement, columns, cells); });
+}
+
+bool Database::run(const QString& sql, const QVariantList& params, const std::function<bool(sqlite3_stmt*)>& stepAll) {
     if (!requireConnection())
         return false;
     const QString keyword = leadingKeyword(sql);
@@ -632,7 +641,7 @@ bool Database::run(const QString& sql, const QVariantList& params, QList<RecordS
     if (ok && isWriteKeyword(keyword))
         ok = beginIfNeeded(statement);
     if (ok)
-        ok = step(statement, columns, cells);
+        ok = stepAll(statement);
     releaseStatement(sql, statement);
     if (ok)
         clearError();
@@ -730,6 +739,18 @@ bool Database::step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, 
         for (int i = 0; i < width; ++i)
             cells->append(columnValue(statement, i));
     }
+    if (rc != SQLITE_DONE) {
+        setEngineError(rc);
+        return false;
+    }
+    return true;
+}
+
+bool Database::stepEach(sqlite3_stmt* statement, const std::function<void(const QueryRow&)>& eachRow) {
+    const QueryRow row(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        eachRow(row);
     if (rc != SQLITE_DONE) {
         setEngineError(rc);
         return false;

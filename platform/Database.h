@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/DatabaseRecord.h"
+#include "platform/QueryRow.h"
 #include "platform/RecordSet.h"
 
 struct sqlite3;
@@ -55,6 +56,11 @@ public:
     void Close();
 
     [[nodiscard]] std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
+    // Hands each row of the result to `eachRow` as the engine makes it,
+    // instead of keeping every cell in a record set: for results of many
+    // rows. Nothing the query reads may be written from `eachRow`.
+    [[nodiscard]] bool SQLSelectEach(const QString& sql, const QVariantList& params,
+                                     const std::function<void(const QueryRow&)>& eachRow);
     [[nodiscard]] bool SQLExecute(const QString& sql, const QVariantList& params = {});
     [[nodiscard]] bool InsertRecord(const QString& table, const DatabaseRecord& record);
     [[nodiscard]] bool Commit();  // no transaction open: nothing to do
@@ -109,12 +115,15 @@ private:
     bool requireConnection();
 
     bool run(const QString& sql, const QVariantList& params, QList<RecordSet::Column>* columns, QList<QVariant>* cells);
+    // Runs the statement once its values are bound; `stepAll` steps it through.
+    bool run(const QString& sql, const QVariantList& params, const std::function<bool(sqlite3_stmt*)>& stepAll);
     bool runUncached(const QString& sql, const QVariantList& params);
     sqlite3_stmt* cachedStatement(const QString& sql);
     void releaseStatement(const QString& sql, sqlite3_stmt* statement);
     void clearStatementCache();
     bool beginIfNeeded(sqlite3_stmt* statement);
     bool step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, QList<QVariant>* cells);
+    bool stepEach(sqlite3_stmt* statement, const std::function<void(const QueryRow&)>& eachRow);
 
     bool updateRow(const QString& schema, const QString& table, const QString& keyColumn, const QVariant& keyValue,
                    const QStringList& columns, const QVariantList& values);

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <limits>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -112,6 +113,8 @@ private slots:
     void updateFallsBackToRowid();
     void updateRefusals();
     void recordSetOutlivingDatabase();
+    void selectEachHandsOnRowsAsStored();
+    void selectEachReportsFailures();
 
     void fieldSchemaListsColumns();
 
@@ -588,6 +591,95 @@ void TestDatabase::recordSetOutlivingDatabase() {
     rs->Field("Description").SetStringValue("x");
     QVERIFY(!rs->Edit());
     QVERIFY(!rs->Update());
+}
+
+void TestDatabase::selectEachHandsOnRowsAsStored() {
+    Database db;
+    makeDatabase(db);
+    const QString unicode = QStringLiteral("Zürich ✓\n2nd line");
+    const QByteArray blob("\0\1\2", 3);
+    QVERIFY(db.SQLExecute(QStringLiteral("CREATE TABLE Mixed (t varchar, n integer, d real, b blob, z varchar)")));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Mixed VALUES (?, ?, ?, ?, ?)"),
+                          {unicode, qint64(1) << 40, 2.5, blob, QVariant()}));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Mixed VALUES (?, ?, ?, ?, ?)"),
+                          {QString(), -3, QVariant(), QStringLiteral("text in a blob column"), QStringLiteral("42")}));
+    QVERIFY(db.Commit());
+
+    struct Row {
+        int columns;
+        QString t;
+        QByteArray tBytes;
+        bool tNull;
+        bool nInteger;
+        qint64 n;
+        bool dInteger;
+        bool dNull;
+        QByteArray b;
+        bool zNull;
+        QString z;
+        qint64 zNumber;
+    };
+    QList<Row> rows;
+    QVERIFY(db.SQLSelectEach(QStringLiteral("SELECT t, n, d, b, z FROM Mixed WHERE n <> ? ORDER BY rowid"), {0},
+                             [&rows](const QueryRow& row) {
+                                 rows.append({row.ColumnCount(), row.Text(0), row.Bytes(0).toByteArray(), row.IsNull(0),
+                                              row.IsInteger(1), row.Integer(1), row.IsInteger(2), row.IsNull(2),
+                                              row.Bytes(3).toByteArray(), row.IsNull(4), row.Text(4), row.Integer(4)});
+                             }));
+    QVERIFY(!db.Error());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].columns, 5);
+    QCOMPARE(rows[0].t, unicode);
+    QCOMPARE(rows[0].tBytes, unicode.toUtf8());
+    QVERIFY(rows[0].nInteger);
+    QCOMPARE(rows[0].n, qint64(1) << 40);
+    QVERIFY(!rows[0].dInteger && !rows[0].dNull);  // a real number is no whole number
+    QCOMPARE(rows[0].b, blob);                     // zero bytes included
+    QVERIFY(rows[0].zNull);
+    QCOMPARE(rows[0].z, QString());
+    QCOMPARE(rows[0].zNumber, 0);
+
+    QCOMPARE(rows[1].t, QString());
+    QVERIFY(!rows[1].tNull);  // an empty text is no NULL
+    QCOMPARE(rows[1].n, -3);
+    QVERIFY(rows[1].dNull);
+    QCOMPARE(rows[1].b, QByteArray("text in a blob column"));
+    QVERIFY(!rows[1].zNull);
+    QCOMPARE(rows[1].zNumber, 42);  // text read as a number, as SQL reads it
+
+    int none = 0;
+    QVERIFY(
+        db.SQLSelectEach(QStringLiteral("SELECT t FROM Mixed WHERE n = ?"), {0}, [&none](const QueryRow&) { ++none; }));
+    QCOMPARE(none, 0);
+}
+
+void TestDatabase::selectEachReportsFailures() {
+    Database db;
+    makeDatabase(db);
+    int rows = 0;
+    const auto count = [&rows](const QueryRow&) { ++rows; };
+
+    QVERIFY(!db.SQLSelectEach(QStringLiteral("SELECT ID FROM Passwords WHERE ID > ?"), {}, count));
+    QCOMPARE(db.ErrorCode(), SQLITE_RANGE);
+    QCOMPARE(rows, 0);
+    QVERIFY(!db.SQLSelectEach(QStringLiteral("SELECT NoSuchColumn FROM Passwords"), {}, count));
+    QVERIFY(db.Error());
+    QCOMPARE(rows, 0);
+
+    // A failure after some rows: those rows were handed on, and the call fails.
+    QVERIFY(db.SQLExecute(QStringLiteral("CREATE TABLE Numbers (n integer)")));
+    for (const qint64 n : {qint64(1), std::numeric_limits<qint64>::min(), qint64(2)})
+        QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Numbers VALUES (?)"), {n}));
+    QVERIFY(db.Commit());
+    QVERIFY(!db.SQLSelectEach(QStringLiteral("SELECT abs(n) FROM Numbers ORDER BY rowid"), {}, count));
+    QVERIFY(db.Error());
+    QCOMPARE(rows, 1);
+
+    // The same statement runs again afterwards, and the error state is cleared.
+    rows = 0;
+    QVERIFY(db.SQLSelectEach(QStringLiteral("SELECT ID FROM Passwords WHERE ID > ?"), {1}, count));
+    QVERIFY(!db.Error());
+    QCOMPARE(rows, 2);
 }
 
 void TestDatabase::fieldSchemaListsColumns() {
