@@ -2,6 +2,7 @@
 
 #include "core/MainWindowHooks.h"
 #include "data/Entry.h"
+#include "platform/PrivateSaveFile.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -219,7 +220,7 @@ private:
     [[nodiscard]] bool WriteSecureCodes(const QString& code);      // false when one failed
     void OpenEntry(qint32 entryID);
     void BringToFront();
-    [[nodiscard]] bool WriteExport(const QString& path);
+    [[nodiscard]] PrivateSaveFile::Outcome WriteExport(const QString& path);
 
     QHash<QString, std::function<bool()>> menuHandlers_;
     bool shownOnce_ = false;  // shown (and so filled) at least once in this run

@@ -6,11 +6,11 @@
 #include "core/SupMisc.h"
 #include "data/ExportReader.h"
 #include "platform/FileChooser.h"
+#include "platform/PrivateSaveFile.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace MainWindowSupport;
@@ -44,15 +44,17 @@ QString EntryText(const Entry& entry, bool withContents) {
     return text;
 }
 
-bool WriteText(QSaveFile& file, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size();
-}
+bool WriteText(PrivateSaveFile& file, const QString& text) { return file.Write(text.toUtf8()); }
 
 QString SuggestedExportName() {
     QString date = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
     date.replace(QLatin1Char('/'), QLatin1Char('-'));  // a date must not turn into a folder
     return QStringLiteral("Brindlecove Passwords EXPORT ") + date + QStringLiteral(".txt");
+}
+
+QString LinkRefusal(const QString& path) {
+    return QStringLiteral("Unable to create export file. ") + SupMisc::QStr(QFileInfo(path).absoluteFilePath()) +
+           QStringLiteral(" is a link to another file, which the export does not write. Choose another name.");
 }
 
 }  // namespace
@@ -61,9 +63,21 @@ bool MainWindow::_miExport_Action() {
     const QString path = FileChooser::SaveFile(QStringLiteral("Export all records"),
                                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                                SuggestedExportName(), QStringLiteral("Text files (*.txt)"));
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    if (path.isEmpty())
         return true;
-    if (!WriteExport(path)) {
+    // Whatever a link at the name points to, the export does not go there.
+    if (PrivateSaveFile::IsLink(path)) {
+        Globals::ErrorMsg(LinkRefusal(path));
+        return true;
+    }
+    if (QFileInfo(path).isDir())
+        return true;
+    const PrivateSaveFile::Outcome outcome = WriteExport(path);
+    if (outcome == PrivateSaveFile::Outcome::Link) {
+        Globals::ErrorMsg(LinkRefusal(path));
+        return true;
+    }
+    if (outcome == PrivateSaveFile::Outcome::Failed) {
         // A quit from a secure-code prompt ends the export without a word; the file was never written.
         if (App::Instance()->IsQuitting())
             return true;
@@ -74,27 +88,30 @@ bool MainWindow::_miExport_Action() {
     return true;
 }
 
-// The file holds every secret in clear: it is owner-only from the start and
-// takes the chosen name only once it is written in full.
-bool MainWindow::WriteExport(const QString& path) {
+// The file holds every secret in clear: it is owner-only from the start,
+// takes the chosen name only once it is written in full, and is never
+// written through a link at that name.
+PrivateSaveFile::Outcome MainWindow::WriteExport(const QString& path) {
+    using Outcome = PrivateSaveFile::Outcome;
     Database* db = App::ConnectedDatabase();
-    QSaveFile file(path);
-    if (!db || !file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
+    if (!db)
+        return Outcome::Failed;
+    PrivateSaveFile file(path);
+    if (const Outcome opened = file.Open(); opened != Outcome::Done)
+        return opened;
     const std::optional<QList<ExportReader::Category>> categories = ExportReader(*db).ReadAll();
     if (!categories)
-        return false;
+        return Outcome::Failed;
     for (const ExportReader::Category& category : *categories) {
         if (!WriteText(file, QStringLiteral("[>]Category: ") + category.Name + Globals::EndOfLine))
-            return false;
+            return Outcome::Failed;
         for (const Entry& entry : category.Entries) {
             const bool open = entry.SecureCode.isEmpty() || Globals::GetSecureCode(entry.Description, entry.SecureCode);
             if (App::Instance()->IsQuitting() || !WriteText(file, EntryText(entry, open)))
-                return false;
+                return Outcome::Failed;
             GiveEventLoopATurn();
         }
         GiveEventLoopATurn();
     }
-    return file.commit();
+    return file.Commit();
 }

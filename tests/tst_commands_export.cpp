@@ -51,11 +51,16 @@ private slots:
     void cancelledOrAFolderWritesNothing();
     void unwritableFolder_data();
     void unwritableFolder();
+    void aLinkAtTheNameIsRefused_data();
+    void aLinkAtTheNameIsRefused();
+    void aLinkPlantedDuringTheExportIsLeftAlone();
     void aFullDiskLeavesTheOldFileAlone();
     void anUnreadableDatabaseLeavesTheOldFileAlone();
     void reachedFromTheFileMenu();
 
 private:
+    // The refusal shown for a link at `path`.
+    static QString LinkRefusal(const QString& path);
     // Runs the export into this path; the chooser's title and suggestion are recorded.
     void Export(const QString& path);
     qint64 AddEntry(qint64 category, const QString& description, const QString& names, const QString& values,
@@ -270,6 +275,75 @@ void TestCommandsExport::unwritableFolder() {
     QVERIFY(!QFileInfo::exists(path));
     if (readOnly)
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+QString TestCommandsExport::LinkRefusal(const QString& path) {
+    return "Unable to create export file. \"" + path +
+           "\" is a link to another file, which the export does not write. Choose another name.";
+}
+
+// Someone who can write to the chosen folder (a shared temporary folder, say)
+// plants a link at the name: to a file of the user's, to a name in a folder
+// of their own, or to a folder. The export writes nothing anywhere.
+void TestCommandsExport::aLinkAtTheNameIsRefused_data() {
+    QTest::addColumn<QString>("target");         // in the home
+    QTest::addColumn<QByteArray>("targetText");  // empty: the target does not exist
+    QTest::newRow("to a file") << "notes.txt" << QByteArray("my notes\n");
+    QTest::newRow("into another folder") << "theirs/export.txt" << QByteArray();
+    QTest::newRow("to a folder") << "theirs" << QByteArray();
+}
+
+void TestCommandsExport::aLinkAtTheNameIsRefused() {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetText);
+    h->AddCategory(QStringLiteral("Bank"));
+    QVERIFY(QDir(h->home.Path(QString())).mkpath(QStringLiteral("shared")));
+    QVERIFY(QDir(h->home.Path(QString())).mkpath(QStringLiteral("theirs")));
+    const QString targetPath = h->home.Path(target);
+    if (!targetText.isEmpty())
+        QVERIFY(WriteFile(targetPath, targetText));
+    const QString path = h->home.Path(QStringLiteral("shared/export.txt"));
+    QVERIFY(QFile::link(targetPath, path));
+
+    Export(path);
+    QCOMPARE(driver->messages, QStringList{LinkRefusal(path)});
+    QCOMPARE(QFileInfo(path).symLinkTarget(), targetPath);
+    if (!targetText.isEmpty())
+        QCOMPARE(ReadAll(targetPath), targetText);
+    else if (!QFileInfo(targetPath).isDir())
+        QVERIFY(!QFileInfo::exists(targetPath));
+    const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QCOMPARE(QDir(h->home.Path(QStringLiteral("shared"))).entryList(everything), QStringList{"export.txt"});
+    QCOMPARE(QDir(h->home.Path(QStringLiteral("theirs"))).entryList(everything), QStringList());
+}
+
+// The link appears while the export waits at a secure-code prompt, after the
+// name was looked at: the export still does not write through it, nor
+// replace it.
+void TestCommandsExport::aLinkPlantedDuringTheExportIsLeftAlone() {
+    const qint64 bank = h->AddCategory(QStringLiteral("Bank"));
+    AddEntry(bank, QStringLiteral("Vault"), QStringLiteral("Pin"), QStringLiteral("9999"), QString(), QString(),
+             QString(), QStringLiteral("1234"));
+    const QString notes = h->home.Path(QStringLiteral("notes.txt"));
+    QVERIFY(WriteFile(notes, "my notes\n"));
+    const QString path = h->home.Path(QStringLiteral("export.txt"));
+    bool planted = false;
+    driver->QueueHandler([&](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        if (!prompt)
+            return;
+        planted = QFile::link(notes, path);
+        prompt->edSecureCode->setText(QStringLiteral("1234"));
+        ModalDriver::Click(prompt, QStringLiteral("btnOK"));
+    });
+    Export(path);
+    QVERIFY(planted);
+    QCOMPARE(driver->messages, QStringList{LinkRefusal(path)});
+    QCOMPARE(QFileInfo(path).symLinkTarget(), notes);
+    QCOMPARE(ReadAll(notes), QByteArray("my notes\n"));
+    QCOMPARE(QDir(h->home.Path(QString()))
+                 .entryList(QStringList{QStringLiteral("export.txt*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{"export.txt"});
 }
 
 // A write that fails half-way (here: the file-size limit) must not replace
