@@ -4,6 +4,7 @@
 #include "autofill/PauseWindow.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/MenuBar1.h"
 #include "core/Pictures.h"
@@ -398,7 +399,7 @@ void LaunchWindow::Listbox1_ContextualMenu(const QPoint& position) {
     QAction* chosen = menu.exec(Listbox1->viewport()->mapToGlobal(position));
     if (!chosen || row < 0)
         return;
-    const QString value = Listbox1->Cell(row, 3);
+    const QString value = FieldList::Of(Listbox1)->Value(row);
     if (chosen == copy)
         Desktop::SetClipboardText(value);
     else if (chosen == open)

@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "core/NotifyBoxWindow.h"
 #include "core/NotifyWindow.h"
 #include "core/Pictures.h"
@@ -103,16 +104,7 @@ void SetUpFieldList(ListBox* list) {
 }
 
 void FieldsToListBox(const QString& names, const QString& values, const QString& masks, ListBox* list) {
-    list->DeleteAllRows();
-    const QStringList nameItems = names.isEmpty() ? QStringList() : names.split(EndOfLine);
-    const QStringList valueItems = values.split(EndOfLine);
-    const QStringList maskItems = masks.split(EndOfLine);
-    for (int i = 0; i < nameItems.size(); ++i) {
-        const QString value = i < valueItems.size() ? valueItems.at(i) : QString();
-        const QString mask = i < maskItems.size() ? maskItems.at(i) : QString();
-        const bool hide = mask.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-        list->AddRow({nameItems.at(i), Mask(value, hide), mask, value});
-    }
+    FieldList::Of(list)->Fill(names, values, masks);
 }
 
 QString ListBoxColToFieldStr(const ListBox* list, int column) {

@@ -30,12 +30,12 @@ bool AskUser(const QString& question);
 // One "*" per character when hide is true, else the text unchanged.
 QString Mask(const QString& text, bool hide);
 
-// Makes a four-column list a field list (name, shown value, mask text, real
-// value): its headings, only name and shown value in sight, and its name for
-// screen readers.
+// Makes a four-column list a field list (name, shown value, mask text, row
+// key; the real values are in its FieldList): its headings, only name and
+// shown value in sight, and its name for screen readers.
 void SetUpFieldList(ListBox* list);
-// Fills a four-column field list (name, shown value, mask text, real value)
-// from the three packed columns of an entry.
+// Fills a field list from the three packed columns of an entry (see
+// FieldList::Fill).
 void FieldsToListBox(const QString& names, const QString& values, const QString& masks, ListBox* list);
 // Packs one column of a field list, one item per row.
 QString ListBoxColToFieldStr(const ListBox* list, int column);

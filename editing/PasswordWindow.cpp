@@ -3,6 +3,7 @@
 #include "autofill/CommandsWindow.h"
 #include "controls/RowArranger.h"
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "data/EntryWriter.h"
@@ -31,8 +32,6 @@
 namespace {
 
 bool IsReturn(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
-
-QString MaskText(bool masked) { return masked ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QToolButton* NewBevelButton(const QString& caption, const QString& name, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -375,15 +374,7 @@ void PasswordWindow::SaveFieldData() {
     for (int row = 0; row < Listbox1->ListCount() && match < 0; ++row)
         if (Listbox1->Cell(row, 0).toUpper() == name.toUpper())
             match = row;
-    const QString value = Globals::SingleLine(edFieldValue->text());
-    const bool masked = cbMask->isChecked();
-    if (match < 0) {
-        Listbox1->AddRow({name, QString(), QString(), QString()});
-        match = Listbox1->LastIndex();
-    }
-    Listbox1->SetCell(match, 1, Globals::Mask(value, masked));
-    Listbox1->SetCell(match, 3, value);
-    Listbox1->SetCell(match, 2, MaskText(masked));
+    FieldList::Of(Listbox1)->Put(match, name, Globals::SingleLine(edFieldValue->text()), cbMask->isChecked());
 }
 
 void PasswordWindow::Listbox1_CellClick(int row) {
@@ -392,7 +383,7 @@ void PasswordWindow::Listbox1_CellClick(int row) {
     const bool masked = Listbox1->Cell(row, 2).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     edFieldValue->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     edFieldName->setEditText(Listbox1->Cell(row, 0));
-    edFieldValue->setText(Listbox1->Cell(row, 3));
+    edFieldValue->setText(FieldList::Of(Listbox1)->Value(row));
     cbMask->setChecked(masked);
 }
 
@@ -422,7 +413,7 @@ void PasswordWindow::Listbox1_ContextualMenuAction(const QString& item) {
         // With no field selected there is no address to open.
         const int row = Listbox1->ListIndex();
         if (row >= 0)
-            Desktop::ShowURL(Listbox1->Cell(row, 3));
+            Desktop::ShowURL(FieldList::Of(Listbox1)->Value(row));
     }
 }
 
@@ -440,7 +431,7 @@ void PasswordWindow::CopyListBoxValue() {
     const int row = Listbox1->ListIndex();
     if (row < 0)
         return;
-    Desktop::SetClipboardText(Listbox1->Cell(row, 3));
+    Desktop::SetClipboardText(FieldList::Of(Listbox1)->Value(row));
 }
 
 // Saving
@@ -489,7 +480,7 @@ bool PasswordWindow::SaveEntry() {
     entry.ID = app->InputRecNo;
     entry.Description = edDescription->text();
     entry.FieldName = Globals::ListBoxColToFieldStr(Listbox1, 0);
-    entry.FieldValue = Globals::ListBoxColToFieldStr(Listbox1, 3);
+    entry.FieldValue = FieldList::Of(Listbox1)->PackedValues();
     entry.FieldMask = Globals::ListBoxColToFieldStr(Listbox1, 2);
     entry.File = edFile->text();
     entry.Notes = edNotes->toPlainText();

@@ -5,6 +5,7 @@
 #include "controls/Splitview.h"
 #include "core/AboutWindow.h"
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/MenuBar1.h"
 #include "core/Pictures.h"
@@ -69,7 +70,7 @@ void MainWindow::AutoComplete(bool launch) {
     QString address;
     for (int row = 0; row < window->Listbox1->ListCount(); ++row)
         if (window->Listbox1->Cell(row, 0).toUpper() == QLatin1String("URL")) {
-            address = window->Listbox1->Cell(row, 3);
+            address = FieldList::Of(window->Listbox1)->Value(row);
             break;
         }
     window->edFile->setText(entry->File);

@@ -3,6 +3,7 @@
 // hint line and the remembered position.
 
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
@@ -152,7 +153,7 @@ void TestAutofillWindow::fillsTheWindowAndHidesTheMainWindow() {
         QCOMPARE(w->RecordNumber, id);
         QCOMPARE(w->Listbox1->ListCount(), 3);
         QCOMPARE(w->Listbox1->Cell(1, 1), QStringLiteral("**"));
-        QCOMPARE(w->Listbox1->Cell(1, 3), QStringLiteral("s3"));
+        QCOMPARE(FieldList::Of(w->Listbox1)->Value(1), QStringLiteral("s3"));
         QCOMPARE(w->edFile->text(), QStringLiteral("/no/such/file"));
         QCOMPARE(w->edNotes->toPlainText(), QStringLiteral("a note"));
         QCOMPARE(w->CmdStr, QStringLiteral("\t<Username>"));

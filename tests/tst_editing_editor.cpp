@@ -2,7 +2,9 @@
 // the default script, the secure-code question, duplication, hostile text,
 // entries deleted meanwhile and failing writes.
 
+#include "controls/RowArranger.h"
 #include "core/App.h"
+#include "core/FieldList.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
@@ -16,6 +18,8 @@
 #include "editing/PasswordWindow.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -40,11 +44,29 @@ void AddField(PasswordWindow* editor, const QString& name, const QString& value,
     editor->btnSave->click();
 }
 
-QList<QStringList> Rows(const ListBox* list) {
+QList<QStringList> Rows(ListBox* list) {
     QList<QStringList> rows;
     for (int row = 0; row < list->ListCount(); ++row)
-        rows << QStringList{list->Cell(row, 0), list->Cell(row, 1), list->Cell(row, 2), list->Cell(row, 3)};
+        rows << QStringList{list->Cell(row, 0), list->Cell(row, 1), list->Cell(row, 2),
+                            FieldList::Of(list)->Value(row)};
     return rows;
+}
+
+// Every text an accessibility client can read from the list's cells, hidden
+// columns included.
+QStringList AccessibleTexts(QWidget* list) {
+    QStringList texts;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    if (!table || !table->tableInterface())
+        return {QStringLiteral("no table")};
+    QAccessibleTableInterface* cells = table->tableInterface();
+    for (int row = 0; row < cells->rowCount(); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+            if (QAccessibleInterface* cell = cells->cellAt(row, column))
+                for (QAccessible::Text kind :
+                     {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+                    texts << cell->text(kind);
+    return texts;
 }
 
 }  // namespace
@@ -77,6 +99,7 @@ private Q_SLOTS:
     void duplicateCopiesEveryColumn();
     void commandsButtonOffersTheFields();
     void inputsAreNamedForScreenReaders();
+    void maskedValuesAreOffTheAccessibilityBus();
 
 private:
     // Opens the editor on the entry (or a new one) and runs `step` in it.
@@ -219,7 +242,7 @@ void TestEditingEditor::fieldListButtons() {
     // name selected: the next name typed replaces it.
     editor->edFieldValue->setText(QStringLiteral("changed"));
     QTest::keyClick(editor->edFieldValue, Qt::Key_Return);
-    QCOMPARE(editor->Listbox1->Cell(1, 3), QStringLiteral("changed"));
+    QCOMPARE(FieldList::Of(editor->Listbox1)->Value(1), QStringLiteral("changed"));
     QCOMPARE(editor->edFieldName->lineEdit()->selectedText(), QStringLiteral("Password"));
     QTest::keyClicks(editor->edFieldName->lineEdit(), QStringLiteral("Email"));
     QCOMPARE(editor->edFieldName->currentText(), QStringLiteral("Email"));
@@ -612,6 +635,33 @@ void TestEditingEditor::inputsAreNamedForScreenReaders() {
     QCOMPARE(names.size(), inputs.size());
     QCOMPARE(editor->edFieldName->lineEdit()->accessibleName(), QStringLiteral("Field name"));
     delete editor;
+}
+
+// A masked value, loaded or typed, is never in a cell an accessibility
+// client can read; it still reaches the database with its row after the
+// rows were rearranged.
+void TestEditingEditor::maskedValuesAreOffTheAccessibilityBus() {
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    entry.names = QStringList{"Username", "Password"};
+    entry.values = QStringList{"anna", "s3cret-loaded"};
+    entry.masks = QStringList{"False", "True"};
+    const qint64 id = h->AddEntry(category, entry);
+    w->UpdatePasswordList(0);
+    QStringList readable;
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) {
+        AddField(editor, QStringLiteral("PIN"), QStringLiteral("4711-typed"), true);
+        RowArranger::MoveRow(editor->Listbox1, 2, 0);
+        readable = AccessibleTexts(editor->Listbox1);
+        editor->btnOk->click();
+    }));
+    const QString all = readable.join(u'|');
+    QVERIFY2(!all.contains(QStringLiteral("s3cret")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("4711")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("*************")) && all.contains(QStringLiteral("anna")), qPrintable(all));
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("PIN\nUsername\nPassword"));
+    QCOMPARE(h->Value("Passwords", id, "FieldValue"), QStringLiteral("4711-typed\nanna\ns3cret-loaded"));
+    QCOMPARE(h->Value("Passwords", id, "FieldMask"), QStringLiteral("True\nFalse\nTrue"));
 }
 
 QTEST_MAIN(TestEditingEditor)

@@ -1,3 +1,5 @@
+#include "controls/RowArranger.h"
+#include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "platform/ListBox.h"
@@ -29,12 +31,50 @@ private slots:
         ListBox list(4);
         Globals::FieldsToListBox("Username\nPassword\nPin", "bob\ns3cret\n42", "False\ntrue\nTRUE", &list);
         QCOMPARE(list.ListCount(), 3);
-        const QStringList row0{list.Cell(0, 0), list.Cell(0, 1), list.Cell(0, 2), list.Cell(0, 3)};
-        QCOMPARE(row0, (QStringList{"Username", "bob", "False", "bob"}));
+        const QStringList row0{list.Cell(0, 0), list.Cell(0, 1), list.Cell(0, 2)};
+        QCOMPARE(row0, (QStringList{"Username", "bob", "False"}));
         QCOMPARE(list.Cell(1, 1), QString("******"));
         QCOMPARE(list.Cell(1, 2), QString("true"));  // the stored text is kept
-        QCOMPARE(list.Cell(1, 3), QString("s3cret"));
+        QCOMPARE(FieldList::Of(&list)->Value(1), QString("s3cret"));
         QCOMPARE(list.Cell(2, 1), QString("**"));
+    }
+
+    // Whatever a screen reader may ask the list's model for, in any column
+    // hidden or not, a masked value is not there; its stars are.
+    void maskedValuesAreNotInTheModel() {
+        ListBox list(4);
+        Globals::FieldsToListBox("Username\nPassword", "bob\ns3cret", "False\nTrue", &list);
+        FieldList::Of(&list)->Put(-1, "Pin", "4711", true);
+        QStringList texts;
+        const QAbstractItemModel* model = list.model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                for (int role = 0; role <= Qt::UserRole + 8; ++role)
+                    texts << model->data(model->index(row, column), role).toString();
+        const QString all = texts.join(u'|');
+        QVERIFY(!all.contains("s3cret"));
+        QVERIFY(!all.contains("4711"));
+        QVERIFY(all.contains("******"));
+        QCOMPARE(FieldList::Of(&list)->PackedValues(), QString("bob\ns3cret\n4711"));
+    }
+
+    // Moving and removing rows work on the cells alone; each value stays
+    // with its row.
+    void valuesFollowTheirRows() {
+        ListBox list(4);
+        Globals::FieldsToListBox("A\nB\nC", "1\n2\n3", "True\nFalse\nTrue", &list);
+        FieldList* fields = FieldList::Of(&list);
+        RowArranger::MoveRow(&list, 0, 2);
+        QCOMPARE(fields->PackedValues(), QString("2\n3\n1"));
+        list.RemoveRow(0);
+        QCOMPARE(fields->PackedValues(), QString("3\n1"));
+        QCOMPARE(fields->Put(1, "A", "one", false), 1);
+        QCOMPARE(fields->PackedValues(), QString("3\none"));
+        QCOMPARE(list.Cell(1, 1), QString("one"));
+        // A refill starts afresh.
+        Globals::FieldsToListBox("X", "9", "", &list);
+        QCOMPARE(fields->PackedValues(), QString("9"));
+        QCOMPARE(fields->Value(5), QString());
     }
 
     void shortValueAndMaskColumnsReadEmpty() {
@@ -50,13 +90,13 @@ private slots:
     void packingRoundTripKeepsItemsAligned() {
         ListBox list(4);
         Globals::FieldsToListBox("Username\nPassword", "\nhunter2", "False\nTrue", &list);
-        QCOMPARE(Globals::ListBoxColToFieldStr(&list, 3), QString("\nhunter2"));
+        QCOMPARE(FieldList::Of(&list)->PackedValues(), QString("\nhunter2"));
         QCOMPARE(Globals::ListBoxColToFieldStr(&list, 0), QString("Username\nPassword"));
         QCOMPARE(Globals::ListBoxColToFieldStr(&list, 2), QString("False\nTrue"));
 
         // A line break typed into a value must not shift the fields after it.
-        list.SetCell(0, 3, "two\nlines");
-        const QString values = Globals::ListBoxColToFieldStr(&list, 3);
+        FieldList::Of(&list)->Put(0, "Username", "two\nlines", false);
+        const QString values = FieldList::Of(&list)->PackedValues();
         QCOMPARE(Globals::PackedCount(values), 2);
         QCOMPARE(Globals::PackedItem(values, 1), QString("hunter2"));
 
