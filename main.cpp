@@ -4,6 +4,7 @@
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ProcessHardening.h"
 #include "security/SecurityDialogs.h"
 #include "settings/ConvertOldDBWindow.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    ProcessHardening::Apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <cerrno>
+
 namespace SupPrefs {
 namespace {
 
@@ -73,6 +76,25 @@ bool WriteLines(const QString& path, const QStringList& lines) {
     return true;
 }
 
+// Every folder made on the way, parents included, is owner-only whatever the
+// umask: a world-writable parent would let another user swap the folder
+// holding the preferences and the database. Folders already there are left
+// as they are.
+bool MakeOwnerOnlyPath(const QString& folder) {
+    const QString whole = QDir::cleanPath(QDir(folder).absolutePath());
+    QString path;
+    for (const QString& part : whole.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(path);
+        // mkdir's mode loses what the umask takes away, never gains.
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(whole).isDir();
+}
+
 }  // namespace
 
 void SetLocationOverride(const QString& folder, const QString& fileName) {
@@ -90,12 +112,8 @@ QString PrefsFolder() {
             return QString();
         folder = config + QStringLiteral("/Brindlecove/");
     }
-    QDir dir(folder);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(folder))
-            return QString();
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!QDir(folder).exists() && !MakeOwnerOnlyPath(folder))
+        return QString();
     return folder;
 }
 
