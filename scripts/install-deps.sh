@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on a fresh Debian machine.
+# Help > User's Guide opens help.pdf through xdg-open (xdg-utils), which hands
+# it to the desktop's PDF viewer; the viewer itself is the desktop's choice.
+# The install test checks the menu entry and the metainfo file with
+# desktop-file-validate (desktop-file-utils) and appstreamcli (appstream).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -10,4 +14,5 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libsqlcipher-dev libx11-dev libxtst-dev \
   xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
-  openbox x11-xkb-utils xkb-data
+  openbox x11-xkb-utils xkb-data \
+  xdg-utils desktop-file-utils appstream
