@@ -150,38 +150,42 @@ void MenuBar1::AddEditItem(QMenu* menu, const QString& name, const QString& text
     connect(item, &QAction::triggered, this, [command] { RunEditCommand(static_cast<EditCommand>(command)); });
 }
 
+// Every title and item carries a mnemonic (the letter after "&"), no two
+// alike within one menu or among the titles, so Alt and letters reach every
+// command without a mouse.
 void MenuBar1::Untitled0() {
-    QMenu* menu = AddMenu(QStringLiteral("FileMenu"), QStringLiteral("File"));
-    AddItem(menu, QStringLiteral("CategoryNew"), QStringLiteral("Create category"), QStringLiteral("Ctrl+O"));
-    AddItem(menu, QStringLiteral("CategoryEdit"), QStringLiteral("Rename category"), QStringLiteral("Ctrl+R"));
-    AddItem(menu, QStringLiteral("CategoryDelete"), QStringLiteral("Delete category"), QStringLiteral("Ctrl+D"));
+    QMenu* menu = AddMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    AddItem(menu, QStringLiteral("CategoryNew"), QStringLiteral("&Create category"), QStringLiteral("Ctrl+O"));
+    AddItem(menu, QStringLiteral("CategoryEdit"), QStringLiteral("&Rename category"), QStringLiteral("Ctrl+R"));
+    AddItem(menu, QStringLiteral("CategoryDelete"), QStringLiteral("&Delete category"), QStringLiteral("Ctrl+D"));
     AddSeparator(menu, QStringLiteral("UntitledSeparator1"));
-    AddItem(menu, QStringLiteral("miSetMaster"), QStringLiteral("Change master password"));
-    AddItem(menu, QStringLiteral("miRemoveMaster"), QStringLiteral("Remove master password"));
+    AddItem(menu, QStringLiteral("miSetMaster"), QStringLiteral("Change &master password"));
+    AddItem(menu, QStringLiteral("miRemoveMaster"), QStringLiteral("Remo&ve master password"));
     // Reached through its name like every other item; it writes all entries to a text file.
     AddSeparator(menu, QStringLiteral("ExportSeparator"));
-    AddItem(menu, QStringLiteral("miExport"), QStringLiteral("Export..."));
+    AddItem(menu, QStringLiteral("miExport"), QStringLiteral("&Export..."));
     // Linux has no application menu to carry Quit.
     AddSeparator(menu, QStringLiteral("QuitSeparator"));
-    QAction* quit = AddItem(menu, QStringLiteral("miQuit"), QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"));
+    QAction* quit = AddItem(menu, QStringLiteral("miQuit"), QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MenuBar1::Quit);
 }
 
 void MenuBar1::Untitled1() {
-    QMenu* menu = AddMenu(QStringLiteral("PasswordMenu"), QStringLiteral("Password"));
-    AddItem(menu, QStringLiteral("PasswordNew"), QStringLiteral("Create"), QStringLiteral("Ctrl+N"));
-    AddItem(menu, QStringLiteral("PasswordEdit"), QStringLiteral("Edit"), QStringLiteral("Ctrl+E"));
-    AddItem(menu, QStringLiteral("PasswordDelete"), QStringLiteral("Delete"));
-    AddItem(menu, QStringLiteral("PasswordDuplicate"), QStringLiteral("Duplicate"));
-    AddItem(menu, QStringLiteral("PasswordMove"), QStringLiteral("Move to another category"), QStringLiteral("Ctrl+M"));
-    AddItem(menu, QStringLiteral("PasswordFind"), QStringLiteral("Find..."), QStringLiteral("Ctrl+F"));
-    AddItem(menu, QStringLiteral("PasswordOpenURL"), QStringLiteral("Open URL/file"), QStringLiteral("Ctrl+U"));
-    AddItem(menu, QStringLiteral("PasswordLaunch"), QStringLiteral("Launch"), QStringLiteral("Ctrl+L"));
-    AddItem(menu, QStringLiteral("PasswordAutocomplete"), QStringLiteral("Auto-complete"), QStringLiteral("Ctrl+K"));
+    QMenu* menu = AddMenu(QStringLiteral("PasswordMenu"), QStringLiteral("&Password"));
+    AddItem(menu, QStringLiteral("PasswordNew"), QStringLiteral("&Create"), QStringLiteral("Ctrl+N"));
+    AddItem(menu, QStringLiteral("PasswordEdit"), QStringLiteral("&Edit"), QStringLiteral("Ctrl+E"));
+    AddItem(menu, QStringLiteral("PasswordDelete"), QStringLiteral("&Delete"));
+    AddItem(menu, QStringLiteral("PasswordDuplicate"), QStringLiteral("Du&plicate"));
+    AddItem(menu, QStringLiteral("PasswordMove"), QStringLiteral("&Move to another category"),
+            QStringLiteral("Ctrl+M"));
+    AddItem(menu, QStringLiteral("PasswordFind"), QStringLiteral("&Find..."), QStringLiteral("Ctrl+F"));
+    AddItem(menu, QStringLiteral("PasswordOpenURL"), QStringLiteral("&Open URL/file"), QStringLiteral("Ctrl+U"));
+    AddItem(menu, QStringLiteral("PasswordLaunch"), QStringLiteral("&Launch"), QStringLiteral("Ctrl+L"));
+    AddItem(menu, QStringLiteral("PasswordAutocomplete"), QStringLiteral("&Auto-complete"), QStringLiteral("Ctrl+K"));
     AddSeparator(menu, QStringLiteral("UntitledSeparator3"));
-    AddItem(menu, QStringLiteral("PasswordSetsecurecodeforselecteditems"), QStringLiteral("Set secure code"));
-    AddItem(menu, QStringLiteral("PasswordRemovesecurecode"), QStringLiteral("Remove secure code"));
+    AddItem(menu, QStringLiteral("PasswordSetsecurecodeforselecteditems"), QStringLiteral("&Set secure code"));
+    AddItem(menu, QStringLiteral("PasswordRemovesecurecode"), QStringLiteral("&Remove secure code"));
 }
 
 void MenuBar1::Untitled2() {
@@ -198,11 +202,11 @@ void MenuBar1::Untitled2() {
 }
 
 void MenuBar1::Untitled3() {
-    QMenu* menu = AddMenu(QStringLiteral("miHelp"), QStringLiteral("Help"));
-    AddItem(menu, QStringLiteral("miPrefs"), QStringLiteral("Preferences"))->setMenuRole(QAction::PreferencesRole);
-    AddItem(menu, QStringLiteral("miAbout"), QStringLiteral("About"))->setMenuRole(QAction::AboutRole);
-    AddItem(menu, QStringLiteral("miUsersGuide"), QStringLiteral("User's Guide"));
-    AddItem(menu, QStringLiteral("miWebsite"), QStringLiteral("Website"));
+    QMenu* menu = AddMenu(QStringLiteral("miHelp"), QStringLiteral("&Help"));
+    AddItem(menu, QStringLiteral("miPrefs"), QStringLiteral("&Preferences"))->setMenuRole(QAction::PreferencesRole);
+    AddItem(menu, QStringLiteral("miAbout"), QStringLiteral("&About"))->setMenuRole(QAction::AboutRole);
+    AddItem(menu, QStringLiteral("miUsersGuide"), QStringLiteral("&User's Guide"));
+    AddItem(menu, QStringLiteral("miWebsite"), QStringLiteral("&Website"));
 }
 
 QMenu* MenuBar1::FindMenu(const QString& name) const {

@@ -268,7 +268,7 @@ bool MainWindow::Splitview1_MinSizeOfSubview(QWidget*, int& size) {
 
 void MainWindow::Event_Open() {
     if (QAction* about = miAbout())
-        about->setText(QStringLiteral("About Brindlecove Passwords"));
+        about->setText(QStringLiteral("&About Brindlecove Passwords"));
     SetWindowPos();
     RestoreCategoryWidth();
     CategoryListBox->SetSortedColumn(0);

@@ -299,8 +299,8 @@ void TestMainWindowContextMenu::categoryMenuIsTheFileMenu() {
     // Enabled as the selection was when the menu opened: no category selected.
     const QStringList texts = driver.textsSeen.value(0);
     const QList<bool> enabled = driver.enabledSeen.value(0);
-    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Rename category"))), false);
-    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("Create category"))), true);
+    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("&Rename category"))), false);
+    QCOMPARE(enabled.value(texts.indexOf(QStringLiteral("&Create category"))), true);
     QCOMPARE(seen.Seen(), QStringList{"CategoryWindow \"\""});
 }
 

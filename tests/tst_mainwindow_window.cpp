@@ -70,7 +70,7 @@ void TestMainWindowFrame::defaultGeometryAndHeadings() {
     QVERIFY(w->Splitview1->Vertical());
     QVERIFY(w->PasswordListBox->x() > w->CategoryListBox->x() + w->CategoryListBox->width());
     QCOMPARE(MenuBar1::Instance()->FindItem(QStringLiteral("miAbout"))->text(),
-             QStringLiteral("About Brindlecove Passwords"));
+             QStringLiteral("&About Brindlecove Passwords"));
     QCOMPARE(w->PasswordListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(w->CategoryListBox->selectionMode(), QAbstractItemView::SingleSelection);
     // Each activation sets the title again.

@@ -35,6 +35,7 @@ private slots:
     void editItemsWorkOnFocusedField();
     void editItemsCopyNothingOutOfPasswordField();
     void quitRunsQuitHandler();
+    void altLettersReachEveryItem();
 
     void toolbarHoldsTheTenItems();
     void toolbarButtonsCarryIcons();
@@ -137,7 +138,7 @@ void TestPicturesMenus::menusInBarOrder() {
         QCOMPARE(menu->menuAction()->objectName(), menu->objectName());
     }
     QCOMPARE(names, QStringList({"FileMenu", "PasswordMenu", "EditMenu", "miHelp"}));
-    QCOMPARE(texts, QStringList({"File", "Password", "&Edit", "Help"}));
+    QCOMPARE(texts, QStringList({"&File", "&Password", "&Edit", "&Help"}));
     QVERIFY(!bar->FindMenu(QStringLiteral("NoSuchMenu")));
     QVERIFY(!bar->FindItem(QStringLiteral("NoSuchItem")));
 }
@@ -176,34 +177,34 @@ void TestPicturesMenus::itemAttributes_data() {
     auto row = [](const char* name, const char* text, QKeySequence shortcut = {}) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << shortcut;
     };
-    row("CategoryNew", "Create category", Qt::CTRL | Qt::Key_O);
-    row("CategoryEdit", "Rename category", Qt::CTRL | Qt::Key_R);
-    row("CategoryDelete", "Delete category", Qt::CTRL | Qt::Key_D);
-    row("miSetMaster", "Change master password");
-    row("miRemoveMaster", "Remove master password");
-    row("miExport", "Export...");
-    row("miQuit", "Quit", Qt::CTRL | Qt::Key_Q);
-    row("PasswordNew", "Create", Qt::CTRL | Qt::Key_N);
-    row("PasswordEdit", "Edit", Qt::CTRL | Qt::Key_E);
-    row("PasswordDelete", "Delete");
-    row("PasswordDuplicate", "Duplicate");
-    row("PasswordMove", "Move to another category", Qt::CTRL | Qt::Key_M);
-    row("PasswordFind", "Find...", Qt::CTRL | Qt::Key_F);
-    row("PasswordOpenURL", "Open URL/file", Qt::CTRL | Qt::Key_U);
-    row("PasswordLaunch", "Launch", Qt::CTRL | Qt::Key_L);
-    row("PasswordAutocomplete", "Auto-complete", Qt::CTRL | Qt::Key_K);
-    row("PasswordSetsecurecodeforselecteditems", "Set secure code");
-    row("PasswordRemovesecurecode", "Remove secure code");
+    row("CategoryNew", "&Create category", Qt::CTRL | Qt::Key_O);
+    row("CategoryEdit", "&Rename category", Qt::CTRL | Qt::Key_R);
+    row("CategoryDelete", "&Delete category", Qt::CTRL | Qt::Key_D);
+    row("miSetMaster", "Change &master password");
+    row("miRemoveMaster", "Remo&ve master password");
+    row("miExport", "&Export...");
+    row("miQuit", "&Quit", Qt::CTRL | Qt::Key_Q);
+    row("PasswordNew", "&Create", Qt::CTRL | Qt::Key_N);
+    row("PasswordEdit", "&Edit", Qt::CTRL | Qt::Key_E);
+    row("PasswordDelete", "&Delete");
+    row("PasswordDuplicate", "Du&plicate");
+    row("PasswordMove", "&Move to another category", Qt::CTRL | Qt::Key_M);
+    row("PasswordFind", "&Find...", Qt::CTRL | Qt::Key_F);
+    row("PasswordOpenURL", "&Open URL/file", Qt::CTRL | Qt::Key_U);
+    row("PasswordLaunch", "&Launch", Qt::CTRL | Qt::Key_L);
+    row("PasswordAutocomplete", "&Auto-complete", Qt::CTRL | Qt::Key_K);
+    row("PasswordSetsecurecodeforselecteditems", "&Set secure code");
+    row("PasswordRemovesecurecode", "&Remove secure code");
     row("EditUndo", "&Undo", Qt::CTRL | Qt::Key_Z);
     row("EditCut", "Cu&t", Qt::CTRL | Qt::Key_X);
     row("EditCopy", "&Copy", Qt::CTRL | Qt::Key_C);
     row("EditPaste", "&Paste", Qt::CTRL | Qt::Key_V);
     row("EditClear", "&Delete");
     row("EditSelectAll", "Select &All", Qt::CTRL | Qt::Key_A);
-    row("miPrefs", "Preferences");
-    row("miAbout", "About");
-    row("miUsersGuide", "User's Guide");
-    row("miWebsite", "Website");
+    row("miPrefs", "&Preferences");
+    row("miAbout", "&About");
+    row("miUsersGuide", "&User's Guide");
+    row("miWebsite", "&Website");
 }
 
 void TestPicturesMenus::itemAttributes() {
@@ -249,10 +250,10 @@ void TestPicturesMenus::installSharesTheSameItems() {
 
     // A change to an item shows in every window.
     QAction* about = bar->FindItem(QStringLiteral("miAbout"));
-    about->setText(QStringLiteral("About Brindlecove Passwords"));
+    about->setText(QStringLiteral("&About Brindlecove Passwords"));
     QCOMPARE(second.menuBar()->actions().last()->menu()->actions().at(1)->text(),
-             QStringLiteral("About Brindlecove Passwords"));
-    about->setText(QStringLiteral("About"));
+             QStringLiteral("&About Brindlecove Passwords"));
+    about->setText(QStringLiteral("&About"));
 }
 
 void TestPicturesMenus::editItemsWorkOnFocusedField() {
@@ -315,6 +316,44 @@ void TestPicturesMenus::quitRunsQuitHandler() {
     MenuBar1::SetQuitHandler([&calls] { ++calls; });
     MenuBar1::Instance()->FindItem(QStringLiteral("miQuit"))->trigger();
     QCOMPARE(calls, 1);
+    MenuBar1::SetQuitHandler(nullptr);
+}
+
+// Alt and the title's letter opens each menu; the item's letter then runs
+// the item. A letter two items share would only move between them, and an
+// item without one would not be reached at all.
+void TestPicturesMenus::altLettersReachEveryItem() {
+    // The letter after the first "&", in capitals; none without one.
+    const auto letterOf = [](const QString& text) {
+        const int at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+    };
+    MenuBar1::SetQuitHandler([] {});
+    QMainWindow window;
+    MenuBar1::Instance()->InstallOn(&window);
+    window.setCentralWidget(new QLineEdit(&window));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QList<QChar> titleLetters;
+    for (QMenu* menu : MenuBar1::Instance()->Menus()) {
+        const QChar title = letterOf(menu->title());
+        QVERIFY2(!title.isNull() && !titleLetters.contains(title), qPrintable(menu->objectName()));
+        titleLetters << title;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QChar letter = letterOf(item->text());
+            QVERIFY2(!letter.isNull(), qPrintable(item->objectName()));
+            QSignalSpy triggered(item, &QAction::triggered);
+            QTest::keyClick(&window, Qt::Key(title.unicode()), Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+            QTest::keyClick(menu, Qt::Key(letter.unicode()));
+            QVERIFY2(triggered.size() == 1, qPrintable(item->objectName()));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+    }
     MenuBar1::SetQuitHandler(nullptr);
 }
 
