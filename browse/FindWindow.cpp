@@ -238,14 +238,15 @@ void FindWindow::btnGoTo_Action() {
 void FindWindow::btnClose_Action() { close(); }
 
 bool FindWindow::Listbox1_KeyDown(QKeyEvent* event) {
-    if (Listbox1->ListCount() == 0 || KeyPress::IsNavigationKey(event))
+    // Escape goes on to the window, which closes, wherever the focus is.
+    if (Listbox1->ListCount() == 0 || KeyPress::IsNavigationKey(event) || event->key() == Qt::Key_Escape)
         return false;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         btnGoTo_Action();
         return true;
     }
     Listbox1->TypeSelect(KeyPress::KeyCharacter(event));
-    // While the list has rows it takes every other key, Escape included.
+    // While the list has rows it takes every other key.
     return true;
 }
 

@@ -68,7 +68,8 @@ private Q_SLOTS:
     void optionsAreKeptBetweenOpenings();
     void listKeys_data();
     void listKeys();
-    void escapeInAnEmptyListCloses();
+    void escapeClosesFromTheList_data();
+    void escapeClosesFromTheList();
     void returnOrDoubleClickViews_data();
     void returnOrDoubleClickViews();
     void findMenuOpensTheWindow();
@@ -410,12 +411,11 @@ void TestBrowseFind::optionsAreKeptBetweenOpenings() {
 
 void TestBrowseFind::listKeys_data() {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("selected");  // -1: the window closed
+    QTest::addColumn<int>("selected");
     QTest::newRow("letter selects by category") << int(Qt::Key_B) << 1;
     QTest::newRow("Y selects too") << int(Qt::Key_Y) << 2;
     QTest::newRow("letter without a row") << int(Qt::Key_Q) << 0;
     QTest::newRow("arrow moves") << int(Qt::Key_Down) << 1;
-    QTest::newRow("Escape stays in the list") << int(Qt::Key_Escape) << 0;
 }
 
 void TestBrowseFind::listKeys() {
@@ -435,13 +435,30 @@ void TestBrowseFind::listKeys() {
     QCOMPARE(find->Listbox1->ListIndex(), selected);
 }
 
-// Only a list with rows takes every key; an empty one lets Escape close.
-void TestBrowseFind::escapeInAnEmptyListCloses() {
+// A search leaves the focus in the result list; Escape closes the window
+// from there, with results or without.
+void TestBrowseFind::escapeClosesFromTheList_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("with results") << QStringLiteral("mail") << 1;
+    QTest::newRow("empty list") << QString() << 0;
+}
+
+void TestBrowseFind::escapeClosesFromTheList() {
+    QFETCH(QString, text);
+    QFETCH(int, rows);
+    h->AddEntry(h->AddCategory(QStringLiteral("Web")), QStringLiteral("Mail"));
     FindWindow* find = FindWindow::Instance();
     find->show();
-    QCOMPARE(find->Listbox1->ListCount(), 0);
+    QVERIFY(QTest::qWaitForWindowActive(find));
+    if (!text.isEmpty())
+        Search(text);
+    else
+        find->Listbox1->setFocus();
+    QCOMPARE(find->Listbox1->ListCount(), rows);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find->Listbox1));
 
-    QTest::keyClick(find->Listbox1, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     DeleteLater();
 
     QVERIFY(!FindWindow::Exists());
