@@ -7,6 +7,7 @@
 #include "core/Pictures.h"
 #include "core/SecurityPrompts.h"
 #include "core/YesNoWindow.h"
+#include "data/PackedFields.h"
 #include "platform/ListBox.h"
 
 #include <QApplication>
@@ -87,12 +88,7 @@ QString PackedItem(const QString& packed, int index) {
     return index < items.size() ? items.at(index) : QString();
 }
 
-QString SingleLine(const QString& text) {
-    QString line = text;
-    line.remove(QLatin1Char('\r'));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
+QString SingleLine(const QString& text) { return PackedFields::SingleLine(text); }
 
 void SetUpFieldList(ListBox* list) {
     list->SetHeading(0, QStringLiteral("Field"));

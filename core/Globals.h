@@ -43,7 +43,8 @@ QString ListBoxColToFieldStr(const ListBox* list, int column);
 QString PackedItem(const QString& packed, int index);
 // Number of items of a packed text; an empty text holds none.
 int PackedCount(const QString& packed);
-// Field names and values are single-line: line breaks go before packing.
+// Field names and values are single-line: each line break (CR, LF or CRLF)
+// becomes a space before packing (see PackedFields).
 QString SingleLine(const QString& text);
 
 // Row background for the theme brush numbers the lists use (56 even rows,

@@ -1,5 +1,6 @@
 #include "data/OldLayoutConverter.h"
 
+#include "data/PackedFields.h"
 #include "data/Schema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRecord.h"
@@ -82,7 +83,8 @@ OldLayoutConverter::Fields OldLayoutConverter::ConvertFields(const QString& user
         if (value.isEmpty())
             return;
         fields.names.append(name);
-        fields.values.append(value);
+        // Old columns could span lines; a packed value may not.
+        fields.values.append(PackedFields::SingleLine(value));
         fields.masks.append(masked ? QStringLiteral("True") : QStringLiteral("False"));
     };
     add(QStringLiteral("Username"), username, false);

@@ -39,7 +39,9 @@ public:
 
     // The old row's fields in the current layout: Username, Password, Email,
     // Additional1, Additional2 and URL, each only when not empty; a URL that
-    // is no web address becomes the entry's file.
+    // is no web address becomes the entry's file. Each value is whole and
+    // single-line (its line breaks become spaces), so names, values and masks
+    // stay in step.
     struct Fields {
         QStringList names;
         QStringList values;

@@ -64,6 +64,25 @@ void MakeOldDatabase(const QString& path, const QString& key, int perCategory) {
     db.Close();
 }
 
+// An old-layout file holding one entry (Description, Username, Password,
+// Email, Additional1, Additional2, URL, Notes, Cmd) in category "Bank".
+void MakeOldDatabaseWithRow(const QString& path, const QStringList& row) {
+    Database db;
+    db.SetDatabaseFile(path);
+    QVERIFY(db.CreateDatabaseFile());
+    QVERIFY(db.SQLExecute(Schema::CategoriesTable()));
+    QVERIFY(db.SQLExecute(kOldPasswords));
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Categories (ID, Category) VALUES (1, 'Bank')")));
+    QVariantList values(row.cbegin(), row.cend());
+    values << 1;
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, Username, Password, Email, Additional1, "
+                                         "Additional2, URL, Notes, Cmd, CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                                         "?, ?)"),
+                          values));
+    QVERIFY(db.Commit());
+    db.Close();
+}
+
 struct Opened {
     bool opens = false;
     bool oldLayout = false;
@@ -158,6 +177,46 @@ private slots:
         QCOMPARE(fields.values, values);
         QCOMPARE(fields.masks, masks);
         QCOMPARE(fields.file, file);
+    }
+
+    // Old columns could span lines; packed fields cannot. Each line break
+    // of a field becomes one space, so every value arrives whole and the
+    // masks stay with their values; description, file, notes and commands
+    // are columns of their own and keep their text as it was.
+    void lineBreaksInEveryColumn_data() {
+        QTest::addColumn<QString>("br");  // the line break every old column holds
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CR") << "\r";
+        QTest::newRow("CRLF") << "\r\n";
+    }
+
+    void lineBreaksInEveryColumn() {
+        QFETCH(QString, br);
+        const auto spans = [&br](const char* first, const char* second) {
+            return QString::fromLatin1(first) + br + QString::fromLatin1(second);
+        };
+        const QStringList old{spans("De", "sc"),        spans("al", "ice"), spans("pa", "ss"),
+                              spans("a@", "b.example"), spans("x", "y"),    br + br + QStringLiteral("z") + br,
+                              spans("https://a", "b"),  spans("no", "te"),  spans("\t<Username>", "\t<Password>")};
+        MakeOldDatabaseWithRow(path, old);
+        QCOMPARE(Convert(path, QString()), OldLayoutConverter::Outcome::Converted);
+
+        Database db;
+        db.SetDatabaseFile(path);
+        QVERIFY(db.Connect());
+        std::unique_ptr<RecordSet> rs = db.SQLSelect(
+            QStringLiteral("SELECT Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd FROM Passwords"));
+        QVERIFY(rs && !rs->IsEOF());
+        QCOMPARE(rs->IdxField(1).StringValue(), old[0]);
+        QCOMPARE(rs->IdxField(2).StringValue().split(u'\n'),
+                 (QStringList{"Username", "Password", "Email", "Additional1", "Additional2", "URL"}));
+        QCOMPARE(rs->IdxField(3).StringValue().split(u'\n'),
+                 (QStringList{"al ice", "pa ss", "a@ b.example", "x y", "  z ", "https://a b"}));
+        QCOMPARE(rs->IdxField(4).StringValue().split(u'\n'),
+                 (QStringList{"False", "True", "False", "False", "False", "False"}));
+        QCOMPARE(rs->IdxField(5).StringValue(), QString());
+        QCOMPARE(rs->IdxField(6).StringValue(), old[7]);
+        QCOMPARE(rs->IdxField(7).StringValue(), old[8]);
     }
 
     void convertsPlainAndKeyed_data() {

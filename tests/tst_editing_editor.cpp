@@ -202,6 +202,7 @@ void TestEditingEditor::fieldNameRules_data() {
     QTest::newRow("keyword in brackets") << "<TAB>" << QStringList{"Username", "<TAB>"} << "";
     QTest::newRow("File is a name") << "File" << QStringList{"Username", "File"} << "";
     QTest::newRow("line break") << "Sec\nret" << QStringList{"Username", "Sec ret"} << "";
+    QTest::newRow("lone carriage return") << "Sec\rret" << QStringList{"Username", "Sec ret"} << "";
 }
 
 void TestEditingEditor::fieldNameRules() {

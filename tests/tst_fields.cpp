@@ -104,6 +104,30 @@ private slots:
         QCOMPARE(Globals::ListBoxColToFieldStr(&empty, 0), QString());
     }
 
+    // Each line break becomes one space; a lone CR is a line break too.
+    void singleLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LF") << "a\nb"
+                            << "a b";
+        QTest::newRow("CRLF is one break") << "a\r\nb"
+                                           << "a b";
+        QTest::newRow("lone CR") << "a\rb"
+                                 << "a b";
+        QTest::newRow("LF then CR are two") << "a\n\rb"
+                                            << "a  b";
+        QTest::newRow("at the ends") << "\r\nab\r"
+                                     << " ab ";
+        QTest::newRow("none") << "a b\t"
+                              << "a b\t";
+    }
+
+    void singleLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Globals::SingleLine(text), expected);
+    }
+
     void quotingAndVersion() {
         QCOMPARE(SupMisc::QStr(""), QString("\"\""));
         QCOMPARE(SupMisc::QStr("a\"b"), QString("\"a\"b\""));
