@@ -1,6 +1,7 @@
 #include "core/DialogBase.h"
 
 #include "core/App.h"
+#include "core/SingleLineValidator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <limits>
+
+namespace {
+// Qt cuts a line edit's text at 32,767 characters unless told otherwise.
+constexpr int kNoMaximumLength = std::numeric_limits<int>::max();
+}  // namespace
 
 DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {}
 
@@ -75,6 +83,20 @@ QLabel* DialogBase::NewLabel(const QString& text, const QString& name, QWidget* 
 QLineEdit* DialogBase::NewTextField(const QString& name, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
+    MakeSingleLine(field);
+    return field;
+}
+
+void DialogBase::MakeSingleLine(QLineEdit* field) {
+    field->setMaxLength(kNoMaximumLength);
+    field->setValidator(new SingleLineValidator(field));
+}
+
+QLineEdit* DialogBase::NewMasterPasswordField(const QString& name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(kNoMaximumLength);
+    field->setEchoMode(QLineEdit::Password);
     return field;
 }
 

@@ -46,9 +46,18 @@ public:
     static QPushButton* NewButton(const QString& caption, const QString& name, QWidget* parent);
     // A plain-text label: text typed by the user is never read as markup.
     static QLabel* NewLabel(const QString& text, const QString& name, QWidget* parent);
+    // A single-line input (see MakeSingleLine).
     static QLineEdit* NewTextField(const QString& name, QWidget* parent);
     // A masked, empty text field without length limit.
     static QLineEdit* NewSecretField(const QString& name, QWidget* parent);
+    // A masked field for the master password. It keeps every character as it
+    // comes, line breaks too: a password once set with one must still open
+    // the database.
+    static QLineEdit* NewMasterPasswordField(const QString& name, QWidget* parent);
+    // What every single-line input does (an editable combo box's too): it
+    // keeps every character, however long the text, and a line break that
+    // comes in, a lone carriage return too, becomes a space.
+    static void MakeSingleLine(QLineEdit* field);
     static QLabel* NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent);
     static QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent);
     // Shows a secret field plainly or masked.

@@ -52,7 +52,7 @@ bool AskUser(const QString& question) {
 
 bool HasSecureCode(const QString& secureCode) { return !secureCode.trimmed().isEmpty(); }
 
-QString SecureCodeToStore(const QString& typed) { return typed.trimmed(); }
+QString SecureCodeToStore(const QString& typed) { return SingleLine(typed).trimmed(); }
 
 bool GetSecureCode(const QString& description, const QString& secureCode) {
     if (Quitting())

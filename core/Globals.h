@@ -61,7 +61,8 @@ QString FormatVersion(const QString& dottedVersion);
 bool GetSecureCode(const QString& description, const QString& secureCode);
 // True when a stored code asks for anything (it does not trim to nothing).
 bool HasSecureCode(const QString& secureCode);
-// What to store for a typed code: trimmed, so a code of only blanks is no code.
+// What to store for a typed code: single-line like a field value, so it can
+// always be typed again, and trimmed, so a code of only blanks is no code.
 QString SecureCodeToStore(const QString& typed);
 
 }  // namespace Globals

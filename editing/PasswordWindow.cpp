@@ -118,6 +118,7 @@ void PasswordWindow::BuildControls() {
     edFieldName = new QComboBox(this);
     edFieldName->setObjectName(QStringLiteral("edFieldName"));
     edFieldName->setEditable(true);
+    MakeSingleLine(edFieldName->lineEdit());
     // Return in the name box must not add the typed name to the choices.
     edFieldName->setInsertPolicy(QComboBox::NoInsert);
     edFieldName->addItems(
@@ -467,7 +468,7 @@ bool PasswordWindow::SaveEntry() {
         return false;
     }
     // A code is typed at every use, so surrounding blanks never belong to it.
-    const QString secureCode = edSecureCode->text().trimmed();
+    const QString secureCode = Globals::SecureCodeToStore(edSecureCode->text());
     if (!secureCode.isEmpty() && SecureCodeChanged &&
         !Globals::AskUser(QStringLiteral("You MUST remember your secure code in order to use/edit this password "
                                          "record. Are you sure you want to save?"))) {

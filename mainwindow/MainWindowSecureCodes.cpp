@@ -28,7 +28,7 @@ void MainWindow::SetSecureCode() {
     prompt.SecureCode.clear();
     prompt.edSecureCode->clear();
     prompt.ShowModal();
-    const QString code = prompt.edSecureCode->text().trimmed();
+    const QString code = Globals::SecureCodeToStore(prompt.edSecureCode->text());
     prompt.edSecureCode->clear();
     if (prompt.ButtonPushed != 0 || Quitting() || code.isEmpty())
         return;

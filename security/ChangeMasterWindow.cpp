@@ -19,10 +19,10 @@ ChangeMasterWindow::ChangeMasterWindow() {
 
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
-    edCurrent = NewSecretField(QStringLiteral("edCurrent"), this);
+    edCurrent = NewMasterPasswordField(QStringLiteral("edCurrent"), this);
     StaticText1 = NewLabel(QStringLiteral("Change master password."), QStringLiteral("StaticText1"), this);
     Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
-    edNew = NewSecretField(QStringLiteral("edNew"), this);
+    edNew = NewMasterPasswordField(QStringLiteral("edNew"), this);
     StaticText3 = NewLabel(QStringLiteral("New password:"), QStringLiteral("StaticText3"), this);
     cbShow = NewCheckBox(QStringLiteral("Reveal the passwords"), QStringLiteral("cbShow"), this);
     UseSmallText(cbShow);
@@ -31,7 +31,7 @@ ChangeMasterWindow::ChangeMasterWindow() {
     Canvas2->setCursor(Qt::PointingHandCursor);
     StaticText4 =
         NewLabel(QStringLiteral("Current password (leave blank if none):"), QStringLiteral("StaticText4"), this);
-    edRepeat = NewSecretField(QStringLiteral("edRepeat"), this);
+    edRepeat = NewMasterPasswordField(QStringLiteral("edRepeat"), this);
     StaticText5 = NewLabel(QStringLiteral("Repeat new password:"), QStringLiteral("StaticText5"), this);
 
     auto* fields = new QVBoxLayout;

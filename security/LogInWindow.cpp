@@ -20,7 +20,7 @@ LogInWindow::LogInWindow() {
     StaticText1->setWordWrap(true);
     StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StaticText1->setMinimumHeight(2 * StaticText1->fontMetrics().lineSpacing());
-    edPassword = NewSecretField(QStringLiteral("edPassword"), this);
+    edPassword = NewMasterPasswordField(QStringLiteral("edPassword"), this);
     Canvas1 = NewPicture(App48(), 48, QStringLiteral("Canvas1"), this);
     cbReveal = NewCheckBox(QStringLiteral("Reveal"), QStringLiteral("cbReveal"), this);
     cbReveal->setToolTip(QStringLiteral("Reveal (or hide) the password"));

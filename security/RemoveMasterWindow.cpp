@@ -16,7 +16,7 @@ RemoveMasterWindow::RemoveMasterWindow() {
 
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     btnOk = NewButton(QStringLiteral("OK"), QStringLiteral("btnOk"), this);
-    edCurrent = NewSecretField(QStringLiteral("edCurrent"), this);
+    edCurrent = NewMasterPasswordField(QStringLiteral("edCurrent"), this);
     edCurrent->setFixedWidth(251);
     StaticText1 = NewLabel(QStringLiteral("Remove master password."), QStringLiteral("StaticText1"), this);
     QFont bold = StaticText1->font();

@@ -67,10 +67,11 @@ void SecureCodeWindow::Event_Open() {
 void SecureCodeWindow::cbShow_Action() { Reveal(edSecureCode, cbShow->isChecked()); }
 
 void SecureCodeWindow::btnOK_Action() {
-    const QString typed = edSecureCode->text().trimmed();
+    const QString typed = Globals::SecureCodeToStore(edSecureCode->text());
     edSecureCode->setText(typed);
-    // Codes are typed, so letter case and surrounding blanks do not count.
-    const QString expected = SecureCode.trimmed();
+    // Codes are typed, so letter case and surrounding blanks do not count,
+    // and a code stored with a line break is typed with a space.
+    const QString expected = Globals::SecureCodeToStore(SecureCode);
     if (!expected.isEmpty()) {
         if (typed.compare(expected, Qt::CaseInsensitive) != 0) {
             Globals::ErrorMsg(QStringLiteral("The secure code you provided is incorrect."));

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void createSelectsTheNewCategory();
     void namesAreSavedAsTyped_data();
     void namesAreSavedAsTyped();
+    void aPastedNameIsKeptWholeOnOneLine();
     void emptyNameDoesNothing();
     void renameKeepsTheID();
     void cancelAndEscapeSaveNothing_data();
@@ -98,6 +100,24 @@ void TestEditingCategory::namesAreSavedAsTyped() {
     QCOMPARE(h->Value("Categories", id, "Category"), name);
     QCOMPARE(h->RowCount("Categories"), 2);
     QCOMPARE(w->CategoryListBox->Cell(w->CategoryListBox->ListIndex(), 1).toLongLong(), id);
+}
+
+// Pasted text keeps every character, however long; its line break becomes a space.
+void TestEditingCategory::aPastedNameIsKeptWholeOnOneLine() {
+    QString half;
+    for (int i = 0; half.size() < 50000; ++i)
+        half += QString::number(i) + u'-';
+    half.truncate(50000);
+    QGuiApplication::clipboard()->setText(half + QStringLiteral("\r\n") + half);
+    driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
+        dialog->edCategoryName->paste();
+        dialog->btnSave->click();
+    });
+    QVERIFY(w->EditCategory(true));
+    QGuiApplication::clipboard()->clear();
+    const QString stored = h->Value("Categories", h->app->DB->LastRowID(), "Category");
+    QCOMPARE(stored.size(), 100001);
+    QVERIFY(stored == half + u' ' + half);
 }
 
 void TestEditingCategory::emptyNameDoesNothing() {

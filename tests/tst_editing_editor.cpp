@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void revealFollowsThePreference();
     void secureCodeQuestion();
     void secureCodeIsStoredTrimmed();
+    void longTextIsKeptWhole();
     void hostileTextSurvivesSaveAndReload_data();
     void hostileTextSurvivesSaveAndReload();
     void failedSaveKeepsTheEditorOpen_data();
@@ -403,6 +405,39 @@ void TestEditingEditor::secureCodeIsStoredTrimmed() {
     QCOMPARE(rs->IdxField(2).StringValue(), QString());
     // Only the real code asked the question; a code of blanks is no code.
     QCOMPARE(driver->questions.size(), 1);
+}
+
+// No input cuts text: an entry of 40,000-character texts opened in the
+// editor, its field loaded into the inputs and saved back, is stored whole.
+// A value's pasted line break, a lone carriage return too, becomes a space.
+void TestEditingEditor::longTextIsKeptWhole() {
+    QString text;
+    for (int i = 0; text.size() < 40000; ++i)
+        text += QString::number(i) + u'-';
+    text.truncate(40000);
+    MainWindowHarness::Entry entry;
+    entry.description = text;
+    entry.names = QStringList{text};
+    entry.values = QStringList{text};
+    entry.file = text;
+    const qint64 id = h->AddEntry(category, entry);
+    w->UpdatePasswordList(0);
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) {
+        editor->Listbox1->SetListIndex(0);
+        editor->Listbox1_CellClick(0);
+        editor->btnSave->click();
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\rb\r\nc\nd"));
+        editor->edFieldName->setEditText(QStringLiteral("Pasted"));
+        editor->edFieldValue->clear();
+        editor->edFieldValue->paste();
+        editor->btnSave->click();
+        QGuiApplication::clipboard()->clear();
+        editor->btnOk->click();
+    }));
+    for (const char* column : {"Description", "File"})
+        QVERIFY2(h->Value("Passwords", id, column) == text, column);
+    QVERIFY(h->Value("Passwords", id, "FieldName") == text + QStringLiteral("\nPasted"));
+    QVERIFY(h->Value("Passwords", id, "FieldValue") == text + QStringLiteral("\na b c d"));
 }
 
 void TestEditingEditor::hostileTextSurvivesSaveAndReload_data() {

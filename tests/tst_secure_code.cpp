@@ -9,6 +9,8 @@
 #include "support/TestHome.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +73,11 @@ private slots:
                                             << "ABC 123" << true;
         QTest::newRow("letters beyond ASCII") << "Ärger"
                                               << "ÄRGER" << false;
+        // A code stored with a line break before codes were single-line.
+        QTest::newRow("stored line break, typed space") << "Abc\r\n123"
+                                                        << "abc 123" << false;
+        QTest::newRow("pasted line break") << "Abc 123"
+                                           << "Abc\n123\r" << true;
     }
 
     void gateAcceptsTheCode() {
@@ -117,6 +124,17 @@ private slots:
         QVERIFY(!Globals::HasSecureCode(stored));
         QCOMPARE(Globals::SecureCodeToStore(stored), QString());
         QCOMPARE(Globals::SecureCodeToStore(stored + QStringLiteral("Abc 1") + stored), QStringLiteral("Abc 1"));
+    }
+
+    // A pasted code is single-line like a field value, so it can be typed
+    // again: each line break, a lone carriage return too, is a space.
+    void pastedCodeIsSingleLine() {
+        SecureCodeWindow prompt;
+        QGuiApplication::clipboard()->setText(QStringLiteral("\nab\r\ncd\re\n"));
+        prompt.edSecureCode->paste();
+        QCOMPARE(prompt.edSecureCode->text(), QStringLiteral(" ab cd e "));
+        QCOMPARE(Globals::SecureCodeToStore(QStringLiteral("\nab\r\ncd\re\n")), QStringLiteral("ab cd e"));
+        QGuiApplication::clipboard()->clear();
     }
 
     // A long description is cut short on screen; the whole of it stays the

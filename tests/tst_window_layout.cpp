@@ -39,6 +39,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using Builder = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(Builder)
@@ -125,6 +126,10 @@ QStringList Faults(QWidget* window) {
     QStringList faults;
     if (window->width() > kDesktop.width() || window->height() > kDesktop.height())
         faults << QStringLiteral("window %1x%2 is larger than the desktop").arg(window->width()).arg(window->height());
+    // Qt's default maximum length would cut a longer text without a word.
+    for (const QLineEdit* field : window->findChildren<QLineEdit*>())
+        if (field->maxLength() != std::numeric_limits<int>::max())
+            faults << Name(field) + QStringLiteral(": keeps only %1 characters").arg(field->maxLength());
     const QList<QWidget*> controls = Controls(window);
     QList<QPair<QWidget*, QRect>> shown;
     for (QWidget* control : controls) {
