@@ -166,8 +166,9 @@ void DeletedWindow::btnRestore_Action() {
         const WriteResult result = TrashStore(*db).Restore(Listbox1->Cell(row, IDColumn).toLongLong());
         if (result == WriteResult::Failed) {
             // Neither the entry nor a category made for it stays; the row stays in the trash.
-            static_cast<void>(db->Rollback());
             failed = true;
+            if (!App::Instance()->RollbackOrQuit())
+                return;
             continue;
         }
         restored = restored || result == WriteResult::Done;
@@ -224,8 +225,9 @@ void DeletedWindow::btnDelete_Action() {
         if (!Listbox1->Selected(row))
             continue;
         if (TrashStore(*db).Purge(Listbox1->Cell(row, IDColumn).toLongLong()) == WriteResult::Failed) {
-            static_cast<void>(db->Rollback());
             failed = true;
+            if (!App::Instance()->RollbackOrQuit())
+                return;
             continue;
         }
         Listbox1->RemoveRow(row);

@@ -198,11 +198,17 @@ QString App::DatabaseErrorDetails() const {
 
 void App::DisplayDatabaseError(bool rollback) {
     Globals::ErrorBox(DatabaseErrorText());
-    if (rollback && !DB->Rollback()) {
-        // Half a change that cannot be undone must not have more written on top of it.
-        Globals::ErrorBox(DatabaseErrorText());
-        Quit();
-    }
+    if (rollback)
+        static_cast<void>(RollbackOrQuit());
+}
+
+bool App::RollbackOrQuit() {
+    if (DB->Rollback())
+        return true;
+    // Half a change that cannot be undone must not have more written on top of it.
+    Globals::ErrorBox(DatabaseErrorText());
+    Quit();
+    return false;
 }
 
 // Nothing is written to the file before it is known to be this program's.

@@ -48,6 +48,10 @@ public:
     // Shows the database's error; with rollback, rolls back afterwards and
     // quits when even that fails.
     void DisplayDatabaseError(bool rollback);
+    // Undoes a failed step. When even that fails, says so and quits (closing
+    // the database undoes it), since whatever was written next would commit
+    // the half step with it; false then, and the caller stops.
+    [[nodiscard]] bool RollbackOrQuit();
     // The database's last error for a message: "Database error: ", the code,
     // a line end and the engine's message.
     QString DatabaseErrorDetails() const;

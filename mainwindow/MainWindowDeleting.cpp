@@ -84,9 +84,9 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
                 PasswordListBox->RemoveRow(row);
             } else {
                 // Undo this entry's half-done move; the ones before it are committed.
-                if (Database* db = App::ConnectedDatabase())
-                    static_cast<void>(db->Rollback());  // already counted as failed
                 allDone = false;
+                if (App::ConnectedDatabase() && !App::Instance()->RollbackOrQuit())
+                    return false;
             }
         }
         GiveEventLoopATurn();

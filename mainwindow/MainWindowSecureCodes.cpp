@@ -62,8 +62,9 @@ bool MainWindow::WriteSecureCodes(const QString& code) {
                 allWritten = false;
             } else if (entry->SecureCode.isEmpty() || Globals::GetSecureCode(entry->Description, entry->SecureCode)) {
                 if (!SecureCodeWriter(*db).Write(id, code) || !db->Commit()) {
-                    static_cast<void>(db->Rollback());  // already counted as failed
                     allWritten = false;
+                    if (!App::Instance()->RollbackOrQuit())
+                        return false;
                 }
             }
         }

@@ -5,8 +5,10 @@
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "platform/RecordSet.h"
 #include "security/SecureCodeWindow.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void deleteForGoodAsks();
     void failedDeleteIsReported();
     void failedCommitChangesNothing();
+    void failedRollbackStops_data();
+    void failedRollbackStops();
     void viewShowsTheTrashedEntry();
     void escapeCloses();
 
@@ -371,6 +375,49 @@ void TestBrowseTrash::failedCommitChangesNothing() {
     QCOMPARE(h->RowCount("Passwords"), 0);
     QCOMPARE(h->RowCount("Categories"), 0);
     QCOMPARE(MainWindowHarness::Names(h->window->CategoryListBox), QStringList());
+}
+
+void TestBrowseTrash::failedRollbackStops_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("restored");
+    QTest::newRow("restore") << "btnRestore" << QStringList{"Last"};
+    QTest::newRow("delete for good") << "btnDelete" << QStringList();
+}
+
+// A step that fails and cannot be undone stops the loop: the program says
+// so and quits, and closing the database drops the half step (a restored
+// copy of "Bad" while it is still in the trash), so nothing after it is
+// ever committed.
+void TestBrowseTrash::failedRollbackStops() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, restored);
+    // Listed by category, so the loop, from the bottom up, meets Last, Bad, First.
+    const QStringList names{"First", "Bad", "Last"};
+    for (int i = 0; i < names.size(); ++i)
+        h->AddTrashed(h->AddCategory(QStringLiteral("Home %1").arg(i)), names[i]);
+    Refuse(QStringLiteral("Deleted"), QStringLiteral("OLD.Description = 'Bad'"));
+    h->RefuseRollbacks();
+    SupPrefs::PutPref(QStringLiteral("ConfirmDelete"), QStringLiteral("False"));
+    DeletedWindow* trash = Open();
+    SelectAll(trash->Listbox1);
+    driver->QueueAnswer(true);
+
+    trash->findChild<QPushButton*>(button)->click();
+
+    QCOMPARE(driver->messages, QStringList{"Database error: 23\nnot authorized"});
+    QVERIFY(h->app->IsQuitting());
+    Database file;
+    file.SetDatabaseFile(h->home.DatabasePath());
+    QVERIFY(file.Connect());
+    const auto column = [&file](const char* sql) {
+        QStringList values;
+        std::unique_ptr<RecordSet> rs = file.SQLSelect(QString::fromLatin1(sql));
+        for (; rs && !rs->IsEOF(); rs->MoveNext())
+            values << rs->IdxField(1).StringValue();
+        return values;
+    };
+    QCOMPARE(column("SELECT Description FROM Passwords"), restored);
+    QCOMPARE(column("SELECT Description FROM Deleted ORDER BY Description"), (QStringList{"Bad", "First"}));
 }
 
 void TestBrowseTrash::viewShowsTheTrashedEntry() {

@@ -58,6 +58,7 @@ private slots:
     void removeSecureCode();
     void aFailedWriteIsReportedOnce();
     void aFailedCommitKeepsTheOldCodes();
+    void aFailedRollbackStopsTheLoop();
     void openURL();
     void openURLNeedsASelection_data();
     void openURLNeedsASelection();
@@ -211,6 +212,29 @@ void TestCommandsCodesOpen::aFailedCommitKeepsTheOldCodes() {
     QCOMPARE(CodeOf(b), QStringLiteral("old"));
     QVERIFY(h->app->DB->Commit());  // nothing was left open
     QCOMPARE(CodeOf(a), QString());
+}
+
+// A write that fails and cannot be undone stops the loop: the program says
+// so and quits, and no later entry gets the code.
+void TestCommandsCodesOpen::aFailedRollbackStopsTheLoop() {
+    const qint64 a = Add(QStringLiteral("A"), QString());
+    const qint64 b = Add(QStringLiteral("B"), QString());
+    const qint64 c = Add(QStringLiteral("C"), QString());
+    QVERIFY(h->app->DB->SQLExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Passwords WHEN OLD.ID = ") +
+                                   QString::number(b) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    QVERIFY(h->app->DB->Commit());
+    h->RefuseRollbacks();
+    SelectAll();
+    QStringList prompts;
+    ModalDriver driver;
+    driver.QueueHandler(AnswerPrompt(&prompts, QStringLiteral("new")));
+    w->SetSecureCode();
+    QCOMPARE(driver.messages, QStringList{"Database error: 23\nnot authorized"});
+    QVERIFY(h->app->IsQuitting());
+    QVERIFY(h->app->DB->Connect());
+    QCOMPARE(CodeOf(a), QStringLiteral("new"));
+    QCOMPARE(CodeOf(b), QString());
+    QCOMPARE(CodeOf(c), QString());
 }
 
 void TestCommandsCodesOpen::openURL() {

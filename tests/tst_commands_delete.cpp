@@ -57,6 +57,8 @@ private slots:
     void oneFailureAmongSeveral_data();
     void oneFailureAmongSeveral();
     void aSingleFailureIsReported();
+    void aFailedRollbackStopsTheLoop_data();
+    void aFailedRollbackStopsTheLoop();
     void aFailedCommitChangesNothing_data();
     void aFailedCommitChangesNothing();
     void aMissingTrashIsMade();
@@ -305,6 +307,37 @@ void TestCommandsDelete::aSingleFailureIsReported() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{"Current", "Pension", "Savings"}));
     QVERIFY(Trashed().isEmpty());
     QCOMPARE(Entries(QStringLiteral("WHERE CategoryID = ") + QString::number(bank)).size(), 3);
+}
+
+void TestCommandsDelete::aFailedRollbackStopsTheLoop_data() {
+    QTest::addColumn<QString>("permanent");
+    QTest::addColumn<QStringList>("trashed");
+    QTest::newRow("to the trash") << "False" << QStringList{"Savings"};
+    QTest::newRow("for good") << "True" << QStringList();
+}
+
+// A step that fails and cannot be undone stops the loop: the program says
+// so and quits, and closing the database drops the half step, so neither it
+// nor any later entry's deletion is ever committed.
+void TestCommandsDelete::aFailedRollbackStopsTheLoop() {
+    QFETCH(QString, permanent);
+    QFETCH(QStringList, trashed);
+    SetPrefs(QStringLiteral("False"), permanent);
+    RefuseDeleting(ids.at(2));  // Pension, the middle row; the loop goes from the bottom up
+    h->RefuseRollbacks();
+    for (int row = 0; row < 3; ++row)
+        w->PasswordListBox->SetSelected(row, true);
+    ModalDriver driver;
+    w->DeletePassword();
+    QCOMPARE(driver.messages, QStringList{"Database error: 23\nnot authorized"});
+    QVERIFY(h->app->IsQuitting());
+
+    Database file;
+    file.SetDatabaseFile(h->home.DatabasePath());
+    QVERIFY(file.Connect());
+    QCOMPARE(Rows(file, QStringLiteral("SELECT Description FROM Passwords ORDER BY ID")),
+             (QStringList{"Current", "Pension", "Shoes"}));
+    QCOMPARE(Rows(file, QStringLiteral("SELECT Description FROM Deleted WHERE ID > 500 ORDER BY ID")), trashed);
 }
 
 void TestCommandsDelete::aFailedCommitChangesNothing_data() {

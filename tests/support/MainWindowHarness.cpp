@@ -12,6 +12,25 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+sqlite3* connection = nullptr;
+
+// A function of our own is the one door to the engine's handle of a connection.
+void NoteConnection(sqlite3_context* context, int, sqlite3_value**) {
+    connection = sqlite3_context_db_handle(context);
+    sqlite3_result_null(context);
+}
+
+int DenyRollback(void*, int action, const char* detail, const char*, const char*, const char*) {
+    const bool rollback = action == SQLITE_TRANSACTION && detail && qstricmp(detail, "ROLLBACK") == 0;
+    return rollback ? SQLITE_DENY : SQLITE_OK;
+}
+
+}  // namespace
+
 MainWindowHarness::MainWindowHarness() = default;
 
 MainWindowHarness::~MainWindowHarness() {
@@ -114,6 +133,14 @@ void MainWindowHarness::RefuseCommits(const char* table) {
                                                    "commit_guard VALUES (1); END")
                                         .arg(QLatin1String(action), QLatin1String(table))));
     Written(app->DB->Commit());
+}
+
+void MainWindowHarness::RefuseRollbacks() {
+    connection = nullptr;
+    QVERIFY(app->DB->CreateFunction(QStringLiteral("note_connection"), 0, &NoteConnection));
+    QVERIFY(app->DB->SQLSelect(QStringLiteral("SELECT note_connection()")));
+    QVERIFY(connection);
+    sqlite3_set_authorizer(connection, &DenyRollback, nullptr);
 }
 
 QStringList MainWindowHarness::Names(const ListBox* list) {

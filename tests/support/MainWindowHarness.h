@@ -61,6 +61,10 @@ public:
     // it fails (and leaves the change open for a rollback), as a disk that
     // fills at the last moment would.
     void RefuseCommits(const char* table);
+    // Makes every Rollback of the program's connection fail (the transaction
+    // stays open), as an I/O error while undoing would. Closing the
+    // connection still undoes what was not committed.
+    void RefuseRollbacks();
 
     // Visible names of a list's rows, top to bottom.
     static QStringList Names(const ListBox* list);
