@@ -48,7 +48,8 @@ public:
     // (keyed with EncryptionKey()), filled by `fill`, committed, renamed into
     // place and connected, so that a kill leaves no file or a complete one.
     // A file already there is replaced: the caller has found it holds
-    // nothing. On failure no work file is left and *failedStep says where it
+    // nothing. A symbolic link at the name stays and the file is made where
+    // it points; one that leads nowhere is refused. On failure no work file is left and *failedStep says where it
     // went wrong.
     enum class MakeStep { Create, Fill, Place, Connect };
     [[nodiscard]] bool MakeDatabaseFile(const std::function<bool(Database&)>& fill, MakeStep* failedStep = nullptr);
@@ -97,9 +98,11 @@ public:
     // finish or undo an interrupted write.
     static QStringList WorkFiles(const QString& path);
     // Removes those left by a killed process, each overwritten first (a
-    // removal's export is the whole database in the clear); one that a
-    // running copy of the program works in stays. Run before anything opens
-    // the database. False, with *problem set, when one cannot be removed.
+    // removal's export is the whole database in the clear). Only a regular
+    // file with no other name is touched: anything else at a work file's
+    // name stays, and so does a file a running copy of the program works
+    // in. Run before anything opens the database. False, with *problem set,
+    // when one of ours cannot be removed.
     [[nodiscard]] static bool RemoveWorkFiles(const QString& path, QString* problem);
     // One of them with its journal, the same way.
     [[nodiscard]] static bool RemoveWorkFile(const QString& file, QString* problem);

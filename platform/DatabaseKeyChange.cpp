@@ -81,7 +81,20 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
         setError(CannotOpenError, QStringLiteral("No database file was given."));
         return failAt(MakeStep::Create);
     }
-    const QString work = file_ + QLatin1String(kNewSuffix);
+    // A link at the name keeps leading where it led: the new file goes where
+    // it points, and one that leads nowhere (a missing target, a loop) gets
+    // nothing at all.
+    QString target = file_;
+    if (const QFileInfo named(file_); named.isSymLink()) {
+        target = named.exists() ? named.canonicalFilePath() : QString();
+        if (target.isEmpty()) {
+            setError(CannotOpenError, QStringLiteral("The database file %1 is a symbolic link that leads nowhere; it "
+                                                     "was left as it is.")
+                                          .arg(file_));
+            return failAt(MakeStep::Create);
+        }
+    }
+    const QString work = target + QLatin1String(kNewSuffix);
     QString problem;
     if (!RemoveWorkFile(work, &problem)) {
         setError(CannotOpenError, QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
@@ -118,12 +131,12 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
     fresh.Close();
     if (!syncPath(work, false, &problem))
         return discard(MakeStep::Place, SQLITE_IOERR, QStringLiteral("Cannot write the new database: %1").arg(problem));
-    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file_).constData()) != 0)
+    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
         return discard(MakeStep::Place, SQLITE_IOERR,
                        QStringLiteral("Cannot put the new database in place: %1").arg(systemError()));
     workLock.Release();
     // The file is complete whether or not this works; it only hastens the new name to the disk.
-    syncPath(QFileInfo(file_).absolutePath(), true, &problem);
+    syncPath(QFileInfo(target).absolutePath(), true, &problem);
     if (!Connect())
         return failAt(MakeStep::Connect);
     return true;

@@ -34,46 +34,61 @@ void overwrite(int fd, off_t size) {
     ::fdatasync(fd);
 }
 
-// Overwrites a work file left by an interrupted operation (a decrypting
-// export is the whole database in the clear), then removes it. Anything but
-// a regular file is not ours and stays, and so does a file that a running
-// copy of the program still works in. Only a file of ours that stays
-// behind is a failure.
-bool removeWorkFile(const QString& path, QString* problem) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ELOOP || errno == EISDIR)
-            return true;
-    } else {
-        struct stat opened {};
-        struct stat named {};
-        const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                          ::lstat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-                          named.st_ino == opened.st_ino;
-        // Locked, or renamed into place before the lock was had: not ours to touch.
-        if (!ours) {
-            ::close(fd);
-            return true;
-        }
-        overwrite(fd, opened.st_size);
-        const bool removed = ::unlink(native.constData()) == 0 || errno == ENOENT;
-        const QString reason = removed ? QString() : systemError();
-        ::close(fd);
-        if (removed)
-            return true;
-        *problem = QStringLiteral("%1: %2").arg(path, reason);
-        return false;
-    }
+// Only a regular file with no other name can be a work file of ours. A
+// link, a pipe, a device, a folder, or a file that also has another name is
+// someone else's and stays: opening a pipe would block the start, and
+// overwriting a file with another name would wipe that one too.
+bool ourKind(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool unlinkWorkFile(const QByteArray& native, const QString& path, QString* problem) {
     if (::unlink(native.constData()) == 0 || errno == ENOENT)
         return true;
     *problem = QStringLiteral("%1: %2").arg(path, systemError());
     return false;
 }
 
+// Overwrites a work file left by an interrupted operation (a decrypting
+// export is the whole database in the clear), then removes it. What is not
+// of our kind stays, and so does a file that a running copy of the program
+// still works in. Only a file of ours that stays behind is a failure.
+bool removeWorkFile(const QString& path, QString* problem) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0 || !ourKind(named))
+        return true;
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // One we may not write to any more is removed all the same, if it is still the file looked at.
+        struct stat again {};
+        if (errno == ENOENT || ::lstat(native.constData(), &again) != 0 || !ourKind(again) || !sameFile(again, named))
+            return true;
+        return unlinkWorkFile(native, path, problem);
+    }
+    struct stat opened {};
+    struct stat current {};
+    // Locked, or renamed into place before the lock was had (the name now
+    // leads elsewhere): not ours to touch.
+    const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ourKind(opened) &&
+                      ::lstat(native.constData(), &current) == 0 && sameFile(current, opened);
+    if (!ours) {
+        ::close(fd);
+        return true;
+    }
+    overwrite(fd, opened.st_size);
+    const bool removed = unlinkWorkFile(native, path, problem);
+    ::close(fd);
+    return removed;
+}
+
 // A running copy of the program works in it now.
 bool inUse(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "support/FileText.h"
+#include "support/InChild.h"
 #include "support/ModalDriver.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
@@ -25,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -164,7 +166,7 @@ private Q_SLOTS:
     }
 
     // The start removes every work file before it opens the database, and
-    // overwrites each first: the link below still sees the same bytes.
+    // overwrites each first: a name opened before the removal sees zeros.
     void startRemovesStaleWorkFilesBeforeOpening() {
         TestHome home;
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
@@ -180,8 +182,8 @@ private Q_SLOTS:
                                     conversion + QStringLiteral("-journal")};
         for (const QString& file : workFiles)
             QVERIFY(WriteFile(file, plainCopy));
-        const QString link = home.Path(QStringLiteral("still looking"));
-        QVERIFY(::link(QFile::encodeName(workFiles.first()).constData(), QFile::encodeName(link).constData()) == 0);
+        const int stillLooking = ::open(QFile::encodeName(workFiles.first()).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(stillLooking >= 0);
 
         ModalDriver driver;
         App* app = home.MakeApp();
@@ -191,8 +193,68 @@ private Q_SLOTS:
         QVERIFY(!app->IsQuitting());
         for (const QString& file : workFiles)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
-        QCOMPARE(ReadAll(link), QByteArray(plainCopy.size(), '\0'));
+        QByteArray seen(plainCopy.size() + 1, 'x');
+        QCOMPARE(::pread(stillLooking, seen.data(), size_t(seen.size()), 0), ssize_t(plainCopy.size()));
+        ::close(stillLooking);
+        QCOMPARE(seen.left(plainCopy.size()), QByteArray(plainCopy.size(), '\0'));
         QCOMPARE(TestDatabase::EntriesIn(path, QString()), kEntries);
+    }
+
+    void whatIsNotAPlainFileStays_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("file with another name") << "hard link";
+        QTest::newRow("symbolic link to a file") << "symbolic link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    // At a work file's name, only a regular file with no other name is
+    // removed. A pipe there does not block the start, a file that has
+    // another name keeps its content, and the start goes on.
+    void whatIsNotAPlainFileStays() {
+        QFETCH(QString, kind);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        const QString path = home.DatabasePath();
+        QVERIFY(QFile::copy(Template(QString()), path));
+        const QString work = path + QStringLiteral(".rekey");
+        const QString elsewhere = home.Path(QStringLiteral("my notes"));
+        QVERIFY(WriteFile(elsewhere, "keep me"));
+        const QByteArray native = QFile::encodeName(work);
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else if (kind == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+        else if (kind == QLatin1String("symbolic link"))
+            QVERIFY(QFile::link(elsewhere, work));
+        else
+            QVERIFY(QDir().mkpath(work));
+        QVERIFY(WriteFile(path + QStringLiteral(".new"), "a work file of ours"));
+
+        // In a child first, which an alarm ends should the clean-up block.
+        const int status = InChild([&] {
+            ::alarm(20);
+            QString problem;
+            _exit(Database::RemoveWorkFiles(path, &problem) ? 0 : 1);
+        });
+        QVERIFY2(WIFEXITED(status), "the clean-up blocked");
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QCOMPARE(driver.messages, QStringList());
+        QVERIFY(!app->IsQuitting());
+        QVERIFY(app->DB->IsConnected());
+        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+        const QFileInfo left(work);
+        QVERIFY(left.exists() || left.isSymLink());
+        QCOMPARE(ReadAll(elsewhere), QByteArray("keep me"));
+        if (kind == QLatin1String("symbolic link"))
+            QVERIFY(left.isSymLink());
+        if (kind == QLatin1String("pipe"))
+            QVERIFY(!left.isFile() && !left.isDir());
     }
 
     // A copy of the program that works in a file now keeps it, journal and all.
