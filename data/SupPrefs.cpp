@@ -33,13 +33,15 @@ QString ExecutableBaseName() {
     return name;
 }
 
-QString PrefFilePath() {
+QString PathBesidePrefs(const QString& suffix) {
     const QString folder = PrefsFolder();
     if (folder.isEmpty())
         return QString();
     const QString name = overrideFileName.isEmpty() ? ExecutableBaseName() : overrideFileName;
-    return folder + name + QStringLiteral(".prefs");
+    return folder + name + suffix;
 }
+
+QString PrefFilePath() { return PathBesidePrefs(QStringLiteral(".prefs")); }
 
 bool ReadLines(const QString& path, QStringList& lines) {
     QFile file(path);
@@ -61,16 +63,41 @@ PrefLine SplitLine(const QString& line) {
     return {line.left(eq), line.mid(eq + 1)};
 }
 
-bool WriteLines(const QString& path, const QStringList& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+bool HasKey(const QStringList& lines, const QString& key) {
+    for (const QString& line : lines) {
+        if (line.contains(QLatin1Char('=')) && SplitLine(line).first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One line per key: a line end inside the value would split it in two.
+QString OneLine(QString value) {
+    value.remove(QLatin1Char('\r'));
+    value.remove(QLatin1Char('\n'));
+    return value;
+}
+
+// The lines a change starts from: none when there is no file yet.
+bool ReadForChange(const QString& path, QStringList& lines) {
+    if (path.isEmpty())
         return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
+    return !QFileInfo::exists(path) || ReadLines(path, lines);
+}
+
+// QSaveFile writes a work file beside the real file (a link's target when
+// the preferences file is a link, so the link stays), flushes it to the disk
+// and renames it over the old one only when every line was written.
+bool WriteLines(const QString& path, const QStringList& lines) {
+    QByteArray text;
     for (const QString& line : lines)
-        out << line << '\n';
-    out.flush();
-    if (!file.commit())
+        text += line.toUtf8() + '\n';
+    QSaveFile file(path);
+    // Unbuffered, so that a write the disk refuses (full, or over a size
+    // limit) fails here and the commit is never made; a buffered write
+    // would fail only in the commit's flush, unseen.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit())
         return false;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
@@ -132,39 +159,48 @@ QString GetPref(const QString& key) {
     return QString();
 }
 
-void PutPref(const QString& key, const QString& givenValue) {
-    // One line per key: a line end inside the value would split it in two.
-    QString value = givenValue;
-    value.remove(QLatin1Char('\r'));
-    value.remove(QLatin1Char('\n'));
+bool PutPref(const QString& key, const QString& givenValue) {
     const QString path = PrefFilePath();
-    if (path.isEmpty())
-        return;
     QStringList lines;
-    if (QFileInfo::exists(path) && !ReadLines(path, lines))
-        return;
-    bool replaced = false;
+    if (!ReadForChange(path, lines))
+        return false;
+    const QString value = OneLine(givenValue);
     for (QString& line : lines) {
-        const PrefLine pref = SplitLine(line);
         // A line without "=" is kept as it stands and never taken for the key.
         if (!line.contains(QLatin1Char('=')))
             continue;
+        const PrefLine pref = SplitLine(line);
         if (pref.first.compare(key, Qt::CaseInsensitive) == 0) {
             line = pref.first + QLatin1Char('=') + value;
-            replaced = true;
-            break;
+            return WriteLines(path, lines);
         }
     }
-    if (!replaced)
-        lines << key + QLatin1Char('=') + value;
-    WriteLines(path, lines);
+    lines << key + QLatin1Char('=') + value;
+    return WriteLines(path, lines);
+}
+
+bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults) {
+    const QString path = PrefFilePath();
+    QStringList lines;
+    if (!ReadForChange(path, lines))
+        return false;
+    bool added = false;
+    for (const auto& [key, value] : defaults) {
+        if (HasKey(lines, key))
+            continue;
+        lines << key + QLatin1Char('=') + OneLine(value);
+        added = true;
+    }
+    return !added || WriteLines(path, lines);
 }
 
 bool PrefIsTrue(const QString& key) { return GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
-void PutPrefBool(const QString& key, bool value) {
-    PutPref(key, value ? QStringLiteral("True") : QStringLiteral("False"));
+bool PutPrefBool(const QString& key, bool value) {
+    return PutPref(key, value ? QStringLiteral("True") : QStringLiteral("False"));
 }
+
+QString WorkFileRecordName() { return PathBesidePrefs(QStringLiteral(".workfiles")); }
 
 QString PrefFileName() {
     const QString path = PrefFilePath();

@@ -1,22 +1,35 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include <utility>
+
 // The preferences file: one "key=value" line per key, read at every use and
-// rewritten whole at every change. Keys match regardless of case.
+// rewritten whole at every change (a work file beside it, flushed to the
+// disk, renamed over it), so that a kill leaves the old file or the new one.
+// Keys match regardless of case.
 namespace SupPrefs {
 
 // "" when the key, its value or the file is missing, and on any failure.
 QString GetPref(const QString& key);
-// Replaces the value of the key's first line or appends the key; failures are silent.
-void PutPref(const QString& key, const QString& value);
+// Replaces the value of the key's first line or appends the key. False when
+// the file cannot be read or written; it is then as it was.
+bool PutPref(const QString& key, const QString& value);
+// Appends, in one write, each key that has no line yet with its value;
+// keys already there keep theirs. False as for PutPref.
+bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults);
 // A yes/no preference is stored as "True" or "False". "True" in any case reads
 // as true; anything else, a missing key included, as false.
 bool PrefIsTrue(const QString& key);
-void PutPrefBool(const QString& key, bool value);
+bool PutPrefBool(const QString& key, bool value);
 
 // Absolute path of the preferences file when it exists, else "".
 QString PrefFileName();
+
+// Where the work files made away from the database are noted (see
+// WorkFileRecord): beside the preferences file, named after it.
+QString WorkFileRecordName();
 
 // The folder holding the preferences file (and the default data folder),
 // ending with "/"; created with mode 0700 when missing. "" when it cannot be had.

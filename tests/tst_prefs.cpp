@@ -1,11 +1,19 @@
 #include "data/SupPrefs.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
+#include "support/InChild.h"
 #include "support/PrefsHome.h"
+#include "support/ReadOnlyFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextStream>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <optional>
 
 class TestPrefs : public QObject {
     Q_OBJECT
@@ -105,6 +113,82 @@ private slots:
         SupPrefs::PutPrefBool("Case", !expected);
         QCOMPARE(SupPrefs::GetPref("Case"), QString(expected ? "False" : "True"));
         QCOMPARE(SupPrefs::PrefIsTrue("Case"), !expected);
+    }
+
+    // Defaults go in after what is there, in one write; keys already there,
+    // in any case, keep their values, and lines without "=" stay.
+    void missingKeysAreAddedAndPresentOnesKept() {
+        PrefsHome home;
+        SupPrefs::PutPref("x", "y");
+        QVERIFY(WriteLines(home.PrefsFile(), {"hand written note", "master=False", "Location=/a/"}));
+        QVERIFY(
+            SupPrefs::PutMissingPrefs({{"Location", "/b/"}, {"Master", "True"}, {"Case", "False"}, {"Whole", "x\ny"}}));
+        QCOMPARE(ReadLines(home.PrefsFile()),
+                 (QStringList{"hand written note", "master=False", "Location=/a/", "Case=False", "Whole=xy"}));
+        QVERIFY(SupPrefs::PutMissingPrefs({{"Case", "True"}}));
+        QCOMPARE(ReadLines(home.PrefsFile()).size(), 5);
+        QCOMPARE(SupPrefs::GetPref("Case"), QString("False"));
+    }
+
+    void failedWriteIsReportedAndChangesNothing_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("full disk") << "full disk";
+    }
+
+    // Whatever stops the write, the caller hears of it and the file holds
+    // every line it held before.
+    void failedWriteIsReportedAndChangesNothing() {
+        QFETCH(QString, fault);
+        PrefsHome home;
+        const QStringList before{"Location=/data/", "Master=True"};
+        SupPrefs::PutPref("x", "y");
+        QVERIFY(WriteLines(home.PrefsFile(), before));
+        const QString longValue(4096, u'v');
+        if (fault == QLatin1String("read-only")) {
+            ReadOnlyFolder readOnly(home.PrefsFolder());
+            QVERIFY(readOnly.Refuses());
+            QVERIFY(!SupPrefs::PutPref("Location", longValue));
+            QVERIFY(!SupPrefs::PutPrefBool("Master", false));
+            QVERIFY(!SupPrefs::PutMissingPrefs({{"Case", "False"}}));
+        } else {
+            // In a child whose files may not grow past 64 bytes.
+            const int status = InChild([&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{64, 64};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                _exit(SupPrefs::PutPref("Location", longValue) ? 1 : 0);
+            });
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        QCOMPARE(ReadLines(home.PrefsFile()), before);
+        QCOMPARE(QDir(home.PrefsFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(home.PrefsFile()).fileName()});
+    }
+
+    void linkedFileStaysALink_data() {
+        QTest::addColumn<bool>("targetThere");
+        QTest::newRow("link to a file") << true;
+        QTest::newRow("link to a file not made yet") << false;
+    }
+
+    // A preferences file kept elsewhere behind a link: the link stays and
+    // the file it leads to takes the change.
+    void linkedFileStaysALink() {
+        QFETCH(bool, targetThere);
+        PrefsHome home;
+        SupPrefs::PutPref("x", "y");
+        QVERIFY(QFile::remove(home.PrefsFile()));
+        const QString real = home.Path("elsewhere.prefs");
+        if (targetThere)
+            QVERIFY(WriteLines(real, {"Master=True"}));
+        QVERIFY(QFile::link(real, home.PrefsFile()));
+        QVERIFY(SupPrefs::PutPref("Case", "True"));
+        QVERIFY(QFileInfo(home.PrefsFile()).isSymLink());
+        QCOMPARE(QFileInfo(home.PrefsFile()).symLinkTarget(), real);
+        QCOMPARE(ReadLines(real), targetThere ? (QStringList{"Master=True", "Case=True"}) : QStringList{"Case=True"});
+        QCOMPARE(SupPrefs::GetPref("Case"), QString("True"));
     }
 
     void deletedFolderIsMadeAgain() {
