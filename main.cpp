@@ -12,6 +12,14 @@
 #include <QIcon>
 #include <QTimer>
 
+namespace {
+
+// How long a second start waits for a busy running copy to answer, after
+// the first request has gone unanswered.
+constexpr int kWaitForRunningCopyMs = 10000;
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     ProcessHardening::Apply();
     QApplication application(argc, argv);
@@ -32,12 +40,26 @@ int main(int argc, char* argv[]) {
     MainWindow::RegisterHooks();
     SecurityDialogs::Register();
     ConvertOldDBWindow::RegisterPrompt();
+    // A copy that holds the database but is busy gets more time to answer;
+    // one that never does keeps the database to itself.
+    switch (app.ClaimDatabase([&channel] { return channel.SendReopen(); }, kWaitForRunningCopyMs)) {
+    case App::Claim::Claimed:
+        break;
+    case App::Claim::Answered:
+        return 0;
+    case App::Claim::Refused:
+        return 1;
+    }
     MainWindow::Instance();
-    // Without the channel the program still runs; a second start then opens a second copy.
+    // Only the holder of the database's lock gets here, so a socket at the
+    // name is a dead copy's and may be taken over. Without the channel the
+    // program still runs; a second start then waits for the lock and quits.
     if (channel.Listen())
         QObject::connect(&channel, &InstanceChannel::ReopenRequested, &app,
                          [&app] { app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")); });
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app] { app.Quit(); });
+    // The session manager's request to save (at log-out, which may still be
+    // cancelled) needs nothing: every change is in the database the moment
+    // it is made. Quitting comes, if at all, with the session's end.
 
     QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
     const int result = QApplication::exec();

@@ -11,14 +11,17 @@
 #include "data/SupPrefs.h"
 #include "platform/Desktop.h"
 #include "platform/SecretText.h"
+#include "platform/WorkFileRecord.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 App* theApp = nullptr;
@@ -27,6 +30,9 @@ const char* const kUnlockLine = "Enter master password to unlock the database:";
 const char* const kNewDatabaseLine = "Enter a master password for the new database, do not forget it!";
 
 enum class Pass { Accepted, Again, Stop };
+
+// How often a start that waits for the running copy looks at its lock again.
+constexpr unsigned long kClaimPollMs = 200;
 
 }  // namespace
 
@@ -56,7 +62,9 @@ Database* App::ConnectedDatabase() {
 
 QString App::DatabaseFileName() { return QStringLiteral("Brindlecove Passwords.db"); }
 
-void App::WriteFirstRunPreferences() {
+// Every start adds, in one write, whatever key a first start killed half-way
+// (or an older version) did not write; keys already there keep their values.
+void App::WriteMissingPreferences() {
     MainWindowHooks* window = MainWindowHooks::Instance();
     const int width = window ? window->Widget()->width() : 0;
     const QList<std::pair<QString, QString>> firstRun = {
@@ -76,16 +84,64 @@ void App::WriteFirstRunPreferences() {
         {QStringLiteral("PermDelete"), QStringLiteral("False")},
         {QStringLiteral("AutoColour"), QStringLiteral("#FFFFFF")},
     };
-    for (const auto& [key, value] : firstRun)
-        SupPrefs::PutPref(key, value);
+    // A preferences file that cannot be written leaves the defaults unsaved;
+    // the program runs on them all the same.
+    static_cast<void>(SupPrefs::PutMissingPrefs(firstRun));
+}
+
+App::Claim App::ClaimDatabase(const std::function<bool()>& askRunningCopy, int waitMs) {
+    const QString file = LocationFolder() + DatabaseFileName();
+    if (ReportDanglingLink(file))
+        return Claim::Refused;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        switch (lock_.Take(file)) {
+        case DatabaseLock::Result::Taken:
+            return Claim::Claimed;
+        case DatabaseLock::Result::Failed:
+            // A folder that cannot be locked (a file system without locks)
+            // is used as before, unguarded.
+            return Claim::Claimed;
+        case DatabaseLock::Result::Busy:
+            break;
+        }
+        if (askRunningCopy && askRunningCopy())
+            return Claim::Answered;
+        if (deadline.hasExpired())
+            break;
+        // No answer may come at once (no socket at all): look again later.
+        QThread::msleep(kClaimPollMs);
+    }
+    const QString text = QStringLiteral(
+                             "Brindlecove Passwords is already running with the database %1, and it does "
+                             "not answer. This copy quits without opening the database.")
+                             .arg(QDir::toNativeSeparators(file));
+    // Also for whoever started it from a terminal or a script.
+    qWarning().noquote() << text;
+    Globals::ErrorBox(text);
+    return Claim::Refused;
+}
+
+bool App::ReportDanglingLink(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isSymLink() || info.exists())
+        return false;
+    Globals::ErrorBox(QStringLiteral("The database %1 is a symbolic link to %2, which is missing or leads round in a "
+                                     "loop. The link was left as it is and no database was opened or created.")
+                          .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(info.symLinkTarget())));
+    return true;
 }
 
 void App::Event_Open() {
-    if (SupPrefs::PrefFileName().isEmpty())
-        WriteFirstRunPreferences();
+    WriteMissingPreferences();
     cidx = SupMisc::Val(SupPrefs::GetPref(QStringLiteral("CIdx")));
     pidx = SupMisc::Val(SupPrefs::GetPref(QStringLiteral("PIdx")));
     WasClosed = false;
+    // Already claimed by main() before the socket was taken; tests start here.
+    if (ClaimDatabase() != Claim::Claimed) {
+        Quit();
+        return;
+    }
     DB = std::make_unique<Database>();
     DB->SetDatabaseFile(LocationFolder() + DatabaseFileName());
     RemoveStaleWorkFiles();
@@ -93,10 +149,12 @@ void App::Event_Open() {
 }
 
 void App::RemoveStaleWorkFiles() {
-    // Whatever a killed run left beside the database goes before the
-    // database is opened: a removal's export holds every secret in the clear.
+    // Whatever a killed run left beside the database, or wherever it moved
+    // or backed the database up to, goes before the database is opened: a
+    // removal's export holds every secret in the clear.
     QString problem;
-    if (!Database::RemoveWorkFiles(DB->DatabaseFile(), &problem))
+    if (!Database::RemoveWorkFiles(DB->DatabaseFile(), &problem) ||
+        !WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem))
         Globals::ErrorBox(QStringLiteral("A work file left by an earlier run could not be removed. It may hold a "
                                          "copy of your passwords; remove it yourself:") +
                           Globals::EndOfLine + problem);
@@ -105,6 +163,7 @@ void App::RemoveStaleWorkFiles() {
 void App::Event_Close() {
     if (DB)
         DB->Close();
+    lock_.Release();
     if (SupPrefs::PrefIsTrue(QStringLiteral("ClearAfterQuit")))
         Desktop::ClearClipboard();
 }
@@ -158,6 +217,10 @@ QString App::LocationFolder() {
 // start killed half-way leaves no file or a complete one, never one without
 // its tables.
 void App::CreateDatabaseFile() {
+    if (ReportDanglingLink(DB->DatabaseFile())) {
+        Quit();
+        return;
+    }
     Database::MakeStep failed = Database::MakeStep::Create;
     const auto fill = [](Database& fresh) {
         if (!Schema(fresh).Create())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "platform/DatabaseLock.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,18 @@ public:
     bool LoggingIn = false;        // a master-password prompt loop runs
     bool AutoComplete = false;     // the auto-complete window is open
     bool FirstTime = true;
+
+    // Start-up, before the open event: takes the lock that keeps every other
+    // running copy off the database the preferences name. While another copy
+    // holds it, `askRunningCopy` asks that copy to show itself (true: it
+    // answered) until `waitMs` has passed; then the user is told that the
+    // program is already running. A link at the database's name that leads
+    // nowhere is reported too. Only with Claimed may the start go on (and
+    // take over a socket left by a dead copy).
+    enum class Claim { Claimed, Answered, Refused };
+    Claim ClaimDatabase(const std::function<bool()>& askRunningCopy = {}, int waitMs = 0);
+    // After a move: the lock on the database's new folder.
+    void KeepDatabaseLock(DatabaseLock lock) { lock_ = std::move(lock); }
 
     // Events
     void Event_Open();
@@ -72,10 +85,13 @@ public:
     void SetExitOnQuit(bool exit) { exitOnQuit_ = exit; }
 
 private:
-    void WriteFirstRunPreferences();
+    void WriteMissingPreferences();
     void RemoveStaleWorkFiles();
+    // A link at the database's name that leads nowhere: said, and true.
+    bool ReportDanglingLink(const QString& file);
     QString DatabaseErrorText() const;
 
+    DatabaseLock lock_;
     bool quitting_ = false;
     bool exitOnQuit_ = true;
 };

@@ -1,11 +1,14 @@
 #include "data/DatabaseMaintenance.h"
 
+#include "data/SupPrefs.h"
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
+#include "platform/WorkFileRecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,10 +27,6 @@ void Reached(DatabaseMaintenance::Step step) {
     if (StepHook())
         StepHook()(step);
 }
-
-// Copies are built under this name beside their destination; the start-up
-// clears it beside the database, as it does every work file.
-QString WorkName(const QString& target) { return target + QStringLiteral(".new"); }
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -48,8 +47,10 @@ void RemoveQuietly(const QString& path) {
     ::unlink(Native(path + QStringLiteral("-journal")).constData());
 }
 
-// Byte for byte, into a new owner-only file, flushed to the disk. 0 or errno.
-int CopyFile(const QString& source, const QString& target) {
+// Byte for byte, into a new owner-only file, flushed to the disk. 0 or
+// errno; *created says whether `target` is a file this call made.
+int CopyFile(const QString& source, const QString& target, bool* created) {
+    *created = false;
     const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
@@ -59,6 +60,7 @@ int CopyFile(const QString& source, const QString& target) {
         ::close(in);
         return error;
     }
+    *created = true;
     ::fchmod(out, 0600);
     int error = 0;
     char buffer[65536];
@@ -142,9 +144,11 @@ std::optional<QMap<QString, qint64>> DatabaseMaintenance::Fingerprint(Database& 
 
 bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
                                       int* errorCode, QString* problem) {
-    RemoveQuietly(work);
-    if (const int error = CopyFile(source, work)) {
-        RemoveQuietly(work);
+    bool created = false;
+    if (const int error = CopyFile(source, work, &created)) {
+        // A file that was there first is not ours to remove.
+        if (created)
+            RemoveQuietly(work);
         *errorCode = error;
         *problem = SystemError(error);
         return false;
@@ -177,8 +181,22 @@ bool DatabaseMaintenance::Backup(const QString& target, int* errorCode, QString*
         *errorCode = db_.ErrorCode() != 0 ? db_.ErrorCode() : EIO;
         return false;
     }
-    const QString work = WorkName(target);
-    if (!CopyChecked(db_.DatabaseFile(), work, *expected, errorCode, problem))
+    if (!CopyInPlace(db_.DatabaseFile(), target, *expected, errorCode, problem))
+        return false;
+    Reached(Step::Placed);
+    return true;
+}
+
+bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& target,
+                                      const QMap<QString, qint64>& expected, int* errorCode, QString* problem) {
+    WorkFileRecord record(SupPrefs::WorkFileRecordName());
+    const QString work = record.NewWorkFile(target, problem);
+    if (work.isEmpty()) {
+        *errorCode = EIO;
+        return false;
+    }
+    const auto forget = qScopeGuard([&] { record.Forget(work); });
+    if (!CopyChecked(source, work, expected, errorCode, problem))
         return false;
     if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
         *errorCode = errno;
@@ -187,7 +205,6 @@ bool DatabaseMaintenance::Backup(const QString& target, int* errorCode, QString*
         return false;
     }
     SyncFolder(FolderOf(target));
-    Reached(Step::Placed);
     return true;
 }
 
@@ -197,7 +214,7 @@ bool DatabaseMaintenance::Reconnect(const QString& file, const QString& key) {
     return db_.Connect();
 }
 
-DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target, const std::function<void()>& placed,
+DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target, const std::function<bool()>& placed,
                                                           QString* problem) {
     const QString file = db_.DatabaseFile();
     const QString key = db_.EncryptionKey();
@@ -218,34 +235,38 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
             return MoveResult::Failed;
         return MoveResult::Disconnected;
     };
-    // On one file system a second name for the same file is the copy; elsewhere
-    // the bytes are copied and checked.
-    const QString work = WorkName(target);
-    RemoveQuietly(work);
-    if (::link(Native(canonicalFile).constData(), Native(work).constData()) == 0) {
+    // On one file system a second name for the same file is the copy, made
+    // where nothing is (a link never replaces a file); elsewhere, or over a
+    // file the user agreed to replace, the bytes are copied and checked.
+    const bool targetFree = !QFileInfo::exists(target) && !QFileInfo(target).isSymLink();
+    const bool linked = targetFree && ::link(Native(canonicalFile).constData(), Native(target).constData()) == 0;
+    if (linked) {
         Reached(Step::CopyWritten);
+        SyncFolder(FolderOf(target));
     } else {
         int errorCode = 0;
-        if (!CopyChecked(canonicalFile, work, *expected, &errorCode, problem))
+        if (!CopyInPlace(canonicalFile, target, *expected, &errorCode, problem))
             return giveUp();
     }
-    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
-        *problem = SystemError(errno);
-        RemoveQuietly(work);
-        return giveUp();
-    }
-    SyncFolder(FolderOf(target));
     Reached(Step::Placed);
 
-    if (!Reconnect(target, key)) {
-        // The old file is still whole: go back to it and forget the new one.
-        *problem = db_.ErrorMessage();
-        if (QFileInfo(target).canonicalFilePath() != canonicalFile)
+    // The old file is still whole: go back to it and forget the new one.
+    const auto undo = [&]() {
+        db_.Close();
+        if (QFileInfo(target).canonicalFilePath() != canonicalFile || linked)
             RemoveQuietly(target);
         return giveUp();
+    };
+    if (!Reconnect(target, key)) {
+        *problem = db_.ErrorMessage();
+        return undo();
     }
-    if (placed)
-        placed();
+    if (placed && !placed()) {
+        *problem = QStringLiteral(
+            "The new location cannot be stored in the preferences file; the database stays "
+            "where it was.");
+        return undo();
+    }
     Reached(Step::Stored);
     if (::unlink(Native(canonicalFile).constData()) != 0)
         *problem = QStringLiteral("The old file %1 could not be removed: %2").arg(canonicalFile, SystemError(errno));

@@ -9,9 +9,11 @@
 class Database;
 
 // Moving, backing up and compacting the open database file. Every copy is
-// written beside its destination under a work name, checked to open with the
-// database's key and to hold the same rows, and only then given its name, so
-// a failure or a kill at any moment leaves a complete file under each name.
+// written beside its destination under a work name of its own (noted in a
+// record beside the preferences, so that the next start removes it after a
+// kill), checked to open with the database's key and to hold the same rows,
+// and only then given its name, so a failure or a kill at any moment leaves
+// a complete file under each name.
 class DatabaseMaintenance {
 public:
     // Points at which a move or backup has just finished a step; tests stop
@@ -42,13 +44,18 @@ public:
     // Moves the database file to `target` and connects it there with its
     // key. `placed` runs once the file is complete in its new place and
     // before the old one is removed, so the new place can be remembered
-    // before the old file goes.
-    [[nodiscard]] MoveResult Move(const QString& target, const std::function<void()>& placed, QString* problem);
+    // before the old file goes; when it returns false (the new place could
+    // not be remembered) the move is undone: the copy goes, the old file
+    // stays where it was and is connected again.
+    [[nodiscard]] MoveResult Move(const QString& target, const std::function<bool()>& placed, QString* problem);
 
 private:
     // Table name -> rows, plus the check that the file reads as a whole.
     [[nodiscard]] static std::optional<QMap<QString, qint64>> Fingerprint(Database& db, QString* problem);
     [[nodiscard]] bool CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
+                                   int* errorCode, QString* problem);
+    // A checked copy of `source` renamed over `target`.
+    [[nodiscard]] bool CopyInPlace(const QString& source, const QString& target, const QMap<QString, qint64>& expected,
                                    int* errorCode, QString* problem);
     [[nodiscard]] bool Reconnect(const QString& file, const QString& key);
 

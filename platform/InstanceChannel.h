@@ -6,10 +6,11 @@
 class QLocalServer;
 class QLocalSocket;
 
-// Keeps one running copy per preferences folder: a second start asks the
-// running one to show itself ("reopen") over a local socket only this user
-// can reach, and exits once the running copy has answered. Nothing but that
-// one request is accepted.
+// A second start with the same preferences folder asks the running copy to
+// show itself ("reopen") over a local socket only this user can reach, and
+// exits once the running copy has answered. Nothing but that one request is
+// accepted. Which copy runs is settled by the database's lock (see
+// App::ClaimDatabase), not by the socket.
 class InstanceChannel : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,8 @@ public:
     // time given; a listener that stays silent does not count.
     [[nodiscard]] bool SendReopen(int timeoutMs = 1500) const;
     // Starts listening; false when the name cannot be had. A socket left
-    // at the name by a copy that did not answer is taken over.
+    // at the name is taken over: call it only while holding the database's
+    // lock, when whoever made that socket is gone.
     [[nodiscard]] bool Listen();
 
     // The socket for the program run with this preferences folder: in

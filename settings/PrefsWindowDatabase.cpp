@@ -6,8 +6,10 @@
 #include "data/DatabaseMaintenance.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/DatabaseLock.h"
 #include "platform/FileChooser.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -63,12 +65,21 @@ void PrefsWindow::btnBrowse_Action() {
     const QString target = folder + App::DatabaseFileName();
     if (!MayReplace(target, QStringLiteral("Unable to overwrite file.")))
         return;
+    // Another running copy with its database in that folder keeps it.
+    DatabaseLock lock;
+    if (lock.Take(target) == DatabaseLock::Result::Busy) {
+        Globals::ErrorMsg(QStringLiteral("Unable to move the password database.") + Globals::EndOfLine +
+                          QStringLiteral("Another running copy of Brindlecove Passwords has its database in %1.")
+                              .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
     QString problem;
     // The new place is remembered as soon as the file is whole there, so a
     // start after any interruption finds the database.
-    const auto placed = [&folder] { SupPrefs::PutPref(QStringLiteral("Location"), folder); };
+    const auto placed = [&folder] { return SupPrefs::PutPref(QStringLiteral("Location"), folder); };
     switch (DatabaseMaintenance(*app->DB).Move(target, placed, &problem)) {
     case DatabaseMaintenance::MoveResult::Moved:
+        app->KeepDatabaseLock(std::move(lock));
         break;
     case DatabaseMaintenance::MoveResult::Failed:
         Globals::ErrorMsg(QStringLiteral("Unable to move the password database.") + Globals::EndOfLine + problem);

@@ -5,9 +5,11 @@
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/DatabaseLock.h"
 #include "platform/Desktop.h"
 #include "platform/FileChooser.h"
 #include "platform/ListBox.h"
+#include "security/LogInWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
@@ -43,6 +45,12 @@ namespace {
 const int kEntries = 60;
 
 QString Slash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// Work files of a move or backup in a folder (they are named after the target).
+QStringList WorkFilesIn(const QString& folder) {
+    return QDir(folder).entryList({App::DatabaseFileName() + QStringLiteral(".work-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}
 
 }  // namespace
 
@@ -95,6 +103,20 @@ private:
 
     QString Location() { return PrefsWindow::Instance()->edLocation->text(); }
 
+    // The next start of the program, its master password given.
+    void RestartWithKey(const QString& key) {
+        driver->QueueHandler([key](QWidget* modal) {
+            if (auto* prompt = qobject_cast<LogInWindow*>(modal)) {
+                prompt->edPassword->setText(key);
+                prompt->btnOk->click();
+            } else {
+                modal->close();
+            }
+        });
+        harness->Restart();
+        QVERIFY(!harness->app->IsQuitting());
+    }
+
 private slots:
     void cleanup() {
         FileChooser::SetAnswerer(nullptr);
@@ -146,7 +168,8 @@ private slots:
         QCOMPARE(Location(), dataFolder);
         QCOMPARE(harness->app->LocationFolder(), dataFolder);
         ExpectOpenAndWhole();
-        QVERIFY(!QFile::exists(away + App::DatabaseFileName() + QStringLiteral(".new")));
+        QCOMPARE(WorkFilesIn(away), QStringList());
+        QCOMPARE(WorkFilesIn(dataFolder), QStringList());
     }
 
     void sameFolderDoesNothing_data() {
@@ -199,7 +222,6 @@ private slots:
         const QString unableToMove = QStringLiteral("Unable to move the password database.");
         QTest::newRow("folder where the file must go") << "directory target"
                                                        << "Unable to overwrite file.";
-        QTest::newRow("folder where the work file must go") << "directory work" << unableToMove;
         QTest::newRow("read-only folder") << "read-only" << unableToMove;
         QTest::newRow("full disk") << "full disk" << QString();
     }
@@ -214,8 +236,6 @@ private slots:
         if (fault == QLatin1String("directory target")) {
             QVERIFY(QDir().mkpath(away + App::DatabaseFileName()));
             driver->QueueAnswer(true);
-        } else if (fault == QLatin1String("directory work")) {
-            QVERIFY(QDir().mkpath(away + App::DatabaseFileName() + QStringLiteral(".new/x")));
         } else if (fault == QLatin1String("read-only")) {
             readOnly.emplace(away);
             QVERIFY(readOnly->Refuses());
@@ -291,14 +311,22 @@ private slots:
                 _exit(10);
             QString problem;
             (void)DatabaseMaintenance(db).Move(
-                away + App::DatabaseFileName(), [&] { SupPrefs::PutPref(QStringLiteral("Location"), away); }, &problem);
+                away + App::DatabaseFileName(), [&] { return SupPrefs::PutPref(QStringLiteral("Location"), away); },
+                &problem);
         });
         QVERIFY(WIFSIGNALED(status));
         const QString location = harness->app->LocationFolder();
         QVERIFY(location == dataFolder || location == away);
-        QString problem;
-        QVERIFY(Database::RemoveWorkFiles(location + App::DatabaseFileName(), &problem));
         QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        const bool copying = otherFileSystem && int(DatabaseMaintenance::Step::CopyWritten) == step;
+        QCOMPARE(WorkFilesIn(away).size(), copying ? 1 : 0);
+
+        // The next start removes the killed run's work file, away from the database too.
+        RestartWithKey(QStringLiteral("k"));
+        QCOMPARE(harness->app->DB->DatabaseFile(), location + App::DatabaseFileName());
+        ExpectOpenAndWhole();
+        QCOMPARE(WorkFilesIn(away), QStringList());
+        QCOMPARE(WorkFilesIn(dataFolder), QStringList());
     }
 
     // A backup killed before or after its copy takes the target's name leaves
@@ -331,11 +359,15 @@ private slots:
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
         ExpectOpenAndWhole();
+        const QString safe = QFileInfo(copy).absolutePath();
+        QCOMPARE(WorkFilesIn(safe).size(), int(DatabaseMaintenance::Step::CopyWritten) == step ? 1 : 0);
+        RestartWithKey(QStringLiteral("k"));
+        QCOMPARE(WorkFilesIn(safe), QStringList());
 
         int errorCode = 0;
         QString problem;
         QVERIFY2(DatabaseMaintenance(*harness->app->DB).Backup(copy, &errorCode, &problem), qPrintable(problem));
-        QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+        QCOMPARE(WorkFilesIn(safe), QStringList());
         QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
     }
 
@@ -359,7 +391,7 @@ private slots:
         QCOMPARE(TestDatabase::EntriesIn(copy, key), kEntries);
         if (!key.isEmpty())
             QCOMPARE(TestDatabase::EntriesIn(copy, QString()), -1);
-        QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+        QCOMPARE(WorkFilesIn(safe), QStringList());
         ExpectOpenAndWhole();
 
         // A second backup asks before it replaces the first.
@@ -399,7 +431,6 @@ private slots:
     void failedBackupSaysSoAndChangesNothing_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("folder where the file must go") << "directory target";
-        QTest::newRow("folder where the work file must go") << "directory work";
         QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("full disk") << "full disk";
     }
@@ -417,8 +448,6 @@ private slots:
             QVERIFY(readOnly->Refuses());
         }
         if (fault != QLatin1String("full disk")) {
-            if (fault == QLatin1String("directory work"))
-                QVERIFY(QDir().mkpath(copy + QStringLiteral(".new/x")));
             driver->QueueAnswer(true);
             chosen = safe;
             PrefsWindow::Instance()->btnBackup->click();
@@ -446,12 +475,102 @@ private slots:
             });
             QVERIFY(WIFEXITED(status));
             QCOMPARE(WEXITSTATUS(status), 0);
-            QVERIFY(!QFile::exists(copy + QStringLiteral(".new")));
+            QCOMPARE(WorkFilesIn(safe), QStringList());
         }
         if (folderThere)
             QVERIFY(QFileInfo(copy + QStringLiteral("/x")).isDir());
         else
             QCOMPARE(ReadAll(copy), QByteArray("the earlier backup"));
+        ExpectOpenAndWhole();
+    }
+
+    void userFilesAtWorkLikeNamesStay_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("move") << "move" << false;
+        QTest::newRow("move, other file system") << "move" << true;
+        QTest::newRow("backup") << "backup" << false;
+    }
+
+    // Files of the user's beside the target, at names like a work file's
+    // (the old fixed work name among them), are neither replaced nor removed.
+    void userFilesAtWorkLikeNamesStay() {
+        QFETCH(QString, kind);
+        QFETCH(bool, otherFileSystem);
+        Start(QStringLiteral("k"));
+        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        if (otherFileSystem && !shm.isValid())
+            QSKIP("no second file system to move to");
+        const QString folder = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
+        const QString target = folder + App::DatabaseFileName();
+        const QStringList mine{target + QStringLiteral(".new"), target + QStringLiteral(".new-journal"),
+                               target + QStringLiteral(".work-"), target + QStringLiteral(".rekey")};
+        for (const QString& file : mine)
+            QVERIFY(WriteFile(file, "mine"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral(".work-0000000000000000")));
+        chosen = folder;
+        if (kind == QLatin1String("move"))
+            PrefsWindow::Instance()->btnBrowse->click();
+        else
+            PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(driver->messages,
+                 kind == QLatin1String("move") ? QStringList() : QStringList{"Database was successfully backed up."});
+        QCOMPARE(TestDatabase::EntriesIn(target, QStringLiteral("k")), kEntries);
+        for (const QString& file : mine)
+            QCOMPARE(ReadAll(file), QByteArray("mine"));
+        QVERIFY(QFileInfo(target + QStringLiteral(".work-0000000000000000")).isDir());
+        ExpectOpenAndWhole();
+    }
+
+    void unstoredLocationUndoesTheMove_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("read-only preferences folder") << "read-only" << false;
+        QTest::newRow("preferences file not a file, other file system") << "folder" << true;
+    }
+
+    // When the new location cannot be stored, the database stays where it
+    // was, connected, and nothing of it is left in the chosen folder.
+    void unstoredLocationUndoesTheMove() {
+        QFETCH(QString, fault);
+        QFETCH(bool, otherFileSystem);
+        Start(QStringLiteral("k"));
+        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        if (otherFileSystem && !shm.isValid())
+            QSKIP("no second file system to move to");
+        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
+        const QString prefsFile = harness->home.PrefsFile();
+        std::optional<ReadOnlyFolder> readOnly;
+        if (fault == QLatin1String("read-only")) {
+            readOnly.emplace(dataFolder);
+            QVERIFY(readOnly->Refuses());
+        } else {
+            QVERIFY(QFile::remove(prefsFile));
+            QVERIFY(QDir().mkpath(prefsFile));
+        }
+        Browse(away);
+        readOnly.reset();
+        QCOMPARE(driver->messages.size(), 1);
+        QCOMPARE(driver->messages[0].section(u'\n', 0, 0), QStringLiteral("Unable to move the password database."));
+        QVERIFY2(driver->messages[0].contains(QStringLiteral("cannot be stored")), qPrintable(driver->messages[0]));
+        QCOMPARE(Location(), dataFolder);
+        QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
+        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        ExpectOpenAndWhole();
+        QCOMPARE(QDir(away).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A folder where another running copy keeps its database is not moved into.
+    void folderOfAnotherRunningCopyIsRefused() {
+        Start(QString());
+        const QString away = Folder(QStringLiteral("away"));
+        DatabaseLock other;
+        QCOMPARE(other.Take(away + App::DatabaseFileName()), DatabaseLock::Result::Taken);
+        Browse(away);
+        QCOMPARE(driver->messages.size(), 1);
+        QVERIFY(driver->messages[0].startsWith(QStringLiteral("Unable to move the password database.")));
+        QCOMPARE(Location(), dataFolder);
+        QVERIFY(!QFileInfo::exists(away + App::DatabaseFileName()));
         ExpectOpenAndWhole();
     }
 

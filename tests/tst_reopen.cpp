@@ -1,6 +1,7 @@
 // A second start of the program: where the single-instance socket lives, a
-// silent listener at its place, and a real second process asking a running
-// copy, whose database has a master password, to reopen.
+// silent listener at its place, a real second process asking a running
+// copy, whose database has a master password, to reopen, and a second start
+// while the first copy is stopped (SIGSTOP) and cannot answer.
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
@@ -8,11 +9,13 @@
 #include "platform/InstanceChannel.h"
 #include "platform/ListBox.h"
 #include "security/LogInWindow.h"
+#include "support/FileText.h"
 #include "support/ModalDriver.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -23,6 +26,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -39,6 +44,17 @@ void MakeDatabase(const QString& path, const QString& key) {
 }
 
 enum class Answer { Right, Wrong, Quit };
+
+// Whether the process has the file open (its descriptors, read from /proc).
+bool HasOpen(pid_t pid, const QString& file) {
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
+            return true;
+    }
+    return false;
+}
 
 // Answers one log-in prompt; counts the prompts seen.
 void QueuePrompt(ModalDriver& driver, int& prompts, Answer answer) {
@@ -69,17 +85,19 @@ private:
     App* app = nullptr;
     QList<QProcess*> started;
 
-    // The program itself, started with the test's home.
-    QProcess* StartProgram() {
+    // The program itself, started with the test's home (or another
+    // preferences folder), its error output kept when asked.
+    QProcess* StartProgram(const QString& configHome = QString(), bool keepErrors = false) {
 #ifdef BRINDLECOVE_PROGRAM
         auto* process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home->Path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->Path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   configHome.isEmpty() ? home->Path(QStringLiteral("config")) : configHome);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(BRINDLECOVE_PROGRAM), QStringList());
         started << process;
         return process;
@@ -105,6 +123,7 @@ private Q_SLOTS:
     void cleanup() {
         for (QProcess* process : std::as_const(started)) {
             if (process->state() != QProcess::NotRunning) {
+                ::kill(pid_t(process->processId()), SIGCONT);
                 process->kill();
                 process->waitForFinished(5000);
             }
@@ -178,6 +197,67 @@ private Q_SLOTS:
         QVERIFY2(answered, "the program did not take over the socket");
         QCOMPARE(program->state(), QProcess::Running);
         QVERIFY(QFileInfo::exists(home->DatabasePath()));
+    }
+
+    void busyFirstCopyKeepsTheDatabase_data() {
+        QTest::addColumn<bool>("samePreferences");
+        QTest::newRow("same preferences folder") << true;
+        QTest::newRow("other preferences folder, same database") << false;
+    }
+
+    // The first copy is stopped and cannot answer. The second waits, then
+    // says the program is already running and quits without opening the
+    // database; the first copy's socket stays, and it answers once it runs
+    // again.
+    void busyFirstCopyKeepsTheDatabase() {
+#ifndef BRINDLECOVE_PROGRAM
+        QSKIP("the program is not built");
+#endif
+        QFETCH(bool, samePreferences);
+        const QString name = InstanceChannel::NameFor(home->PrefsFolder());
+        QProcess* first = StartProgram();
+        QVERIFY(first->waitForStarted(5000));
+        bool answered = false;
+        for (int i = 0; i < 40 && !answered && first->state() == QProcess::Running; ++i) {
+            QTest::qWait(250);
+            answered = InstanceChannel(name).SendReopen(500);
+        }
+        QVERIFY2(answered, "the first copy does not answer");
+        QVERIFY(QFileInfo::exists(home->DatabasePath()));
+        const QString socket = QFileInfo(name).absoluteFilePath();
+
+        QString otherConfig;
+        if (!samePreferences) {
+            // Another preferences folder whose location is the first copy's data folder.
+            otherConfig = home->Path(QStringLiteral("other config"));
+            QVERIFY(QDir().mkpath(otherConfig + QStringLiteral("/Brindlecove")));
+            QVERIFY(WriteLines(otherConfig + QStringLiteral("/Brindlecove/brindlecove-passwords.prefs"),
+                               {QStringLiteral("Location=") + home->PrefsFolder()}));
+        }
+        QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
+        QElapsedTimer waited;
+        waited.start();
+        QProcess* second = StartProgram(otherConfig, true);
+        QVERIFY(second->waitForStarted(5000));
+        const pid_t secondPid = pid_t(second->processId());
+        QByteArray errors;
+        for (int i = 0; i < 120 && !errors.contains("already running"); ++i) {
+            // Never, while it waits or after, does the second copy have the database open.
+            QVERIFY(!HasOpen(secondPid, home->DatabasePath()));
+            second->waitForReadyRead(250);
+            errors += second->readAllStandardError();
+        }
+        QVERIFY2(errors.contains("is already running"), errors.constData());
+        QVERIFY(waited.elapsed() >= 5000);  // it waited for the answer
+        QVERIFY(!HasOpen(secondPid, home->DatabasePath()));
+        QCOMPARE(second->state(), QProcess::Running);  // the message waits to be read
+        second->kill();
+        QVERIFY(second->waitForFinished(5000));
+
+        QVERIFY(QFileInfo::exists(socket));
+        QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
+        QVERIFY(InstanceChannel(name).SendReopen(5000));
+        QCOMPARE(first->state(), QProcess::Running);
     }
 
     void secondStartReopensThroughThePrompt_data() {

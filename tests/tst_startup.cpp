@@ -129,6 +129,100 @@ private slots:
         QVERIFY(!app->WasClosed);
     }
 
+    // A first start killed half-way through its defaults (or an older
+    // version's file) is completed by the next start; what is there stays.
+    void everyStartWritesTheMissingDefaults() {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(WriteLines(home.PrefsFile(), {"Location=" + home.PrefsFolder(), "PrintWhat=1", "note without equals"}));
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QVERIFY(!app->IsQuitting());
+        const QStringList prefs = ReadLines(home.PrefsFile());
+        QCOMPARE(prefs.mid(0, 3),
+                 (QStringList{"Location=" + home.PrefsFolder(), "PrintWhat=1", "note without equals"}));
+        for (const char* key :
+             {"Whole", "Case", "Letters", "RevealSecureCode", "ConfirmDelete", "ClearAfterQuit", "Master",
+              "DoubleClickEdit", "CloseAutoComplete", "CopyPass", "CatWidth", "PermDelete", "AutoColour"})
+            QVERIFY2(!SupPrefs::GetPref(key).isEmpty(), key);
+        QVERIFY(SupPrefs::PrefIsTrue("Master"));
+        QCOMPARE(SupPrefs::GetPref("PrintWhat"), QString("1"));
+    }
+
+    void danglingLinkAtTheDatabaseName_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing target") << "missing";
+        QTest::newRow("missing folder of the target") << "unmounted";
+        QTest::newRow("link to itself") << "loop";
+        QTest::newRow("two links in a ring") << "ring";
+    }
+
+    // A database on a drive not mounted yet: the start names the link and
+    // quits, and neither the link nor anything behind it is made or changed.
+    void danglingLinkAtTheDatabaseName() {
+        QFETCH(QString, kind);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        const QString path = home.DatabasePath();
+        QString target = home.Path("drive/Brindlecove Passwords.db");
+        if (kind == "missing")
+            QVERIFY(QDir().mkpath(home.Path("drive")));
+        if (kind == "loop")
+            target = path;
+        if (kind == "ring") {
+            target = home.Path("other");
+            QVERIFY(QFile::link(path, target));
+        }
+        QVERIFY(QFile::link(target, path));
+        const QStringList before = QDir(home.Path("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList prefsBefore =
+            QDir(home.PrefsFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        QVERIFY(!prefsBefore.contains(QFileInfo(home.PrefsFile()).fileName()));
+
+        ModalDriver driver;
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().contains(path), qPrintable(driver.messages.first()));
+        QVERIFY(driver.messages.first().contains("symbolic link"));
+        QVERIFY(app->IsQuitting());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(home.Path("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+        QStringList prefsAfter = QDir(home.PrefsFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        prefsAfter.removeAll(QFileInfo(home.PrefsFile()).fileName());
+        QCOMPARE(prefsAfter, prefsBefore);
+        if (kind != "loop" && kind != "ring")
+            QVERIFY(!QFileInfo::exists(target) && !QFileInfo(target).isSymLink());
+
+        // Making the database through the link is refused the same way.
+        Database db;
+        db.SetDatabaseFile(path);
+        QVERIFY(!db.MakeDatabaseFile([](Database&) { return true; }));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(QDir(home.Path("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+    }
+
+    // A link that leads to a file (or to where a new one may go) is followed,
+    // and stays a link.
+    void databaseBehindALinkIsMadeWhereItLeads() {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(QDir().mkpath(home.Path("drive")));
+        const QString target = home.Path("drive/passwords.db");
+        QVERIFY(WriteFile(target, {}));  // nothing in it yet: made whole where it is
+        QVERIFY(QFile::link(target, home.DatabasePath()));
+        App* app = home.MakeApp();
+        MainWindow::Instance();
+        app->Event_Open();
+        QVERIFY(!app->IsQuitting());
+        QVERIFY(QFileInfo(home.DatabasePath()).isSymLink());
+        QCOMPARE(SchemaStatements(target).size(), 3);
+    }
+
     void locationFallsBackToTheDefaultFolder_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing folder") << "missing";
