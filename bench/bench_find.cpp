@@ -1,224 +1,301 @@
-// Find speed on a large database: 100,000 entries in 200 categories of
-// uneven size (the largest about 17,000). Reports, over several runs, the
-// time of a search for a rare word and for a word in a quarter of the
-// entries: the one pass over the entries alone, and the find window's whole
-// search with its results list filled. Runs in a temporary home; the user's
-// files are not touched.
+// Find speed and memory on a large database.
 //
-//   bench_find [runs] [master password]      (QT_QPA_PLATFORM=offscreen works)
+//   bench_find [--entries N] [--cache DIR] [--runs N]
+//
+// Works on N entries (100,000 unless told; 1,000,000 is the large case) in
+// 200 categories of uneven size with long notes and text beyond ASCII, once
+// plain and once encrypted, built in a temporary home or taken from (and
+// left in) the cache folder DIR. Each kind runs in a process of its own that
+// starts the program on the database as a user would, then repeats rounds
+// of: the raw one-pass limit (the engine alone reading every searched column
+// of every entry once), a search for a rare word (in three entries) and one
+// for a word in a quarter of the entries, each as the one pass over the
+// entries and as the find window's whole search with its results list
+// filled. Reports the first round apart (repeated searches should be no
+// slower), medians of the others, each beside the raw limit, and the
+// process's memory after the quarter word's results are listed.
+// QT_QPA_PLATFORM defaults to offscreen.
 
+#include "BenchDatabase.h"
 #include "browse/FindWindow.h"
 #include "core/App.h"
 #include "data/EntrySearch.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
 #include "platform/ListBox.h"
+#include "security/LogInWindow.h"
+#include "security/SecurityDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kCategories = 200;
-constexpr int kEntries = 100000;
-constexpr int kLargestCategory = 17000;
-const char* const kRareWord = "zephyrine";
-const char* const kQuarterWord = "renewal";
-
-// Wall-clock time, and the processor time of this thread, which a busy
-// machine disturbs less.
-class Stopwatch {
-public:
-    Stopwatch() {
-        wall_.start();
-        cpuStart_ = CpuMilliseconds();
-    }
-    double Wall() const { return double(wall_.nsecsElapsed()) / 1.0e6; }
-    double Cpu() const { return CpuMilliseconds() - cpuStart_; }
-
-private:
-    static double CpuMilliseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1.0e3 + double(now.tv_nsec) / 1.0e6;
-    }
-    QElapsedTimer wall_;
-    double cpuStart_;
-};
-
-struct Figures {
-    QList<double> wall;
-    QList<double> cpu;
-
-    void Add(const Stopwatch& watch) {
-        wall << watch.Wall();
-        cpu << watch.Cpu();
-    }
-    static QString Spread(QList<double> ms) {
-        std::sort(ms.begin(), ms.end());
-        return QStringLiteral("min %1, median %2, max %3 ms")
-            .arg(ms.first(), 0, 'f', 1)
-            .arg(ms.at(ms.size() / 2), 0, 'f', 1)
-            .arg(ms.last(), 0, 'f', 1);
-    }
-    QString Summary() const {
-        return QStringLiteral("wall %1; cpu %2 (%3 runs)").arg(Spread(wall), Spread(cpu)).arg(wall.size());
-    }
-};
-
-void Print(const QString& line) { std::printf("%s\n", qPrintable(line)); }
-
-// Category sizes: one of kLargestCategory, the rest falling off as 1/n.
-QList<int> CategorySizes() {
-    QList<double> weights;
-    double total = 0;
-    for (int c = 1; c < kCategories; ++c) {
-        weights << 1.0 / double(c + 1);
-        total += weights.last();
-    }
-    QList<int> sizes{kLargestCategory};
-    int left = kEntries - kLargestCategory;
-    for (int c = 1; c < kCategories; ++c) {
-        const int size =
-            c + 1 == kCategories
-                ? left
-                : std::max(1, int(std::lround(weights.at(c - 1) / total * double(kEntries - kLargestCategory))));
-        sizes << std::min(size, left);
-        left -= sizes.last();
-    }
-    return sizes;
+void Print(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
 }
 
-bool Fill(Database& db) {
-    for (int c = 0; c < kCategories; ++c)
-        if (!db.SQLExecute(QStringLiteral("INSERT INTO Categories (Category) VALUES (?)"),
-                           {QStringLiteral("Category %1").arg(c, 3, 10, QLatin1Char('0'))}))
-            return false;
-    QList<int> categoryOfEntry;
-    const QList<int> sizes = CategorySizes();
-    for (int c = 0; c < kCategories; ++c)
-        for (int i = 0; i < sizes.at(c); ++i)
-            categoryOfEntry << c + 1;
-    QRandomGenerator random(12345);
-    std::shuffle(categoryOfEntry.begin(), categoryOfEntry.end(), random);
+double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1.0e6; }
 
-    const QString insert = QStringLiteral(
-        "INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, File, Notes, Cmd, SecureCode, "
-        "CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QString rare = QString::fromLatin1(kRareWord);
-    const QString quarter = QString::fromLatin1(kQuarterWord);
-    for (int e = 0; e < kEntries; ++e) {
-        QString description = QStringLiteral("Account %1 at shop %2").arg(e).arg(e % 977);
-        QString values = QStringLiteral("user%1@example.org\npw%1-%2\nhttps://www.site%3.example.com/login")
-                             .arg(e)
-                             .arg(random.bounded(1000000))
-                             .arg(e % 4099);
-        QString notes =
-            QStringLiteral("Opened in %1, card ending %2. ").arg(1990 + e % 35).arg(e % 10000, 4, 10, QLatin1Char('0'));
-        if (e % 4 == 0)
-            notes += QStringLiteral("Yearly %1 in March.").arg(quarter);
-        else
-            notes += QStringLiteral("Paid monthly.");
-        if (e % 50 == 0)
-            notes += QStringLiteral(" Grüße an Jürgen, Ärger vermeiden.");
-        // The rare word: in a description, a URL and a masked value (never found
-        // there); secure codes sit on entries outside the quarter.
-        if (e == 4242)
-            description += u' ' + rare;
-        if (e == 51234)
-            values.replace(QStringLiteral("https://"), QStringLiteral("https://") + rare + u'.');
-        if (e == 77777)
-            values.replace(QStringLiteral("pw"), rare);
-        if (!db.SQLExecute(insert, {description, QStringLiteral("Username\nPassword\nURL"), values,
-                                    QStringLiteral("False\nTrue\nFalse"), QString(), notes,
-                                    QStringLiteral("\t<Username>\tTAB\t<Password>\tENTER"),
-                                    e % 20 == 3 ? QStringLiteral("code") : QString(), categoryOfEntry.at(e)}))
-            return false;
-    }
-    return db.Commit();
+double Median(QList<double> values) {
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-void BenchSearch(Database& db, const char* word, FindOptions options, int runs) {
-    Figures pass;
-    Figures window;
+// A line of /proc/self/status in megabytes (VmRSS: now, VmHWM: peak).
+double StatusMegabytes(const QByteArray& name) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Answers the password prompt as soon as it is up.
+void AnswerPrompt(const QString& key) {
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, key] {
+        auto* prompt = qobject_cast<LogInWindow*>(QApplication::activeModalWidget());
+        if (!prompt || !prompt->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        prompt->edPassword->setText(key);
+        prompt->btnOk->click();
+    });
+    poll->start();
+}
+
+// The engine alone reading every column a search looks at, of every entry.
+std::optional<double> RawPass(Database& db) {
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype bytes = 0;
+    const bool ok = db.SQLSelectEach(
+        u"SELECT ID, CategoryID, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode "
+        "FROM Passwords ORDER BY ID"_s,
+        {}, [&bytes](const QueryRow& row) {
+            for (int column = 0; column < 9; ++column)
+                bytes += row.Bytes(column).size();
+        });
+    if (!ok || bytes == 0)
+        return std::nullopt;
+    return Milliseconds(timer);
+}
+
+struct Search {
+    QString word;
+    QList<double> pass;
+    QList<double> window;
     qsizetype hits = 0;
-    for (int run = 0; run < runs; ++run) {
-        const Stopwatch watch;
-        const auto found = EntrySearch(db).Find(QString::fromLatin1(word), options);
-        pass.Add(watch);
-        hits = found ? found->size() : -1;
-    }
     int rows = 0;
-    for (int run = 0; run < runs; ++run) {
-        FindWindow* find = FindWindow::Instance();
-        find->cbWhole->setChecked(options.wholeWord);
-        find->cbCase->setChecked(options.caseSensitive);
-        find->edFind->setText(QString::fromLatin1(word));
-        const Stopwatch watch;
-        find->btnFind_Action();
-        QApplication::processEvents();
-        window.Add(watch);
-        rows = find->Listbox1->ListCount();
-        find->close();
-        QApplication::processEvents();
+};
+
+bool RunSearch(Database& db, Search& search) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto found = EntrySearch(db).Find(search.word, {});
+    search.pass << Milliseconds(timer);
+    if (!found)
+        return false;
+    search.hits = found->size();
+
+    FindWindow* find = FindWindow::Instance();
+    find->show();
+    QApplication::processEvents();
+    find->cbWhole->setChecked(false);
+    find->cbCase->setChecked(false);
+    find->edFind->setText(search.word);
+    timer.restart();
+    find->btnFind_Action();
+    QApplication::processEvents();
+    search.window << Milliseconds(timer);
+    search.rows = find->Listbox1->ListCount();
+    return search.rows > 0;
+}
+
+void CloseFind() {
+    if (FindWindow::Exists())
+        FindWindow::Instance()->close();
+    QApplication::processEvents();
+}
+
+QString Figure(const QList<double>& values, double raw) {
+    const double median = Median(values.mid(1));
+    return u"first %1 ms, then median %2 ms (%3 x the raw limit)"_s.arg(values.first(), 0, 'f', 1)
+        .arg(median, 0, 'f', 1)
+        .arg(median / raw, 0, 'f', 2);
+}
+
+int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
+    QString key;
+    if (keyed)
+        key = QTextStream(stdin).readLine();
+    SupPrefs::SetLocationOverride(prefsFolder, u"brindlecove-passwords"_s);
+    auto app = std::make_unique<App>();
+    MainWindow::RegisterHooks();
+    SecurityDialogs::Register();
+    app->SetExitOnQuit(false);
+    if (keyed)
+        AnswerPrompt(key);
+    app->Event_Open();
+    key.fill(u' ');
+    QApplication::processEvents();
+    Database* db = App::ConnectedDatabase();
+    if (!db)
+        return 2;
+    const double startMemory = StatusMegabytes("VmRSS");
+
+    QList<double> raw;
+    Search rare;
+    rare.word = bench::kRareWord;
+    Search quarter;
+    quarter.word = bench::kQuarterWord;
+    double afterQuarter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<double> pass = RawPass(*db);
+        if (!pass || !RunSearch(*db, rare))
+            return 3;
+        CloseFind();
+        raw << *pass;
+        if (!RunSearch(*db, quarter))
+            return 4;
+        afterQuarter = std::max(afterQuarter, StatusMegabytes("VmRSS"));
+        CloseFind();
     }
-    const QString mode = QStringLiteral("%1%2").arg(
-        options.caseSensitive ? QStringLiteral("case-sensitive") : QStringLiteral("any case"),
-        options.wholeWord ? QStringLiteral(", whole word") : QString());
-    Print(QStringLiteral("\"%1\" (%2): %3 hits").arg(QString::fromLatin1(word), mode).arg(hits));
-    Print(QStringLiteral("  one pass over the entries: %1").arg(pass.Summary()));
-    Print(QStringLiteral("  find window, list filled (%1 rows): %2").arg(rows).arg(window.Summary()));
+    const double rawMedian = Median(raw.mid(1));
+    Print(u"  raw one pass over every searched column: first %1 ms, then median %2 ms"_s.arg(raw.first(), 0, 'f', 1)
+              .arg(rawMedian, 0, 'f', 1));
+    for (const Search* search : {&rare, &quarter}) {
+        Print(u"  \"%1\" (any case): %2 hits, %3 rows listed"_s.arg(search->word).arg(search->hits).arg(search->rows));
+        Print(u"    one pass over the entries: %1"_s.arg(Figure(search->pass, rawMedian)));
+        Print(u"    find window, list filled:  %1"_s.arg(Figure(search->window, rawMedian)));
+    }
+    Print(
+        u"  memory: %1 MB after the start; %2 MB with the quarter word's results listed (largest of the "
+        "rounds); peak %3 MB"_s.arg(startMemory, 0, 'f', 1)
+            .arg(afterQuarter, 0, 'f', 1)
+            .arg(StatusMegabytes("VmHWM"), 0, 'f', 1));
+    if (MainWindow::Exists())
+        delete MainWindow::Instance();
+    app.reset();
+    return 0;
+}
+
+// Copies a built database into a home of its own, the first category remembered.
+bool PrepareHome(const QString& folder, const QString& source) {
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + App::DatabaseFileName();
+    if (!QFile::copy(source, path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SupPrefs::SetLocationOverride(folder + u'/', u"brindlecove-passwords"_s);
+    SupPrefs::PutPref(u"Location"_s, folder + u'/');
+    SupPrefs::PutPref(u"CIdx"_s, u"0"_s);
+    SupPrefs::PutPref(u"PIdx"_s, u"0"_s);
+    SupPrefs::SetLocationOverride(QString());
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: bench_find [--entries N] [--cache DIR] [--runs N]\n");
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
-    const QString key = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && QByteArray(argv[1]) == "--child") {
+        QApplication qtApp(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        const QStringList arguments = QApplication::arguments();
+        return RunChild(arguments.value(2), arguments.value(3).toInt(), arguments.contains(u"--key-from-input"_s));
+    }
 
     QTemporaryDir home;
-    SupPrefs::SetLocationOverride(home.path() + QStringLiteral("/config/Brindlecove/"),
-                                  QStringLiteral("brindlecove-passwords"));
-    auto app = std::make_unique<App>();
-    app->SetExitOnQuit(false);
-    app->Event_Open();
-    Database& db = *app->DB;
-
-    QElapsedTimer timer;
-    timer.start();
-    if (!Fill(db)) {
-        Print(QStringLiteral("Filling the database failed: %1").arg(db.ErrorMessage()));
+    if (!home.isValid())
+        return 1;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QDir().mkdir(home.filePath(u"run"_s));
+        QFile::setPermissions(home.filePath(u"run"_s),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(u"run"_s)));
+    }
+    QCoreApplication coreApp(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    QString cache;
+    int entries = 100000;
+    int runs = 5;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--cache"_s && i + 1 < arguments.size())
+            cache = QDir(arguments.at(++i)).absolutePath();
+        else if (arguments.at(i) == u"--entries"_s && i + 1 < arguments.size())
+            entries = std::max(bench::kCategories, arguments.at(++i).toInt());
+        else if (arguments.at(i) == u"--runs"_s && i + 1 < arguments.size())
+            runs = std::max(1, arguments.at(++i).toInt());
+        else
+            return Usage();
+    }
+    bench::BuiltDatabases built;
+    if (!bench::BuildOrReuse(cache.isEmpty() ? home.filePath(u"built"_s) : cache, entries, built)) {
+        std::fprintf(stderr, "could not build the database\n");
         return 1;
     }
-    if (!key.isEmpty() && !db.Encrypt(key))
-        Print(QStringLiteral("Encrypting failed: %1").arg(db.ErrorMessage()));
-    Print(QStringLiteral("Filled %1 entries in %2 categories (largest %3)%4 in %5 s")
-              .arg(kEntries)
-              .arg(kCategories)
-              .arg(kLargestCategory)
-              .arg(key.isEmpty() ? QString() : QStringLiteral(", encrypted"))
-              .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
-    // The first pass reads the file into the page cache, as the main lists do at start.
-    (void)EntrySearch(db).Find(QStringLiteral("warm"), {});
-
-    for (const char* word : {kRareWord, kQuarterWord}) {
-        BenchSearch(db, word, {}, runs);
-        BenchSearch(db, word, {true, true}, runs);
+    const struct {
+        QString title;
+        QString source;
+        QString key;
+    } kinds[] = {{u"plain"_s, built.plain, QString()}, {u"encrypted"_s, built.encrypted, bench::kBuiltKey}};
+    for (const auto& kind : kinds) {
+        const QString folder = home.filePath(kind.title);
+        if (!PrepareHome(folder, kind.source))
+            return 1;
+        Print(u"%1, %2 entries (%3 rounds, the first apart):"_s.arg(kind.title).arg(entries).arg(runs + 1));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList childArguments{u"--child"_s, folder + u'/', QString::number(runs + 1)};
+        if (!kind.key.isEmpty())
+            childArguments << u"--key-from-input"_s;
+        child.start(QCoreApplication::applicationFilePath(), childArguments);
+        if (!child.waitForStarted())
+            return 1;
+        if (!kind.key.isEmpty())
+            child.write(kind.key.toUtf8() + '\n');
+        child.closeWriteChannel();
+        if (!child.waitForFinished(3600000) || child.exitCode() != 0) {
+            Print(u"  failed (exit code %1)"_s.arg(child.exitCode()));
+            return 1;
+        }
+        QDir(folder).removeRecursively();
     }
-    if (MainWindow::Exists())
-        delete MainWindow::Instance();
-    app.reset();
+    if (cache.isEmpty())
+        QDir(home.filePath(u"built"_s)).removeRecursively();
     return 0;
 }

@@ -1,23 +1,29 @@
 // Main-window speed and memory on a large database.
 //
-//   bench_mainwindow [--database FILE [--key]] [--runs N]
-//   bench_mainwindow --build FILE      (only writes the built database to FILE)
+//   bench_mainwindow [--entries N] [--cache DIR] [--runs N]
+//   bench_mainwindow --database FILE [--key] [--runs N]
+//   bench_mainwindow --build FILE [--entries N]   (only writes the built database to FILE)
 //
-// Without --database it builds 100,000 entries in 200 categories whose sizes
-// fall off as in real collections (the largest holds about 17,000), with long
-// notes and text beyond ASCII, once plain and once encrypted. With
-// --database it works on a copy of FILE; --key reads that file's key from
-// standard input (never from the command line).
+// Without --database it works on N entries (100,000 unless told; 1,000,000
+// is the large case) in 200 categories whose sizes fall off as in real
+// collections, with long notes and text beyond ASCII, once plain and once
+// encrypted. The databases are built in the temporary home, or taken from
+// (and left in) the cache folder DIR, so that the large case is built once.
+// With --database it works on a copy of FILE; --key reads that file's key
+// from standard input (never from the command line).
 //
-// Every start runs in a fresh process with the largest category remembered,
-// and reports: start to a filled and painted main window (the password prompt
-// answered at once for an encrypted file), a category change to the largest
-// category and back (each until the entry list is painted), and the process's
-// peak memory. Figures are medians over the runs. QT_QPA_PLATFORM defaults
-// to offscreen.
+// Every start runs in a fresh process and reports: start to a filled and
+// painted main window with the largest and with a small category remembered
+// (the password prompt answered at once for an encrypted file), a category
+// change to the largest category and back (each until the entry list is
+// painted), and the process's peak memory. Beside them stands the raw limit:
+// opening the file and reading the largest category's list with the engine
+// alone. Rounds interleave the kinds of start; figures are medians.
+// QT_QPA_PLATFORM defaults to offscreen.
 
+#include "BenchDatabase.h"
 #include "core/App.h"
-#include "data/Schema.h"
+#include "data/EntryListing.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
@@ -33,12 +39,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <sys/resource.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -51,18 +58,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kCategories = 200;
-constexpr int kEntries = 100000;
 constexpr int kChangesPerRun = 5;
-// The built encrypted copy's key: a fixed test value, not anybody's secret.
-const QString kBuiltKey = u"bench key 100k"_s;
-
 void Print(const QString& line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 }
 
 double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1.0e6; }
+
+// Processor time of the whole process: a machine busy with other work
+// stretches the wall-clock figures, much less these.
+double CpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 double Median(QList<double> values) {
     if (values.isEmpty())
@@ -89,74 +99,6 @@ double ImagePeakMegabytes() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
-}
-
-// ---- building the database --------------------------------------------------
-
-// Category sizes after Zipf's law (size ~ 1/rank), adding up to kEntries.
-QList<int> CategorySizes() {
-    double harmonic = 0;
-    for (int rank = 1; rank <= kCategories; ++rank)
-        harmonic += 1.0 / rank;
-    QList<int> sizes;
-    int total = 0;
-    for (int rank = 1; rank <= kCategories; ++rank) {
-        sizes << std::max(1, static_cast<int>(std::floor(kEntries / (rank * harmonic))));
-        total += sizes.last();
-    }
-    for (int rank = 0; total < kEntries; rank = (rank + 1) % kCategories, ++total)
-        ++sizes[rank];
-    return sizes;
-}
-
-const QStringList kWords = {
-    u"Bank"_s,    u"Café"_s,      u"Zürich"_s, u"Москва"_s,  u"東京"_s,  u"Ørsted"_s, u"naïve"_s,    u"Mail"_s,
-    u"mail"_s,    u"Forum"_s,     u"Shop"_s,   u"Straße"_s,  u"École"_s, u"router"_s, u"VPN"_s,      u"Wi-Fi"_s,
-    u"Ελλάδα"_s,  u"crème"_s,     u"Server"_s, u"backup"_s,  u"Cloud"_s, u"Ärzte"_s,  u"señal"_s,    u"Kraków"_s,
-    u"smörgås"_s, u"Insurance"_s, u"tax"_s,    u"Library"_s, u"gym"_s,   u"Øre"_s,    u"Ångström"_s, u"ISP"_s,
-};
-
-QString Words(QRandomGenerator& random, int count) {
-    QStringList words;
-    for (int i = 0; i < count; ++i)
-        words << kWords.at(random.bounded(static_cast<int>(kWords.size())));
-    return words.join(u' ');
-}
-
-bool BuildDatabase(const QString& path) {
-    Database db;
-    db.SetDatabaseFile(path);
-    if (!db.CreateDatabaseFile() || !Schema(db).Create())
-        return false;
-    QRandomGenerator random(20261212);
-    const QList<int> sizes = CategorySizes();
-    QList<int> categoryOfEntry;
-    categoryOfEntry.reserve(kEntries);
-    for (int c = 0; c < kCategories; ++c) {
-        const QString name = Words(random, 1 + random.bounded(2)) + u' ' + QString::number(c + 1);
-        if (!db.SQLExecute(u"INSERT INTO Categories (Category) VALUES (?)"_s, {name}))
-            return false;
-        categoryOfEntry.append(QList<int>(sizes.at(c), static_cast<int>(db.LastRowID())));
-    }
-    // Entries of all categories interleaved, as years of use leave them.
-    std::shuffle(categoryOfEntry.begin(), categoryOfEntry.end(), random);
-    const QString insert =
-        u"INSERT INTO Passwords (Description, FieldName, FieldValue, FieldMask, File, Notes, "
-        "Cmd, SecureCode, CategoryID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    const QString names = u"Username\nPassword\nEmail\nURL"_s;
-    const QString masks = u"False\nTrue\nFalse\nFalse"_s;
-    const QString cmd = u"\t<Username>\tTAB\t<Password>\tENTER"_s;
-    for (int e = 0; e < kEntries; ++e) {
-        const QString description = Words(random, 1 + random.bounded(3)) + u' ' + QString::number(random.bounded(500));
-        const QString values = u"user%1\npw-%1-ÿ€ß\nuser%1@example.org\nhttps://site%1.example.org/"_s.arg(e);
-        const QString notes = Words(random, 20 + random.bounded(180));
-        if (!db.SQLExecute(insert, {description, names, values, masks, QString(), notes, cmd,
-                                    e % 10 == 0 ? u"code"_s : QString(), categoryOfEntry.at(e)}))
-            return false;
-    }
-    const bool ok = db.Commit();
-    db.Close();
-    return ok;
 }
 
 // ---- one start, in a child process -------------------------------------------
@@ -202,11 +144,14 @@ void AnswerPrompt(const QString& key) {
     poll->start();
 }
 
-int RunChild(const QString& prefsFolder, int largestRow, int otherRow, bool keyed) {
+// One start with the category at `rememberedRow` remembered, then category
+// changes between the largest and a small one.
+int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int otherRow, bool keyed) {
     QString key;
     if (keyed)
         key = QTextStream(stdin).readLine();
     SupPrefs::SetLocationOverride(prefsFolder, u"brindlecove-passwords"_s);
+    SupPrefs::PutPref(u"CIdx"_s, QString::number(rememberedRow));
 
     QElapsedTimer timer;
     timer.start();
@@ -224,36 +169,84 @@ int RunChild(const QString& prefsFolder, int largestRow, int otherRow, bool keye
     if (!WaitForPaint(painted, 0))
         return 2;
     const double start = Milliseconds(timer);
-    if (window->CategoryListBox->ListIndex() != largestRow)
+    const double startCpu = CpuMilliseconds();
+    if (window->CategoryListBox->ListIndex() != rememberedRow)
         return 3;
-    const int rows = window->PasswordListBox->ListCount();
+    const double startPeak = PeakMegabytes();
 
     QList<double> away;
     QList<double> back;
-    for (int i = 0; i < kChangesPerRun; ++i) {
-        int before = painted.paints;
+    QList<double> backCpu;
+    int rows = 0;
+    for (int i = 0; i < 2 * kChangesPerRun; ++i) {
+        const bool toLargest = window->CategoryListBox->ListIndex() != largestRow;
+        const int before = painted.paints;
+        const double cpu = CpuMilliseconds();
         timer.restart();
-        window->CategoryListBox->SetListIndex(otherRow);
+        window->CategoryListBox->SetListIndex(toLargest ? largestRow : otherRow);
         if (!WaitForPaint(painted, before))
             return 4;
-        away << Milliseconds(timer);
-        before = painted.paints;
-        timer.restart();
-        window->CategoryListBox->SetListIndex(largestRow);
-        if (!WaitForPaint(painted, before))
-            return 4;
-        back << Milliseconds(timer);
-        if (window->PasswordListBox->ListCount() != rows)
-            return 5;
+        (toLargest ? back : away) << Milliseconds(timer);
+        if (toLargest)
+            backCpu << CpuMilliseconds() - cpu;
+        if (toLargest) {
+            if (rows && window->PasswordListBox->ListCount() != rows)
+                return 5;
+            rows = window->PasswordListBox->ListCount();
+        }
     }
-    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6"_s.arg(start)
+    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6 startpeak %7 startcpu %8 largestcpu %9"_s.arg(start)
               .arg(Median(back))
               .arg(Median(away))
               .arg(rows)
               .arg(PeakMegabytes())
-              .arg(ImagePeakMegabytes()));
+              .arg(ImagePeakMegabytes())
+              .arg(startPeak)
+              .arg(startCpu)
+              .arg(Median(backCpu)));
     delete window;
     app.reset();
+    return 0;
+}
+
+// The engine alone: opening the file (key included) and reading the largest
+// category's list as the main window asks for it, every row stepped through.
+int RunRaw(const QString& prefsFolder, const QString& largestId, bool keyed) {
+    QString key;
+    if (keyed)
+        key = QTextStream(stdin).readLine();
+    QElapsedTimer timer;
+    timer.start();
+    Database db;
+    db.SetDatabaseFile(prefsFolder + App::DatabaseFileName());
+    db.SetEncryptionKey(key);
+    key.fill(u' ');
+    if (!db.Connect())
+        return 2;
+    const double open = Milliseconds(timer);
+    QList<double> reads;
+    QList<double> readsCpu;
+    qint64 rows = 0;
+    for (int i = 0; i < kChangesPerRun; ++i) {
+        const double cpu = CpuMilliseconds();
+        timer.restart();
+        rows = 0;
+        qsizetype bytes = 0;
+        const bool ok = db.SQLSelectEach(EntryListing::CategoryQuery(), {largestId}, [&](const QueryRow& row) {
+            ++rows;
+            bytes += row.Bytes(0).size() + row.Bytes(1).size() + row.Bytes(2).size();
+        });
+        if (!ok || bytes == 0)
+            return 3;
+        reads << Milliseconds(timer);
+        readsCpu << CpuMilliseconds() - cpu;
+    }
+    Print(u"open %1 first %2 query %3 rows %4 querycpu %5"_s.arg(open)
+              .arg(reads.first())
+              .arg(Median(reads))
+              .arg(rows)
+              .arg(Median(readsCpu)));
+    db.Close();
     return 0;
 }
 
@@ -266,6 +259,7 @@ struct Variant {
     int largestRow = -1;
     int otherRow = -1;
     int largestSize = 0;
+    QString largestId;
 };
 
 // Finds the largest category's row in the sorted category list, and a small
@@ -281,22 +275,21 @@ bool FindRows(Variant& variant) {
     auto categories = db.SQLSelect(u"SELECT Category, ID FROM Categories"_s);
     if (!sizes || sizes->IsEOF() || !categories)
         return false;
-    const QString largest = sizes->IdxField(1).StringValue();
+    variant.largestId = sizes->IdxField(1).StringValue();
     variant.largestSize = sizes->IdxField(2).IntegerValue();
     ListBox list(2);
     for (; !categories->IsEOF(); categories->MoveNext())
         list.AddRow({categories->IdxField(1).StringValue(), categories->IdxField(2).StringValue()});
     list.Sort();
     for (int row = 0; row < list.ListCount(); ++row)
-        if (list.Cell(row, 1) == largest)
+        if (list.Cell(row, 1) == variant.largestId)
             variant.largestRow = row;
     variant.otherRow = variant.largestRow == 0 ? 1 : 0;
     db.Close();
     return variant.largestRow >= 0 && list.ListCount() > 1;
 }
 
-bool PrepareVariant(Variant& variant, const QString& folder, const QString& source, const QString& key,
-                    bool encryptCopy) {
+bool PrepareVariant(Variant& variant, const QString& folder, const QString& source, const QString& key) {
     variant.prefsFolder = folder + u'/';
     QDir().mkpath(folder);
     const QString path = variant.prefsFolder + App::DatabaseFileName();
@@ -304,14 +297,6 @@ bool PrepareVariant(Variant& variant, const QString& folder, const QString& sour
         return false;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     variant.key = key;
-    if (encryptCopy) {
-        Database db;
-        db.SetDatabaseFile(path);
-        if (!db.Connect() || !db.Encrypt(kBuiltKey))
-            return false;
-        db.Close();
-        variant.key = kBuiltKey;
-    }
     if (!FindRows(variant))
         return false;
     SupPrefs::SetLocationOverride(variant.prefsFolder, u"brindlecove-passwords"_s);
@@ -343,86 +328,132 @@ std::optional<QString> RunSelf(const QStringList& arguments, const QString& key,
     return QString::fromUtf8(child.readAllStandardOutput());
 }
 
+// The numbers of a child's "name value name value ..." line.
+std::optional<QHash<QString, double>> Figures(const std::optional<QString>& output) {
+    if (!output)
+        return std::nullopt;
+    const QStringList parts = output->simplified().split(u' ');
+    if (parts.size() % 2)
+        return std::nullopt;
+    QHash<QString, double> figures;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        figures.insert(parts.at(i), parts.at(i + 1).toDouble());
+    return figures;
+}
+
+double Max(const QList<double>& values) {
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+QString Ms(double value) { return QString::number(value, 'f', 1) + u" ms"_s; }
+
 bool Measure(const Variant& variant, int runs) {
     QList<double> start;
+    QList<double> smallStart;
+    QList<double> startCpu;
+    QList<double> smallStartCpu;
+    QList<double> largestCpu;
     QList<double> largest;
     QList<double> other;
     QList<double> peak;
     QList<double> imagePeak;
+    QList<double> smallPeak;
+    QList<double> rawOpen;
+    QList<double> rawQuery;
+    QList<double> rawQueryCpu;
     int rows = 0;
-    // The first start adds what the program adds to a database (its indexes)
-    // and is not counted.
+    const QStringList common{variant.prefsFolder, QString::number(variant.largestRow),
+                             QString::number(variant.otherRow)};
+    // The first round warms the file cache and is not counted.
     for (int run = -1; run < runs; ++run) {
-        const std::optional<QString> output = RunSelf(
-            {u"--child"_s, variant.prefsFolder, QString::number(variant.largestRow), QString::number(variant.otherRow)},
-            variant.key, 120000);
-        if (!output)
-            return false;
-        const QStringList parts = output->simplified().split(u' ');
-        if (parts.size() != 12)
+        const auto big = Figures(
+            RunSelf(QStringList{u"--child"_s, QString::number(variant.largestRow)} + common, variant.key, 300000));
+        const auto small = Figures(
+            RunSelf(QStringList{u"--child"_s, QString::number(variant.otherRow)} + common, variant.key, 300000));
+        const auto raw = Figures(RunSelf({u"--raw"_s, variant.prefsFolder, variant.largestId}, variant.key, 300000));
+        if (!big || !small || !raw)
             return false;
         if (run < 0)
             continue;
-        start << parts.at(1).toDouble();
-        largest << parts.at(3).toDouble();
-        other << parts.at(5).toDouble();
-        rows = parts.at(7).toInt();
-        peak << parts.at(9).toDouble();
-        imagePeak << parts.at(11).toDouble();
+        start << big->value(u"start"_s);
+        smallStart << small->value(u"start"_s);
+        startCpu << big->value(u"startcpu"_s);
+        smallStartCpu << small->value(u"startcpu"_s);
+        largestCpu << big->value(u"largestcpu"_s) << small->value(u"largestcpu"_s);
+        largest << big->value(u"largest"_s) << small->value(u"largest"_s);
+        other << big->value(u"other"_s) << small->value(u"other"_s);
+        rows = int(big->value(u"rows"_s));
+        peak << big->value(u"startpeak"_s);
+        imagePeak << big->value(u"peak"_s);
+        smallPeak << small->value(u"startpeak"_s);
+        rawOpen << raw->value(u"open"_s);
+        rawQuery << raw->value(u"query"_s);
+        rawQueryCpu << raw->value(u"querycpu"_s);
     }
-    Print(u"%1 (%2 runs, largest category %3 entries, %4 listed):"_s.arg(variant.title)
+    Print(u"%1 (%2 rounds, largest category %3 entries, %4 listed):"_s.arg(variant.title)
               .arg(runs)
               .arg(variant.largestSize)
               .arg(rows));
-    Print(u"  start to filled and painted main window, largest category remembered: %1 ms"_s.arg(Median(start), 0, 'f',
-                                                                                                 1));
-    Print(u"  category change to the largest category, painted: %1 ms"_s.arg(Median(largest), 0, 'f', 1));
-    Print(u"  category change back to a small category, painted: %1 ms"_s.arg(Median(other), 0, 'f', 1));
-    Print(u"  peak memory (ru_maxrss): %1 MB (largest run %2 MB; VmHWM %3 MB)"_s.arg(Median(peak), 0, 'f', 1)
-              .arg(*std::max_element(peak.begin(), peak.end()), 0, 'f', 1)
-              .arg(Median(imagePeak), 0, 'f', 1));
+    const double largeStart = Median(start);
+    const double small = Median(smallStart);
+    Print(
+        u"  start to filled and painted main window, largest category remembered: %1 "
+        "(raw limit: open %2 + read the list %3)"_s.arg(Ms(largeStart), Ms(Median(rawOpen)), Ms(Median(rawQuery))));
+    Print(u"  start, small category remembered: %1; largest / small: %2"_s.arg(Ms(small)).arg(largeStart / small, 0,
+                                                                                              'f', 2));
+    Print(u"    processor time of the starts: largest %1, small %2; largest / small: %3"_s
+              .arg(Ms(Median(startCpu)), Ms(Median(smallStartCpu)))
+              .arg(Median(startCpu) / Median(smallStartCpu), 0, 'f', 2));
+    Print(u"  category change to the largest category, painted: %1 (raw limit: read the list %2)"_s.arg(
+        Ms(Median(largest)), Ms(Median(rawQuery))));
+    Print(u"    processor time: %1 (raw limit %2)"_s.arg(Ms(Median(largestCpu)), Ms(Median(rawQueryCpu))));
+    Print(u"  category change back to a small category, painted: %1"_s.arg(Ms(Median(other))));
+    Print(
+        u"  peak memory after the start, largest category: %1 MB (largest run %2 MB); small category %3 MB; "
+        "after the changes %4 MB"_s.arg(Median(peak), 0, 'f', 1)
+            .arg(Max(peak), 0, 'f', 1)
+            .arg(Median(smallPeak), 0, 'f', 1)
+            .arg(Median(imagePeak), 0, 'f', 1));
     return true;
 }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: bench_mainwindow [--database FILE [--key]] [--runs N]\n"
-                 "       bench_mainwindow --build FILE\n");
+                 "usage: bench_mainwindow [--entries N] [--cache DIR] [--runs N]\n"
+                 "       bench_mainwindow --database FILE [--key] [--runs N]\n"
+                 "       bench_mainwindow --build FILE [--entries N]\n");
     return 1;
 }
 
 // Builds or copies the databases in a process of its own, so that the one
 // starting the runs stays small: a run's peak memory counts its parent's.
-int RunPrepare(const QString& home, const QString& database, bool keyed) {
+int RunPrepare(const QString& home, const QString& database, const QString& cache, int entries, bool keyed) {
     QString key;
     if (keyed)
         key = QTextStream(stdin).readLine();
     QList<Variant> variants;
     if (database.isEmpty()) {
-        const QString built = home + u"/built.db"_s;
-        QElapsedTimer timer;
-        timer.start();
-        if (!BuildDatabase(built)) {
+        bench::BuiltDatabases built;
+        if (!bench::BuildOrReuse(cache.isEmpty() ? home + u"/built"_s : cache, entries, built)) {
             std::fprintf(stderr, "could not build the database\n");
             return 1;
         }
-        std::fprintf(stderr, "database: %d entries in %d categories, %.1f MB, built in %.1f s\n", kEntries, kCategories,
-                     static_cast<double>(QFile(built).size()) / 1048576.0, timer.elapsed() / 1000.0);
         Variant plain;
         plain.title = u"plain"_s;
         Variant encrypted;
         encrypted.title = u"encrypted"_s;
-        if (!PrepareVariant(plain, home + u"/plain"_s, built, QString(), false) ||
-            !PrepareVariant(encrypted, home + u"/encrypted"_s, built, QString(), true)) {
+        if (!PrepareVariant(plain, home + u"/plain"_s, built.plain, QString()) ||
+            !PrepareVariant(encrypted, home + u"/encrypted"_s, built.encrypted, bench::kBuiltKey)) {
             std::fprintf(stderr, "could not prepare the databases\n");
             return 1;
         }
-        QFile::remove(built);
+        if (cache.isEmpty())
+            QDir(home + u"/built"_s).removeRecursively();
         variants << plain << encrypted;
     } else {
         Variant given;
         given.title = keyed ? u"given database (encrypted)"_s : u"given database"_s;
-        const bool ok = PrepareVariant(given, home + u"/given"_s, database, key, false);
+        const bool ok = PrepareVariant(given, home + u"/given"_s, database, key);
         key.fill(u' ');
         if (!ok) {
             std::fprintf(stderr, "could not open a copy of %s\n", qPrintable(database));
@@ -432,7 +463,7 @@ int RunPrepare(const QString& home, const QString& database, bool keyed) {
     }
     for (const Variant& variant : std::as_const(variants))
         Print(QStringList{variant.title, variant.prefsFolder, QString::number(variant.largestRow),
-                          QString::number(variant.otherRow), QString::number(variant.largestSize),
+                          QString::number(variant.otherRow), QString::number(variant.largestSize), variant.largestId,
                           variant.key.isEmpty() ? u"plain"_s : u"keyed"_s}
                   .join(u'|'));
     return 0;
@@ -444,14 +475,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "--child" || mode == "--prepare") {
+    if (mode == "--child" || mode == "--prepare" || mode == "--raw") {
         QApplication qtApp(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         const QStringList arguments = QApplication::arguments();
         const bool keyed = arguments.contains(u"--key-from-input"_s);
         if (mode == "--prepare")
-            return RunPrepare(arguments.value(2), arguments.value(3), keyed);
-        return RunChild(arguments.value(2), arguments.value(3).toInt(), arguments.value(4).toInt(), keyed);
+            return RunPrepare(arguments.value(2), arguments.value(3), arguments.value(4), arguments.value(5).toInt(),
+                              keyed);
+        if (mode == "--raw")
+            return RunRaw(arguments.value(2), arguments.value(3), keyed);
+        return RunChild(arguments.value(3), arguments.value(2).toInt(), arguments.value(4).toInt(),
+                        arguments.value(5).toInt(), keyed);
     }
 
     QCoreApplication coreApp(argc, argv);
@@ -459,24 +494,30 @@ int main(int argc, char** argv) {
     arguments.removeFirst();
     QString database;
     QString buildOnly;
+    QString cache;
     bool keyed = false;
     int runs = 7;
+    int entries = 100000;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == u"--database"_s && i + 1 < arguments.size())
             database = arguments.at(++i);
         else if (arguments.at(i) == u"--build"_s && i + 1 < arguments.size())
             buildOnly = arguments.at(++i);
+        else if (arguments.at(i) == u"--cache"_s && i + 1 < arguments.size())
+            cache = QDir(arguments.at(++i)).absolutePath();
         else if (arguments.at(i) == u"--key"_s)
             keyed = true;
         else if (arguments.at(i) == u"--runs"_s && i + 1 < arguments.size())
             runs = std::max(1, arguments.at(++i).toInt());
+        else if (arguments.at(i) == u"--entries"_s && i + 1 < arguments.size())
+            entries = std::max(bench::kCategories, arguments.at(++i).toInt());
         else
             return Usage();
     }
     if (keyed && database.isEmpty())
         return Usage();
     if (!buildOnly.isEmpty())
-        return BuildDatabase(buildOnly) ? 0 : 1;
+        return bench::BuildDatabase(buildOnly, entries) ? 0 : 1;
 
     QTemporaryDir home;
     if (!home.isValid())
@@ -490,12 +531,13 @@ int main(int argc, char** argv) {
     QString key;
     if (keyed)
         key = QTextStream(stdin).readLine();
-    const std::optional<QString> prepared = RunSelf({u"--prepare"_s, home.path(), database}, key, 600000);
+    const std::optional<QString> prepared =
+        RunSelf({u"--prepare"_s, home.path(), database, cache, QString::number(entries)}, key, 3600000);
     if (!prepared)
         return 1;
     for (const QString& line : prepared->split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(u'|');
-        if (parts.size() != 6)
+        if (parts.size() != 7)
             return 1;
         Variant variant;
         variant.title = parts.at(0);
@@ -503,8 +545,9 @@ int main(int argc, char** argv) {
         variant.largestRow = parts.at(2).toInt();
         variant.otherRow = parts.at(3).toInt();
         variant.largestSize = parts.at(4).toInt();
-        if (parts.at(5) == u"keyed"_s)
-            variant.key = database.isEmpty() ? kBuiltKey : key;
+        variant.largestId = parts.at(5);
+        if (parts.at(6) == u"keyed"_s)
+            variant.key = database.isEmpty() ? bench::kBuiltKey : key;
         if (!Measure(variant, runs))
             return 1;
     }
