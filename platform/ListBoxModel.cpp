@@ -4,6 +4,103 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
+
+namespace {
+
+// Texts as the C locale's collator compares them with case ignored: each
+// UTF-16 unit in turn, by the case-folded value of its character (a pair of
+// surrogates counts at its second unit as the whole character's folded
+// value, a lone surrogate as itself), a text that runs out first before a
+// longer one. Folded once per row, so that sorting compares plain numbers.
+class FoldedTexts {
+public:
+    // A row as the sort moves it: its first six folded units packed in order
+    // (each one more than its value, 0 past the end), so that most
+    // comparisons never leave the array being sorted.
+    struct Row {
+        quint64 head[2];
+        int row;
+    };
+
+    explicit FoldedTexts(const QStringList& texts) {
+        qsizetype units = 0;
+        for (const QString& text : texts)
+            units += text.size();
+        folded_.reserve(size_t(units));
+        starts_.reserve(size_t(texts.size()) + 1);
+        rows_.reserve(size_t(texts.size()));
+        for (const QString& text : texts) {
+            const size_t start = folded_.size();
+            starts_.push_back(start);
+            Fold(text);
+            Row row{{Head(start, 0), Head(start, kHeadUnits)}, int(rows_.size())};
+            rows_.push_back(row);
+        }
+        starts_.push_back(folded_.size());
+    }
+
+    // The rows in order, equal texts in the order they came.
+    QList<int> Order() {
+        std::stable_sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Less(a, b); });
+        QList<int> order;
+        order.reserve(qsizetype(rows_.size()));
+        for (const Row& row : rows_)
+            order.append(row.row);
+        return order;
+    }
+
+private:
+    static constexpr size_t kHeadUnits = 3;  // 21 bits each: one more than the largest character
+    static constexpr size_t kUnitBits = 21;
+
+    bool Less(const Row& a, const Row& b) const {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        // Equal heads: both texts are equal when either ended within them.
+        if ((a.head[1] & kLastUnitMask) == 0)
+            return false;
+        const char32_t* first = folded_.data() + starts_[size_t(a.row)] + 2 * kHeadUnits;
+        const char32_t* second = folded_.data() + starts_[size_t(b.row)] + 2 * kHeadUnits;
+        return std::lexicographical_compare(first, folded_.data() + starts_[size_t(a.row) + 1], second,
+                                            folded_.data() + starts_[size_t(b.row) + 1]);
+    }
+
+    static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
+
+    // Called as soon as a text is folded: it ends where the folded units do.
+    quint64 Head(size_t start, size_t skip) const {
+        quint64 head = 0;
+        for (size_t i = 0; i < kHeadUnits; ++i) {
+            const size_t at = start + skip + i;
+            head = head << kUnitBits | (at < folded_.size() ? quint64(folded_[at]) + 1 : 0);
+        }
+        return head;
+    }
+
+    void Fold(const QString& text) {
+        char16_t previous = 0;
+        for (const QChar unit : text) {
+            const char16_t code = unit.unicode();
+            char32_t character = code;
+            if (QChar::isLowSurrogate(code) && QChar::isHighSurrogate(previous))
+                character = QChar::surrogateToUcs4(previous, code);
+            if (character < 0x80)
+                folded_.push_back(character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character);
+            else
+                folded_.push_back(QChar::toCaseFolded(character));
+            previous = code;
+        }
+    }
+
+    std::vector<char32_t> folded_;
+    std::vector<size_t> starts_;  // row's first folded unit; one more for the end
+    std::vector<Row> rows_;
+};
+
+}  // namespace
 
 ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::max(1, columnCount)), headings_(std::max(1, columnCount)) {}
@@ -77,6 +174,37 @@ void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& 
         endInsertRows();
 }
 
+void ListBoxModel::AppendColumns(QList<QStringList> columns, const QList<int>& pictureOfRow,
+                                 const QList<QPixmap>& pictures) {
+    const qsizetype count = pictureOfRow.size();
+    if (count == 0)
+        return;
+    const int first = rowCount();
+    const bool wasEmpty = first == 0;
+    if (wasEmpty)
+        beginResetModel();
+    else
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    for (qsizetype column = 0; column < columns_.size(); ++column) {
+        QStringList given = column < columns.size() ? std::move(columns[column]) : QStringList();
+        given.resize(count);
+        if (wasEmpty)
+            columns_[column] = std::move(given);
+        else
+            columns_[column].append(std::move(given));
+    }
+    QList<int> numbers;
+    for (const QPixmap& picture : pictures)
+        numbers.append(pictureNumber(picture));
+    pictures_.reserve(first + count);
+    for (const int picture : pictureOfRow)
+        pictures_.append(numbers.value(picture, -1));
+    if (wasEmpty)
+        endResetModel();
+    else
+        endInsertRows();
+}
+
 void ListBoxModel::Remove(int row) {
     if (row < 0 || row >= rowCount())
         return;
@@ -129,14 +257,14 @@ void ListBoxModel::Sort(int column, const QCollator& collator) {
     if (count < 2 || column < 0 || column >= columns_.size())
         return;
     const QStringList& texts = columns_.at(column);
-    QList<int> order(count);
-    std::iota(order.begin(), order.end(), 0);
+    QList<int> order;
     if (collator.locale().language() == QLocale::C) {
-        // The C locale compares character codes directly; its sort keys would
-        // not ignore case as its comparison does.
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return collator.compare(texts.at(a), texts.at(b)) < 0; });
+        // The C locale's sort keys would not ignore case as its comparison
+        // does; folded texts order exactly as that comparison.
+        order = FoldedTexts(texts).Order();
     } else {
+        order.resize(count);
+        std::iota(order.begin(), order.end(), 0);
         QList<QCollatorSortKey> keys;
         keys.reserve(count);
         for (const QString& text : texts)

@@ -13,12 +13,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +74,39 @@ const QStringList kSwedishOrder = Rows(
     u"v2.0 beta#43|v10.0#44|x2y#5|x10y#4|zebra#20|Zurich#19|Zürich#18|Ångström#21|"
     u"Øre#23|Дом#35|日本#36"_s);
 
+// Every character of the first two planes (cased letters of other alphabets
+// live in the second), lone surrogates included, each as a text of its own.
+QStringList EveryCharacter() {
+    QStringList texts;
+    for (char32_t c = 0; c < 0x20000; ++c)
+        texts << QString::fromUcs4(&c, 1);
+    return texts;
+}
+
+// Random texts of letters that fold in unusual ways (ß, ſ, the Kelvin sign,
+// ligatures, dotted and dotless i, Greek finals), accents, digits, pairs of
+// surrogates with and without case, lone surrogates and empty texts, many
+// differing only in case.
+QStringList RandomTexts(quint32 seed) {
+    const QString pool =
+        u"aAbBzZ09 ._-éÉßẞſsSKkﬀﬃİıiIΣσςΩωÅåØøЖжДд日"_s + QChar(0xD801) + QChar(0xDC00) + QChar(0xDC28);
+    const QList<QString> pairs = {u"𐐀"_s, u"𐐨"_s, u"𝔄"_s, u"😀"_s, u"𞤀"_s, u"𞤢"_s};
+    QRandomGenerator random(seed);
+    QStringList texts;
+    for (int i = 0; i < 4000; ++i) {
+        QString text;
+        // Every other text long and of four letters, so that many share a long start.
+        const bool few = i % 2;
+        const int length = random.bounded(few ? 14 : 6);
+        for (int j = 0; j < length; ++j)
+            text += few                      ? QString(pool.at(random.bounded(4)))
+                    : random.bounded(5) == 0 ? pairs.at(random.bounded(int(pairs.size())))
+                                             : QString(pool.at(random.bounded(int(pool.size()))));
+        texts << text;
+    }
+    return texts;
+}
+
 }  // namespace
 
 class TestListOrder : public QObject {
@@ -81,6 +119,8 @@ private Q_SLOTS:
     void listSort();
     void mainWindowLists_data();
     void mainWindowLists();
+    void sameOrderAsCollator_data();
+    void sameOrderAsCollator();
 
 private:
     static void AddColumns();
@@ -148,6 +188,42 @@ void TestListOrder::mainWindowLists() {
         position.insert(h.AddEntry(category, names.at(i)), i);
     w = h.Restart();
     QCOMPARE(mapIds(w->PasswordListBox), expected);
+}
+
+void TestListOrder::sameOrderAsCollator_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("C, every character") << u"C"_s << EveryCharacter();
+    QTest::newRow("C, random texts 1") << u"C"_s << RandomTexts(1);
+    QTest::newRow("C, random texts 2") << u"C"_s << RandomTexts(2);
+    QTest::newRow("en_US, random texts") << u"en_US"_s << RandomTexts(3);
+    QTest::newRow("sv_SE, random texts") << u"sv_SE"_s << RandomTexts(4);
+}
+
+// The list sorts exactly as a stable sort comparing every pair with the
+// collator, equal texts in the order they came.
+void TestListOrder::sameOrderAsCollator() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    QLocale::setDefault(QLocale(locale));
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    QList<int> expected(texts.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return collator.compare(texts.at(a), texts.at(b)) < 0; });
+
+    ListBox list(2);
+    QList<QStringList> rows;
+    for (int i = 0; i < texts.size(); ++i)
+        rows << QStringList{texts.at(i), QString::number(i)};
+    list.AddRows(rows);
+    list.Sort();
+    QList<int> sorted;
+    for (int row = 0; row < list.ListCount(); ++row)
+        sorted << list.Cell(row, 1).toInt();
+    QCOMPARE(sorted, expected);
 }
 
 QTEST_MAIN(TestListOrder)
