@@ -1,7 +1,6 @@
 #include "data/EntryListing.h"
 
 #include "platform/Database.h"
-#include "platform/RecordSet.h"
 
 QString EntryListing::ListIndex() {
     return QStringLiteral(
@@ -17,14 +16,14 @@ QString EntryListing::CategoryQuery() {
         "WHERE P.CategoryID = C.ID AND P.CategoryID = ? ORDER BY P.ID");
 }
 
-std::optional<QList<EntryListing::Row>> EntryListing::Category(const QString& categoryId) {
-    auto rs = db_.SQLSelect(CategoryQuery(), {categoryId});
-    if (!rs || db_.Error())
+std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
+    Columns columns;
+    const bool ok = db_.SQLSelectEach(CategoryQuery(), {categoryId}, [&columns](const QueryRow& row) {
+        columns.ids.append(row.Text(0));
+        columns.descriptions.append(row.Text(1));
+        columns.secureCodes.append(row.Text(2));
+    });
+    if (!ok)
         return std::nullopt;
-    QList<Row> rows;
-    rows.reserve(rs->RowCount());
-    for (; !rs->IsEOF(); rs->MoveNext())
-        rows.append({rs->IdxField(1).StringValue(), rs->IdxField(2).StringValue(), rs->IdxField(3).StringValue()});
-    rs->Close();
-    return rows;
+    return columns;
 }

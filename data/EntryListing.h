@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,10 +14,12 @@ class Database;
 // reading its entries' fields and notes.
 class EntryListing {
 public:
-    struct Row {
-        QString id;  // the decimal digits of the entry's ID
-        QString description;
-        QString secureCode;
+    // Column by column, one item per entry: what a list fills from without
+    // a string list per row.
+    struct Columns {
+        QStringList ids;  // the decimal digits of each entry's ID
+        QStringList descriptions;
+        QStringList secureCodes;
     };
 
     explicit EntryListing(Database& db) : db_(db) {}
@@ -30,7 +33,7 @@ public:
 
     // The entries of the category, in ID order; none when the category does
     // not exist. nullopt when the query failed (the database's error says why).
-    [[nodiscard]] std::optional<QList<Row>> Category(const QString& categoryId);
+    [[nodiscard]] std::optional<Columns> Category(const QString& categoryId);
 
 private:
     Database& db_;

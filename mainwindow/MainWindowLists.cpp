@@ -98,20 +98,16 @@ void MainWindow::FillPasswordList(int selectIndex) {
     const int category = CategoryListBox->ListIndex();
     if (!db || category < 0)
         return;
-    const auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
+    auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
     if (!entries)
         return;
-    QList<QStringList> rows;
-    QList<QPixmap> pictures;
-    rows.reserve(entries->size());
-    pictures.reserve(entries->size());
-    const QPixmap document = document_16();
-    const QPixmap padlock = padlock_16();
-    for (const EntryListing::Row& entry : *entries) {
-        rows << QStringList{entry.description, entry.id};
-        pictures << (Globals::HasSecureCode(entry.secureCode) ? padlock : document);
-    }
-    PasswordListBox->AddRows(rows, pictures);
+    // Pictures by number: 0 a plain entry, 1 one behind a secure code.
+    QList<int> pictureOfRow;
+    pictureOfRow.reserve(entries->ids.size());
+    for (const QString& code : std::as_const(entries->secureCodes))
+        pictureOfRow.append(Globals::HasSecureCode(code) ? 1 : 0);
+    PasswordListBox->AddColumns({std::move(entries->descriptions), std::move(entries->ids)}, pictureOfRow,
+                                {document_16(), padlock_16()});
     PasswordListBox->Sort();
     SelectRow(PasswordListBox, selectIndex);
 }

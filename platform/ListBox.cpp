@@ -52,6 +52,13 @@ void ListBox::AddRows(const QList<QStringList>& rows, const QList<QPixmap>& pict
     lastIndex_ = rows_->rowCount() - 1;
 }
 
+void ListBox::AddColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures) {
+    if (pictureOfRow.isEmpty())
+        return;
+    rows_->AppendColumns(std::move(columns), pictureOfRow, pictures);
+    lastIndex_ = rows_->rowCount() - 1;
+}
+
 void ListBox::RemoveRow(int row) {
     rows_->Remove(row);
     if (lastIndex_ >= rows_->rowCount())

@@ -26,6 +26,10 @@ public:
     void AddRows(const QList<QStringList>& rows, const QPixmap& picture = QPixmap());
     // Rows with a picture each, by position.
     void AddRows(const QList<QStringList>& rows, const QList<QPixmap>& pictures);
+    // Rows given column by column (the quickest way to fill a long list), row
+    // r with the picture pictures[pictureOfRow[r]]; pictureOfRow has one item
+    // per row.
+    void AddColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
     void RemoveRow(int row);
     int ListCount() const;
     int LastIndex() const;  // the row added last, -1 when none

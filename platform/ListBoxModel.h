@@ -27,6 +27,10 @@ public:
     // Appends rows; missing cells are empty, extra cells are dropped. One
     // picture is every row's; otherwise pictures go with rows by position.
     void Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures);
+    // Appends rows given column by column (each column one cell per row;
+    // missing columns are empty), row r with pictures[pictureOfRow[r]] (none
+    // when out of range).
+    void AppendColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
     void Remove(int row);
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);

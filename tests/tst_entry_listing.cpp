@@ -20,16 +20,10 @@ struct Listed {
 };
 
 Listed List(Database& db, const QString& category) {
-    Listed listed;
-    const auto rows = EntryListing(db).Category(category);
-    if (!rows)
-        return listed;
-    for (const EntryListing::Row& row : *rows) {
-        listed.ids << row.id;
-        listed.descriptions << row.description;
-        listed.codes << row.secureCode;
-    }
-    return listed;
+    const auto columns = EntryListing(db).Category(category);
+    if (!columns)
+        return {};
+    return {columns->ids, columns->descriptions, columns->secureCodes};
 }
 
 }  // namespace
@@ -66,9 +60,19 @@ void TestEntryListing::init() {
     // category that no longer exists.
     const QString insert = u"INSERT INTO Passwords (ID, Description, SecureCode, CategoryID) VALUES (?, ?, ?, ?)"_s;
     const QList<QVariantList> entries = {
-        {7, u"zeta"_s, QVariant(), 1}, {3, u"alpha"_s, u""_s, 1},     {12, u"beta"_s, u"4711"_s, 1},
-        {5, u"gamma"_s, u" "_s, 1},    {9, u"delta"_s, 0, 1},         {4, u"bank"_s, u"x"_s, 2},
-        {8, u"orphan"_s, u""_s, 99},   {1, u"Zeta"_s, QVariant(), 1},
+        {7, u"zeta"_s, QVariant(), 1},
+        {3, u"alpha"_s, u""_s, 1},
+        {12, u"beta"_s, u"4711"_s, 1},
+        {5, u"gamma"_s, u" "_s, 1},
+        {9, u"delta"_s, 0, 1},
+        {4, u"bank"_s, u"x"_s, 2},
+        {8, u"orphan"_s, u""_s, 99},
+        {1, u"Zeta"_s, QVariant(), 1},
+        // Numbers and bytes, as another program may have stored them.
+        {20, 0.1, 1e20, 2},
+        {21, QByteArray("bytes"), -7, 2},
+        {22, 2.5e-8, 123.0, 2},
+        {23, qint64(1) << 40, QByteArray("\xc3\xa9"), 2},
     };
     for (const QVariantList& entry : entries)
         QVERIFY(db_->SQLExecute(insert, entry));
@@ -96,7 +100,20 @@ void TestEntryListing::listsOneExistingCategory() {
     QCOMPARE(mail.descriptions, (QStringList{u"Zeta"_s, u"alpha"_s, u"gamma"_s, u"zeta"_s, u"delta"_s, u"beta"_s}));
     QCOMPARE(mail.codes, (QStringList{u""_s, u""_s, u" "_s, u""_s, u"0"_s, u"4711"_s}));
 
-    QCOMPARE(List(*db_, u"2"_s).ids, QStringList{u"4"_s});
+    const Listed bank = List(*db_, u"2"_s);
+    QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s}));
+    // Read as a record set reads them.
+    QStringList descriptions;
+    QStringList codes;
+    auto read = db_->SQLSelect(EntryListing::CategoryQuery(), {u"2"_s});
+    QVERIFY(read);
+    for (; !read->IsEOF(); read->MoveNext()) {
+        descriptions << read->IdxField(2).StringValue();
+        codes << read->IdxField(3).StringValue();
+    }
+    QCOMPARE(bank.descriptions, descriptions);
+    QCOMPARE(bank.codes, codes);
+    QCOMPARE(bank.codes, (QStringList{u"x"_s, u"1.0e+20"_s, u"-7"_s, u"123.0"_s, u"é"_s}));
     QVERIFY(List(*db_, u"99"_s).ids.isEmpty());  // its category is gone
     QVERIFY(List(*db_, u"x"_s).ids.isEmpty());
 }
