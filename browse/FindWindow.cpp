@@ -182,12 +182,12 @@ void FindWindow::btnFind_Action() {
     Database* db = App::ConnectedDatabase();
     if (!db)
         return;
-    const std::optional<qint64> entries = EntrySearch(*db).CountEntries();
+    const std::optional<bool> entries = EntrySearch(*db).HasEntries();
     if (!entries) {
         App::Instance()->DisplayDatabaseError(false);
         return;
     }
-    if (*entries <= 0) {
+    if (!*entries) {
         Globals::ErrorMsg(QStringLiteral("There are no passwords to search."));
         return;
     }

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,8 @@ enum HitBit : int {
 const char* const kFunctionName = "brindlecove_find";
 constexpr int kFunctionArguments = 10;
 
-const char* const kCountEntries = "SELECT count(*) FROM Passwords";
+// Whether there is any entry at all, without counting them.
+const char* const kAnyEntry = "SELECT EXISTS (SELECT 1 FROM Passwords)";
 const char* const kCategoriesInOrder = "SELECT ID, Category FROM Categories ORDER BY ID";
 // The search runs once per entry (OFFSET keeps the inner select a step of
 // its own) and gives NULL, or what the results show of the entry.
@@ -53,7 +56,6 @@ struct Needle {
     bool caseSensitive = false;
     QString text;           // in capitals unless the search is case-sensitive
     std::string utf8;       // the same, as the column bytes are
-    bool ascii = true;      // utf8 holds only ASCII
     bool hasSpace = false;  // a whole word never holds a space
     bool hasLineEnd = false;
 };
@@ -66,8 +68,6 @@ Needle Prepare(const QString& searchText, FindOptions options) {
     needle.text = options.caseSensitive ? searchText : searchText.toUpper();
     const QByteArray bytes = needle.text.toUtf8();
     needle.utf8.assign(bytes.constData(), size_t(bytes.size()));
-    needle.ascii = std::all_of(needle.utf8.begin(), needle.utf8.end(),
-                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     needle.hasSpace = needle.text.contains(QLatin1Char(' '));
     needle.hasLineEnd = needle.text.contains(QLatin1Char(kItemSeparator));
     return needle;
@@ -149,35 +149,125 @@ std::u16string_view Utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
 }
 
-// Copies ASCII text in capitals; false (copy unusable) when the text holds
-// anything else. Eight bytes at a time: every text of every entry passes here.
-bool AsciiCapitals(std::string_view text, std::string& out) {
-    constexpr quint64 kHighBits = 0x8080808080808080ULL;
-    constexpr quint64 kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
+// Eight ASCII bytes in capitals.
+quint64 AsciiCapitals(quint64 word) {
     constexpr quint64 kFromA = 0x1F1F1F1F1F1F1F1FULL;    // 0x80 - 'a': the high bit from 'a' up
     constexpr quint64 kBeyondZ = 0x0505050505050505ULL;  // 0x80 - '{': the high bit from '{' up
-    out.resize(text.size());
-    const char* in = text.data();
-    char* to = out.data();
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    const quint64 small = (word + kFromA) & ~(word + kBeyondZ) & kHighBits;
+    return word - (small >> 2);  // 0x80 >> 2 is the distance from 'a' to 'A'
+}
+
+// What each character from U+0080 to U+FFFF becomes in capitals, in UTF-8,
+// taken from QString::toUpper itself (some become two or three characters:
+// "ß" is "SS"), so that capitals made here are exactly that function's.
+class CapitalsTable {
+public:
+    static const CapitalsTable& Instance() {
+        static const CapitalsTable table;
+        return table;
+    }
+    std::string_view Of(char32_t character) const {
+        const Entry& entry = entries_[character];
+        return {entry.bytes, entry.size};
+    }
+
+private:
+    struct Entry {
+        char bytes[15];
+        quint8 size;
+    };
+    CapitalsTable() : entries_(0x10000) {
+        for (char32_t character = 0x80; character < 0x10000; ++character) {
+            if (QChar::isSurrogate(character))
+                continue;
+            const QByteArray capitals = QString(QChar(character)).toUpper().toUtf8();
+            Entry& entry = entries_[character];
+            entry.size = quint8(std::min<qsizetype>(capitals.size(), sizeof entry.bytes));
+            std::memcpy(entry.bytes, capitals.constData(), entry.size);
+        }
+    }
+    std::vector<Entry> entries_;
+};
+
+// The character whose UTF-8 starts at text[at] (a byte from 0x80 up), and
+// its length; a length of 0 for anything but the shortest form of a
+// character (surrogates and bytes that start nothing included).
+char32_t DecodeUtf8(std::string_view text, size_t at, size_t& length) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const auto follows = [&](size_t i) { return at + i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    length = 0;
+    const unsigned char lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF && follows(1)) {
+        length = 2;
+        return char32_t(lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    }
+    if (lead >= 0xE0 && lead <= 0xEF && follows(1) && follows(2)) {
+        const char32_t character = char32_t(lead & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        if (character >= 0x800 && !QChar::isSurrogate(character))
+            length = 3;
+        return character;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4 && follows(1) && follows(2) && follows(3)) {
+        const char32_t character = char32_t(lead & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 |
+                                   char32_t(byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+        if (character >= 0x10000 && character <= 0x10FFFF)
+            length = 4;
+        return character;
+    }
+    return 0;
+}
+
+// Capitals of UTF-8 text in UTF-8, exactly as QString::toUpper makes them,
+// written to `buffer`: ASCII eight bytes at a time (every text of every entry
+// passes here), other characters from the table. nullopt for text that is
+// not valid UTF-8.
+std::optional<std::string_view> Utf8Capitals(std::string_view text, std::string& buffer) {
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    // No character has capitals more than three times as long as itself.
+    if (buffer.size() < 3 * text.size())
+        buffer.resize(3 * text.size());
+    char* const start = buffer.data();
+    char* to = start;
+    const char* const in = text.data();
     const size_t size = text.size();
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, in + i, 8);
-        if (word & kHighBits)
-            return false;
-        const quint64 seven = word & kLowSeven;
-        const quint64 small = (seven + kFromA) & ~(seven + kBeyondZ) & kHighBits;
-        word -= small >> 2;  // 0x80 >> 2 is the distance from 'a' to 'A'
-        std::memcpy(to + i, &word, 8);
+    size_t at = 0;
+    while (at < size) {
+        if (at + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, in + at, 8);
+            if (!(word & kHighBits)) {
+                word = AsciiCapitals(word);
+                std::memcpy(to, &word, 8);
+                to += 8;
+                at += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(in[at]);
+        if (byte < 0x80) {
+            *to++ = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+            ++at;
+            continue;
+        }
+        size_t length = 0;
+        const char32_t character = DecodeUtf8(text, at, length);
+        if (length == 0)
+            return std::nullopt;
+        std::string_view capitals;
+        std::string beyond;
+        if (character < 0x10000) {
+            capitals = CapitalsTable::Instance().Of(character);
+        } else {
+            const char32_t single[] = {character};
+            beyond = QString::fromUcs4(single, 1).toUpper().toStdString();
+            capitals = beyond;
+        }
+        std::memcpy(to, capitals.data(), capitals.size());
+        to += capitals.size();
+        at += length;
     }
-    for (; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c >= 0x80)
-            return false;
-        to[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-    }
-    return true;
+    return std::string_view(start, size_t(to - start));
 }
 
 bool MatchesText(std::string_view text, const Needle& needle, std::string& scratch) {
@@ -185,9 +275,11 @@ bool MatchesText(std::string_view text, const Needle& needle, std::string& scrat
         return false;
     if (needle.caseSensitive)
         return Holds(text, std::string_view(needle.utf8), needle.wholeWord);
-    // Capitals of ASCII text are ASCII, so the common case needs no Unicode.
-    if (AsciiCapitals(text, scratch))
-        return needle.ascii && Holds(std::string_view(scratch), std::string_view(needle.utf8), needle.wholeWord);
+    // UTF-8 is searched as it is: a needle of whole characters is only ever
+    // found at the start of a character.
+    if (const auto capitals = Utf8Capitals(text, scratch))
+        return Holds(*capitals, std::string_view(needle.utf8), needle.wholeWord);
+    // Text that is not valid UTF-8 is read as QString reads it.
     const QString capitals = QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper();
     return Holds(Utf16(capitals), Utf16(needle.text), needle.wholeWord);
 }
@@ -451,13 +543,13 @@ void AddHits(const FoundEntry& entry, qint64 categoryID, const QString& category
 
 }  // namespace
 
-std::optional<qint64> EntrySearch::CountEntries() {
-    auto rs = db_.SQLSelect(QString::fromLatin1(kCountEntries));
+std::optional<bool> EntrySearch::HasEntries() {
+    auto rs = db_.SQLSelect(QString::fromLatin1(kAnyEntry));
     if (!rs || db_.Error() || rs->IsEOF())
         return std::nullopt;
-    const qint64 count = rs->IdxField(1).IntegerValue();
+    const bool any = rs->IdxField(1).IntegerValue() != 0;
     rs->Close();
-    return count;
+    return any;
 }
 
 std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions options) {

@@ -42,8 +42,8 @@ class EntrySearch {
 public:
     explicit EntrySearch(Database& db) : db_(db) {}
 
-    // Number of entries; nullopt when counting failed (db.Error() tells why).
-    [[nodiscard]] std::optional<qint64> CountEntries();
+    // Whether there is any entry; nullopt when the query failed (db.Error() tells why).
+    [[nodiscard]] std::optional<bool> HasEntries();
 
     // Every hit of the search text (used as given; callers trim it). An empty
     // text finds nothing. nullopt when a query failed (db.Error() tells why).

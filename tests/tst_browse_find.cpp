@@ -26,8 +26,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -43,6 +46,34 @@ QStringList Rows(const ListBox* list) {
     return rows;
 }
 
+// Random texts of characters whose capitals are unusual: longer than
+// themselves ("ß" is "SS", "ﬃ" is "FFI"), ASCII from beyond ASCII ("ı",
+// "ſ"), pairs of surrogates, combining marks and final sigma among plain
+// letters, words split by spaces and line ends.
+QString RandomText(QRandomGenerator& random, int length) {
+    static const QStringList pieces = {
+        u"a"_s, u"s"_s, u"S"_s, u"f"_s, u"i"_s, u"I"_s, u"n"_s,       u"j"_s, u"ß"_s, u"ẞ"_s,
+        u"ﬀ"_s, u"ﬃ"_s, u"ﬅ"_s, u"ı"_s, u"İ"_s, u"ſ"_s, u"ŉ"_s,       u"ǰ"_s, u"ΐ"_s, u"σ"_s,
+        u"ς"_s, u"Σ"_s, u"ж"_s, u"Ж"_s, u"é"_s, u"É"_s, u"e\u0301"_s, u"𐐨"_s, u"𐐀"_s, u"😀"_s,
+        u"ǅ"_s, u"ﬓ"_s, u"Ω"_s, u"ω"_s, u" "_s, u" "_s, u"\n"_s,      u"K"_s, u"k"_s, u"日"_s,
+    };
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += pieces.at(random.bounded(int(pieces.size())));
+    return text;
+}
+
+// Whether the search finds the text, by the rule spelled out on whole
+// strings: both in capitals unless the case counts, and as a whole word only
+// between spaces or the ends.
+bool FoundByRule(const QString& text, const QString& search, bool whole, bool caseSensitive) {
+    const QString haystack = caseSensitive ? text : text.toUpper();
+    const QString needle = caseSensitive ? search : search.toUpper();
+    if (!whole)
+        return haystack.contains(needle);
+    return haystack.split(u' ').contains(needle);
+}
+
 void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 }  // namespace
@@ -56,6 +87,8 @@ private Q_SLOTS:
 
     void matching_data();
     void matching();
+    void capitalsMatchAsTextInCapitals_data();
+    void capitalsMatchAsTextInCapitals();
     void resultsComeInCategoryEntryAndColumnOrder();
     void maskedValuesAreNeitherSearchedNorShown();
     void secureCodeEntriesAreFoundByDescriptionOnly();
@@ -187,6 +220,53 @@ void TestBrowseFind::matching() {
     if (found) {
         QCOMPARE(int(hits.first().column), int(FindColumn::Notes));
         QCOMPARE(hits.first().text, notes);
+    }
+}
+
+void TestBrowseFind::capitalsMatchAsTextInCapitals_data() {
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::newRow("any case") << false << false;
+    QTest::newRow("any case, whole word") << true << false;
+    QTest::newRow("case-sensitive") << false << true;
+}
+
+// Random notes searched for pieces of one another and for their capitals
+// and small letters: found exactly where the rule finds them.
+void TestBrowseFind::capitalsMatchAsTextInCapitals() {
+    QFETCH(bool, whole);
+    QFETCH(bool, caseSensitive);
+    QRandomGenerator random(2212);
+    const qint64 category = h->AddCategory(u"Random"_s);
+    QList<qint64> ids;
+    QStringList notes;
+    for (int i = 0; i < 150; ++i) {
+        MainWindowHarness::Entry entry;
+        entry.description = u"-"_s;
+        entry.notes = RandomText(random, 1 + random.bounded(12));
+        ids << h->AddEntry(category, entry);
+        notes << entry.notes;
+    }
+    QStringList searches = {u"SS"_s, u"ss"_s, u"FFI"_s, u"I"_s, u"S"_s, u"ʼN"_s, u"J"_s, u"Σ"_s, u"ß"_s};
+    for (int i = 0; i < 60; ++i) {
+        // Whole characters: a search never holds half of a pair of surrogates.
+        const QList<uint> characters = notes.at(random.bounded(int(notes.size()))).toUcs4();
+        const QList<uint> part = characters.mid(random.bounded(int(characters.size())), 1 + random.bounded(4));
+        const QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size());
+        searches << piece << piece.toUpper() << piece.toLower();
+    }
+    for (const QString& search : std::as_const(searches)) {
+        if (search.trimmed().isEmpty() || search.contains(u'\n'))
+            continue;
+        QList<qint64> expected;
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            if (FoundByRule(notes.at(i), search, whole, caseSensitive))
+                expected << ids.at(i);
+        QList<qint64> found;
+        for (const FindHit& hit : Hits(search, {whole, caseSensitive}))
+            if (hit.column == FindColumn::Notes)
+                found << hit.entryID;
+        QVERIFY2(found == expected, qPrintable(u"searching for \"%1\""_s.arg(search)));
     }
 }
 
