@@ -4,10 +4,10 @@
 #include "core/Globals.h"
 #include "data/Entry.h"
 #include "platform/Desktop.h"
+#include "platform/KeyboardContextMenu.h"
 #include "platform/ListBox.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -128,8 +128,10 @@ void DeletedViewWindow::ConnectEvents() {
     connect(btnCancel, &QPushButton::clicked, this, &DeletedViewWindow::btnCancel_Action);
     connect(btnOpen, &QPushButton::clicked, this, &DeletedViewWindow::btnOpen_Action);
     for (QWidget* field : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edFile),
-                           static_cast<QWidget*>(edNotes), static_cast<QWidget*>(edCmd)})
+                           static_cast<QWidget*>(edNotes), static_cast<QWidget*>(edCmd)}) {
         field->setContextMenuPolicy(Qt::CustomContextMenu);
+        KeyboardContextMenu::Enable(field);
+    }
     connect(edDescription, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::edDescription_MouseDown);
     connect(edCmd, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::edCmd_MouseDown);
     connect(edFile, &QWidget::customContextMenuRequested, this, &DeletedViewWindow::PopUpFileMenu);
@@ -159,9 +161,11 @@ void DeletedViewWindow::ShowModal() {
 
 void DeletedViewWindow::btnCancel_Action() { close(); }
 
-void DeletedViewWindow::edDescription_MouseDown() { App::Instance()->ShowEditMenu(); }
+void DeletedViewWindow::edDescription_MouseDown(const QPoint& at) {
+    App::Instance()->ShowEditMenu(edDescription->mapToGlobal(at));
+}
 
-void DeletedViewWindow::edCmd_MouseDown() { App::Instance()->ShowEditMenu(); }
+void DeletedViewWindow::edCmd_MouseDown(const QPoint& at) { App::Instance()->ShowEditMenu(edCmd->mapToGlobal(at)); }
 
 void DeletedViewWindow::btnOpen_Action() {
     const QString path = edFile->text();
@@ -198,16 +202,18 @@ void DeletedViewWindow::edCmd_DropObject(const QString& path) {
         edCmd->setText(path);
 }
 
-void DeletedViewWindow::PopUpFileMenu() {
+void DeletedViewWindow::PopUpFileMenu(const QPoint& at) {
     const auto menu = std::make_unique<QMenu>(this);
+    menu->setAccessibleName(QStringLiteral("File"));
     edFile_ConstructContextualMenu(menu.get());
-    edFile_ContextualMenuAction(menu->exec(QCursor::pos()));
+    edFile_ContextualMenuAction(menu->exec(edFile->mapToGlobal(at)));
 }
 
-void DeletedViewWindow::PopUpNotesMenu() {
+void DeletedViewWindow::PopUpNotesMenu(const QPoint& at) {
     const auto menu = std::make_unique<QMenu>(this);
+    menu->setAccessibleName(QStringLiteral("Notes"));
     edNotes_ConstructContextualMenu(menu.get());
-    edNotes_ContextualMenuAction(menu->exec(QCursor::pos()));
+    edNotes_ContextualMenuAction(menu->exec(edNotes->viewport()->mapToGlobal(at)));
 }
 
 bool DeletedViewWindow::eventFilter(QObject* watched, QEvent* event) {

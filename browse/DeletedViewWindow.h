@@ -42,14 +42,14 @@ public:
     QLineEdit* edCmd;
 
     void btnCancel_Action();
-    void edDescription_MouseDown();
+    void edDescription_MouseDown(const QPoint& at);
     void btnOpen_Action();
     void edFile_ContextualMenuAction(QAction* item);
     void edFile_ConstructContextualMenu(QMenu* base);
     void edNotes_ContextualMenuAction(QAction* item);
     void edNotes_ConstructContextualMenu(QMenu* base);
     void edCmd_DropObject(const QString& path);
-    void edCmd_MouseDown();
+    void edCmd_MouseDown(const QPoint& at);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +59,7 @@ private:
     DeletedViewWindow();
     void BuildLayout();
     void ConnectEvents();
-    void PopUpFileMenu();
-    void PopUpNotesMenu();
+    // The menus open at `at`, in the field's coordinates (its viewport's for the notes).
+    void PopUpFileMenu(const QPoint& at);
+    void PopUpNotesMenu(const QPoint& at);
 };

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/KeyPress.h"
+#include "platform/KeyboardContextMenu.h"
 #include "platform/ListBox.h"
 
 #include <QCheckBox>
@@ -128,6 +129,7 @@ void FindWindow::ConnectEvents() {
     connect(edFind, &QLineEdit::textChanged, this, &FindWindow::edFind_TextChange);
     connect(edFind, &QLineEdit::returnPressed, this, &FindWindow::edFind_KeyDown);
     edFind->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeyboardContextMenu::Enable(edFind);
     connect(edFind, &QWidget::customContextMenuRequested, this, &FindWindow::edFind_MouseDown);
     connect(btnFind, &QPushButton::clicked, this, &FindWindow::btnFind_Action);
     connect(btnGoTo, &QPushButton::clicked, this, &FindWindow::btnGoTo_Action);
@@ -176,7 +178,9 @@ void FindWindow::edFind_TextChange() { btnFind->setEnabled(!edFind->text().isEmp
 
 void FindWindow::edFind_KeyDown() { btnFind->click(); }
 
-void FindWindow::edFind_MouseDown() { App::Instance()->ShowEditMenu(); }
+void FindWindow::edFind_MouseDown(const QPoint& at) {
+    App::Instance()->ShowEditMenu(KeyboardContextMenu::GlobalPosition(edFind, at));
+}
 
 void FindWindow::btnFind_Action() {
     Database* db = App::ConnectedDatabase();

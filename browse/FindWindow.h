@@ -40,7 +40,7 @@ public:
 
     void edFind_TextChange();
     void edFind_KeyDown();
-    void edFind_MouseDown();
+    void edFind_MouseDown(const QPoint& at);
     void btnFind_Action();
     void btnGoTo_Action();
     void btnClose_Action();

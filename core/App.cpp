@@ -419,9 +419,11 @@ void App::ShowAndFillMainWindow() {
     WasClosed = false;
 }
 
-void App::ShowEditMenu() {
+void App::ShowEditMenu() { ShowEditMenu(QCursor::pos()); }
+
+void App::ShowEditMenu(const QPoint& at) {
     if (QMenu* menu = EditMenu())
-        menu->popup(QCursor::pos());
+        menu->popup(at);
 }
 
 void App::Quit() {

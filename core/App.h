@@ -4,6 +4,7 @@
 #include "platform/DatabaseLock.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -76,6 +77,7 @@ public:
     void ShowAndFillMainWindow();
     void ShowLogIn(bool startup);
     void ShowEditMenu();
+    void ShowEditMenu(const QPoint& at);  // at a point of the screen
 
     // The one way out: saves the main window, closes the database, empties
     // the clipboard when asked, ends every modal loop and the event loop.

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/SingleLineValidator.h"
+#include "platform/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,9 +131,10 @@ void DialogBase::ReturnPushes(QLineEdit* field, QPushButton* button) {
 
 void DialogBase::UseEditMenu(QWidget* widget) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [] {
+    KeyboardContextMenu::Enable(widget);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [widget](const QPoint& at) {
         if (App* app = App::Instance())
-            app->ShowEditMenu();
+            app->ShowEditMenu(KeyboardContextMenu::GlobalPosition(widget, at));
     });
 }
 

@@ -65,7 +65,8 @@ public:
     // Return (or Enter) in the field pushes the button; elsewhere in the dialog it does not.
     static void ReturnPushes(QLineEdit* field, QPushButton* button);
     // A right-click in the widget pops up the Edit menu instead of the
-    // widget's own menu, as in every text field of the program.
+    // widget's own menu, as in every text field of the program; the Menu key
+    // and Shift+F10 pop it up at the text cursor.
     static void UseEditMenu(QWidget* widget);
     // Puts label and field on one row of a grid; the label's text (without its
     // colon) becomes the field's accessible name and the label its buddy.

@@ -124,6 +124,8 @@ QMenu* MenuBar1::AddMenu(const QString& name, const QString& text) {
     auto* menu = new QMenu(text);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
+    // Spoken when the menu opens as a context menu, away from the bar.
+    menu->setAccessibleName(QString(text).remove(QLatin1Char('&')));
     menus << menu;
     return menu;
 }

@@ -233,7 +233,7 @@ void PasswordWindow::ConnectEvents() {
         const QModelIndex index = Listbox1->indexAt(position);
         if (index.isValid())
             Listbox1->SetListIndex(index.row());
-        Listbox1_ContextMenu();
+        Listbox1_ContextMenu(Listbox1->viewport()->mapToGlobal(position));
         return true;
     };
     Listbox1->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -388,9 +388,10 @@ void PasswordWindow::Listbox1_CellClick(int row) {
     cbMask->setChecked(masked);
 }
 
-void PasswordWindow::Listbox1_ContextMenu() {
+void PasswordWindow::Listbox1_ContextMenu(const QPoint& at) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("FieldContextMenu"));
+    menu.setAccessibleName(QStringLiteral("Field"));
     const bool hasRows = Listbox1->ListCount() > 0;
     const int row = Listbox1->ListIndex();
     for (const QString& caption : {QStringLiteral("Copy to clipboard"), QStringLiteral("Delete")}) {
@@ -401,7 +402,7 @@ void PasswordWindow::Listbox1_ContextMenu() {
     QAction* openUrl = menu.addAction(QStringLiteral("Open URL"));
     openUrl->setObjectName(QStringLiteral("Open URL"));
     openUrl->setEnabled(row < 0 || Listbox1->Cell(row, 0).toUpper() == QLatin1String("URL"));
-    if (QAction* chosen = menu.exec(QCursor::pos()))
+    if (QAction* chosen = menu.exec(at))
         Listbox1_ContextualMenuAction(chosen->objectName());
 }
 

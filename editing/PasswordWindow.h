@@ -72,7 +72,7 @@ public:
     void btnMake_Action();
     void Listbox1_CellClick(int row);
     // The list's context menu: "Copy to clipboard", "Delete", "Open URL".
-    void Listbox1_ContextMenu();
+    void Listbox1_ContextMenu(const QPoint& at);
     void Listbox1_ContextualMenuAction(const QString& item);
     bool edFieldValue_KeyDown(QKeyEvent* event);
     void cbMask_Action();

@@ -174,8 +174,9 @@ public:
     // The entry context menu for the current entry; the caller owns it.
     // Its items carry their role in data(): see EntryMenuRole.
     QMenu* BuildEntryContextMenu();
-    // Runs the item chosen in the entry context menu (nullptr: nothing chosen).
-    void EntryContextMenuAction(QAction* chosen);
+    // Runs the item chosen in the entry context menu (nullptr: nothing
+    // chosen), which was shown at the screen point `at`.
+    void EntryContextMenuAction(QAction* chosen, const QPoint& at);
 
     // Roles of the entry context menu's items; a field item's role is its
     // field position (0 and up).
@@ -202,7 +203,7 @@ private:
     void FillPasswordList(int selectIndex);
     void ShowCategoryEntries(int selectIndex);
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
-    void PopUpAtMouse(QMenu* menu);
+    void PopUpAt(QMenu* menu, const QPoint& at);
     void SelectRowUnderMouse(ListBox* list, const QPoint& at);
     void RestoreCategoryWidth();
     QAction* Item(const char* name) const;

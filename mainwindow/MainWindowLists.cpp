@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -173,14 +172,15 @@ bool MainWindow::CategoryListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(
 
 bool MainWindow::PasswordListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(PasswordListBox, event); }
 
-void MainWindow::PopUpAtMouse(QMenu* menu) {
+void MainWindow::PopUpAt(QMenu* menu, const QPoint& at) {
     if (menu)
-        menu->exec(QCursor::pos());
+        menu->exec(at);
 }
 
 // A context click on a row makes it the current row before any menu shows,
 // so the menu's commands work on the highlighted row. A row that is already
-// current keeps the rest of a multiple selection.
+// current keeps the rest of a multiple selection. The Menu key and Shift+F10
+// come as a context click on the current row, so the menus open there.
 void MainWindow::SelectRowUnderMouse(ListBox* list, const QPoint& at) {
     const int row = list->indexAt(at).row();
     if (row >= 0 && row != list->ListIndex())
@@ -191,7 +191,7 @@ bool MainWindow::CategoryListBox_MouseDown(const QPoint& at, bool contextual) {
     if (contextual) {
         SelectRowUnderMouse(CategoryListBox, at);
         HandleMenuStatus();
-        PopUpAtMouse(FileMenu());
+        PopUpAt(FileMenu(), CategoryListBox->viewport()->mapToGlobal(at));
     }
     return false;
 }
@@ -201,7 +201,8 @@ bool MainWindow::PasswordListBox_MouseDown(const QPoint& at, bool contextual) {
         return false;
     SelectRowUnderMouse(PasswordListBox, at);
     const std::unique_ptr<QMenu> menu(BuildEntryContextMenu());
-    EntryContextMenuAction(menu->exec(QCursor::pos()));
+    const QPoint where = PasswordListBox->viewport()->mapToGlobal(at);
+    EntryContextMenuAction(menu->exec(where), where);
     return false;
 }
 
@@ -212,6 +213,8 @@ QColor MainWindow::PasswordListBox_RowBackground(int row) const {
 QMenu* MainWindow::BuildEntryContextMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("EntryContextMenu"));
+    // A pop-up has no title a screen reader could speak instead.
+    menu->setAccessibleName(QStringLiteral("Copy to clipboard"));
     // Taller than the screen, the menu scrolls instead of spreading into columns.
     menu->setStyle(new ScrollableMenuStyle(menu));
     const bool hasRows = PasswordListBox->ListCount() > 0;
@@ -245,13 +248,13 @@ QMenu* MainWindow::BuildEntryContextMenu() {
 
 // Items are told apart by their place in the menu, never by their text, so
 // a field named "Notes" or "Menu commands..." copies that field.
-void MainWindow::EntryContextMenuAction(QAction* chosen) {
+void MainWindow::EntryContextMenuAction(QAction* chosen, const QPoint& at) {
     if (!chosen || !chosen->data().isValid())
         return;
     const int role = chosen->data().toInt();
     if (role == MenuCommandsItem) {
         HandleMenuStatus();
-        PopUpAtMouse(PasswordMenu());
+        PopUpAt(PasswordMenu(), at);
     } else if (role == NotesItem) {
         CopyFieldToClipboard(QStringLiteral("Notes"));
     } else if (role == LaunchFileItem) {

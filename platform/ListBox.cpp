@@ -1,8 +1,10 @@
 #include "platform/ListBox.h"
 
+#include "platform/KeyboardContextMenu.h"
 #include "platform/ListBoxModel.h"
 
 #include <QCollator>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@ ListBox::ListBox(int columnCount, QWidget* parent) : QTreeView(parent), rows_(ne
     header()->setSortIndicatorShown(false);
     SetColumnWidths(QStringLiteral("100%"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::Change);
+    KeyboardContextMenu::Enable(this);
 }
 
 void ListBox::DeleteAllRows() {
@@ -225,6 +228,13 @@ void ListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
 }
 
 bool ListBox::viewportEvent(QEvent* event) {
+    // The Menu key or Shift+F10: a context click on the selected row.
+    if (event->type() == QEvent::ContextMenu && MouseDownHandler &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        MouseDownHandler(static_cast<QContextMenuEvent*>(event)->pos(), true);
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QTreeView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);

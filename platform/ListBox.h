@@ -66,7 +66,8 @@ public:
     // A key press reaches this first; true consumes it.
     std::function<bool(QKeyEvent*)> KeyDownHandler;
     // A mouse press reaches this first (local coordinates, whether it is a
-    // context click); true consumes it.
+    // context click); true consumes it. The Menu key and Shift+F10 come here
+    // as a context click on the selected row (none selected: outside every row).
     std::function<bool(const QPoint&, bool contextual)> MouseDownHandler;
     // Background of a row; an invalid colour keeps the default painting.
     std::function<QColor(int row)> RowBackground;

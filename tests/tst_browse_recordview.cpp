@@ -15,6 +15,7 @@
 #include "browse/DeletedViewWindow.h"
 #include "data/Entry.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void descriptionAndCommandsShowTheEditMenu_data();
     void descriptionAndCommandsShowTheEditMenu();
     void escapeCloses();
+    void menusOpenFromTheKeyboard_data();
+    void menusOpenFromTheKeyboard();
     void droppedFileReplacesTheCommandsShown();
 
 private:
@@ -242,6 +245,54 @@ void TestBrowseRecordView::droppedFileReplacesTheCommandsShown() {
     }));
     DeletedViewWindow::ShowEntry(Sample());
     QCOMPARE(afterDrop, QStringLiteral("/tmp/tool.sh"));
+}
+
+// Shift+F10 in a field opens its menu over the field, as a right-click does,
+// under a name a screen reader speaks.
+void TestBrowseRecordView::menusOpenFromTheKeyboard_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("description") << "edDescription"
+                                 << "Edit";
+    QTest::newRow("commands") << "edCmd"
+                              << "Edit";
+    QTest::newRow("file") << "edFile"
+                          << "File";
+    QTest::newRow("notes") << "edNotes"
+                           << "Notes";
+}
+
+void TestBrowseRecordView::menusOpenFromTheKeyboard() {
+    QFETCH(QString, field);
+    QFETCH(QString, spoken);
+    QString heard;
+    bool overTheField = false;
+    QRect fieldOnScreen;
+    driver->QueueMenuStep([&](QMenu* menu) -> QAction* {
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu))
+            heard = face->text(QAccessible::Name);
+        overTheField = fieldOnScreen.contains(menu->pos());
+        return nullptr;
+    });
+    bool answered = false;
+    Seen seen;
+    driver->QueueHandler(Inspect(&seen, [&](DeletedViewWindow* view) {
+        auto* widget = view->findChild<QWidget*>(field);
+        fieldOnScreen = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        view->activateWindow();
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+        // The Edit menu pops up without waiting; the others wait for their answer.
+        answered = QTest::qWaitFor([&] { return !driver->MenusLeft(); });
+        if (QWidget* open = QApplication::activePopupWidget())
+            open->close();
+    }));
+
+    DeletedViewWindow::ShowEntry(Sample());
+
+    QVERIFY(answered);
+    QCOMPARE(heard, spoken);
+    QVERIFY(overTheField);
 }
 
 QTEST_MAIN(TestBrowseRecordView)

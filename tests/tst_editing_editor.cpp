@@ -87,6 +87,7 @@ private Q_SLOTS:
     void fieldListButtons();
     void fieldListMenu_data();
     void fieldListMenu();
+    void fieldListMenuFromTheKeyboard();
     void descriptionIsRequired();
     void revealFollowsThePreference();
     void secureCodeQuestion();
@@ -698,6 +699,38 @@ void TestEditingEditor::maskedValuesAreOffTheAccessibilityBus() {
     QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("PIN\nUsername\nPassword"));
     QCOMPARE(h->Value("Passwords", id, "FieldValue"), QStringLiteral("4711-typed\nanna\ns3cret-loaded"));
     QCOMPARE(h->Value("Passwords", id, "FieldMask"), QStringLiteral("True\nFalse\nTrue"));
+}
+
+// Shift+F10 opens the field menu on the selected row; Return on its first
+// item copies that field.
+void TestEditingEditor::fieldListMenuFromTheKeyboard() {
+    PasswordWindow* editor = PasswordWindow::Instance();
+    AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
+    AddField(editor, QStringLiteral("PIN"), QStringLiteral("4711"), true);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->Listbox1->SetListIndex(1);
+    editor->Listbox1->setFocus();
+    const QPoint rowMiddle = editor->Listbox1->viewport()->mapToGlobal(editor->Listbox1->RowRect(1).center());
+    QPoint shownAt;
+    QString heard;
+    driver->QueueMenuStep([&](QMenu* menu) -> QAction* {
+        shownAt = menu->pos();
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu))
+            heard = face->text(QAccessible::Name);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return nullptr;
+    });
+    QTest::keyClick(editor->Listbox1, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(!driver->MenusLeft());
+
+    QCOMPARE(shownAt, rowMiddle);
+    QCOMPARE(heard, QStringLiteral("Field"));
+    QCOMPARE(editor->Listbox1->ListIndex(), 1);
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("4711"));
+    delete editor;
 }
 
 QTEST_MAIN(TestEditingEditor)

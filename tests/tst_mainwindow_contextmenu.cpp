@@ -13,6 +13,7 @@
 #include "core/MenuBar1.h"
 #include "security/SecureCodeWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -53,6 +54,9 @@ private slots:
     void categoryMenuIsTheFileMenu();
     void contextClickSelectsTheRowFirst();
     void menuOfManyFields();
+    void keysOpenTheMenuOnTheSelectedRow_data();
+    void keysOpenTheMenuOnTheSelectedRow();
+    void shiftF10CopiesAPassword();
 
 private:
     // Right-clicks the entry list's first row.
@@ -357,6 +361,113 @@ void TestMainWindowContextMenu::menuOfManyFields() {
     QVERIFY(menu->height() <= menu->screen()->availableGeometry().height());
     QVERIFY(menu->width() < menu->screen()->availableGeometry().width() / 2);  // one column
     menu->close();
+}
+
+// The Menu key and Shift+F10 open a list's menu as a right-click on its
+// selected row does: over that row, with the selection as it was. While it
+// shows, an accessibility client finds it as a pop-up menu with a name and
+// its items.
+void TestMainWindowContextMenu::keysOpenTheMenuOnTheSelectedRow_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");  // selected before the key; -1: none
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("spoken");
+    const QKeyCombination shiftF10(Qt::ShiftModifier, Qt::Key_F10), menuKey(Qt::Key_Menu);
+    QTest::newRow("Shift+F10, entries") << "PasswordListBox" << 1 << shiftF10 << "EntryContextMenu"
+                                        << "Copy to clipboard";
+    QTest::newRow("Menu key, entries") << "PasswordListBox" << 1 << menuKey << "EntryContextMenu"
+                                       << "Copy to clipboard";
+    QTest::newRow("Menu key, no entry selected") << "PasswordListBox" << -1 << menuKey << "EntryContextMenu"
+                                                 << "Copy to clipboard";
+    QTest::newRow("Shift+F10, categories") << "CategoryListBox" << 1 << shiftF10 << "FileMenu"
+                                           << "File";
+    QTest::newRow("Menu key, categories") << "CategoryListBox" << 1 << menuKey << "FileMenu"
+                                          << "File";
+}
+
+void TestMainWindowContextMenu::keysOpenTheMenuOnTheSelectedRow() {
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, menu);
+    QFETCH(QString, spoken);
+    h->AddEntry(category, QStringLiteral("Zed"));
+    h->AddEntry(h->AddCategory(QStringLiteral("Zoo")), QStringLiteral("Ape"));
+    // High on the screen, so that no menu has to move up to fit.
+    w->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    w->UpdateLists(list == QLatin1String("CategoryListBox") ? row : 0,
+                   list == QLatin1String("PasswordListBox") ? row : 0);
+    auto* listBox = w->findChild<ListBox*>(list);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    listBox->setFocus();
+    QTRY_VERIFY(listBox->hasFocus());
+    const QPoint rowMiddle = row < 0 ? QPoint() : listBox->viewport()->mapToGlobal(listBox->RowRect(row).center());
+
+    ModalDriver driver;
+    QString shownName;
+    QPoint shownAt;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString accessibleName;
+    bool itemsNamed = false;
+    bool hasParent = false;
+    driver.QueueMenuStep([&](QMenu* popUp) -> QAction* {
+        shownName = popUp->objectName();
+        shownAt = popUp->pos();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(popUp);
+        if (!face)
+            return nullptr;
+        role = face->role();
+        accessibleName = face->text(QAccessible::Name);
+        hasParent = face->parent() != nullptr;
+        itemsNamed = face->childCount() == popUp->actions().size();
+        for (int i = 0; itemsNamed && i < face->childCount(); ++i)
+            itemsNamed = popUp->actions().at(i)->isSeparator() ||
+                         face->child(i)->text(QAccessible::Name) == popUp->actions().at(i)->text().remove(u'&');
+        return nullptr;
+    });
+    QTest::keyClick(listBox, key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(!driver.MenusLeft());
+
+    QCOMPARE(shownName, menu);
+    QCOMPARE(listBox->ListIndex(), row);
+    if (row >= 0)
+        QCOMPARE(shownAt, rowMiddle);
+    QCOMPARE(role, QAccessible::PopupMenu);
+    QCOMPARE(accessibleName, spoken);
+    QVERIFY(itemsNamed);
+    QVERIFY(hasParent);
+    // One key, one menu (X11 also sends a context-menu event of its own for the Menu key).
+    QCOMPARE(driver.menusSeen.size(), 1);
+}
+
+// Keyboard alone: Shift+F10 on the entry, the arrow keys to its password,
+// Return. The item the keyboard is on is the menu's focus for accessibility
+// clients.
+void TestMainWindowContextMenu::shiftF10CopiesAPassword() {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->PasswordListBox->setFocus();
+    QTRY_VERIFY(w->PasswordListBox->hasFocus());
+    ModalDriver driver;
+    QString focused;
+    driver.QueueMenuStep([&focused](QMenu* menu) -> QAction* {
+        for (int step = 0; step < 20 && !(menu->activeAction() && menu->activeAction()->text() == "Password"); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; face && i < face->childCount(); ++i)
+            if (face->child(i)->state().focused)
+                focused += face->child(i)->text(QAccessible::Name);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return nullptr;
+    });
+    QTest::keyClick(w->PasswordListBox, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(!driver.MenusLeft());
+
+    QCOMPARE(Desktop::ClipboardText(), QStringLiteral("s3cret"));
+    QCOMPARE(focused, QStringLiteral("Password"));
+    QVERIFY(driver.unexpected.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowContextMenu)
