@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/SingleLineValidator.h"
 #include "platform/KeyboardContextMenu.h"
+#include "platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 
 #include <limits>
 
@@ -22,7 +25,9 @@ namespace {
 constexpr int kNoMaximumLength = std::numeric_limits<int>::max();
 }  // namespace
 
-DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {}
+// The window manager learns the title-bar buttons from the flags each window
+// sets, whatever the manager reads.
+DialogBase::DialogBase(QWidget* parent) : QDialog(parent) { WindowFrame::Follow(this); }
 
 void DialogBase::SetUpWindow(const QString& name, const QString& title, Frame frame) {
     setObjectName(name);
@@ -39,11 +44,22 @@ void DialogBase::SetUpWindow(const QString& name, const QString& title, Frame fr
         setWindowFlags(Qt::Dialog | titleBar);
         break;
     case Frame::Floating:
+        // No title bar: the only way to have no title-bar button under every
+        // window manager. The window moves by dragging its background.
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | titleBar);
+        setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint);
+        floating_ = true;
         break;
     }
     setWindowTitle(title);
+}
+
+void DialogBase::mousePressEvent(QMouseEvent* event) {
+    if (floating_ && event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
 }
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {

@@ -33,7 +33,8 @@ public:
         TitleOnly,  // a bare title bar: only the dialog's own buttons answer it
         // A tool window that stays on top and never takes the keyboard, not
         // when shown nor when clicked, so keystrokes reach the application
-        // the user chose.
+        // the user chose. A border without title bar or buttons; dragging
+        // its background moves it.
         Floating,
     };
 
@@ -92,8 +93,10 @@ protected:
     void SetUpWindow(const QString& name, const QString& title, Frame frame = Frame::Standard);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool floating_ = false;
     QPointer<QPushButton> escapeButton_;
     QPointer<QPushButton> returnButton_;
 };

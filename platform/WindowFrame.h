@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class QWidget;
+
+// Tells the X11 window manager which title-bar buttons a window has, in the
+// Motif hints that window managers read besides Qt's flags. Qt derives its
+// hints from the window flags, but a window without any button gets "every
+// function" (a manager that reads them would offer minimise and maximise on
+// a message window) and every window may be resized. The hints written here
+// allow exactly the buttons of the window's flags, resizing only when its
+// size may change, and a border without a title bar when the flags ask for
+// no title: openbox reads nothing else from these hints, so a window that
+// must show no button there has no title bar.
+class WindowFrame : public QObject {
+    Q_OBJECT
+
+public:
+    // The window's hints follow its flags each time it is shown.
+    static void Follow(QWidget* window);
+
+    // flags, functions, decorations, input mode, status, as in _MOTIF_WM_HINTS.
+    using MotifHints = std::array<long, 5>;
+    static MotifHints HintsFor(Qt::WindowFlags flags, bool resizable);
+
+    // The Motif hint bits used.
+    enum : long {
+        HintFunctions = 1,
+        HintDecorations = 2,
+        FunctionResize = 2,
+        FunctionMove = 4,
+        FunctionMinimise = 8,
+        FunctionMaximise = 16,
+        FunctionClose = 32,
+        DecorBorder = 2,
+        DecorResizeHandle = 4,
+        DecorTitle = 8,
+        DecorMenu = 16,
+        DecorMinimise = 32,
+        DecorMaximise = 64,
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit WindowFrame(QWidget* window);
+    void Write();
+
+    QWidget* window_;
+};
