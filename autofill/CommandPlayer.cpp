@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "data/Entry.h"
+#include "platform/KeyboardState.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ const QString& ShiftSet() {
 
 bool IsKeyword(const QString& token, const char* keyword) {
     return token.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+bool IsFieldReference(const QString& token) {
+    return token.size() >= 2 && token.startsWith(QLatin1Char('<')) && token.endsWith(QLatin1Char('>'));
 }
 
 }  // namespace
@@ -29,11 +34,27 @@ void CommandPlayer::SetEntry(const Entry& entry) {
     notes_ = entry.Notes;
 }
 
+QString CommandPlayer::CapsLockText() {
+    return QStringLiteral("CAPSLOCK is on, auto-complete will not work correctly.");
+}
+
+QString CommandPlayer::UntypableText(char32_t character) {
+    const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(character), 4, 16, QLatin1Char('0')).toUpper();
+    const QString named = QChar::isPrint(character) ? QStringLiteral("\u201c") + QString::fromUcs4(&character, 1) +
+                                                          QStringLiteral("\u201d (") + code + QLatin1Char(')')
+                                                    : code;
+    return QStringLiteral("Auto-complete cannot type the character ") + named +
+           QStringLiteral(": no key of this keyboard gives it. Nothing was typed.");
+}
+
 void CommandPlayer::Play(const QString& script) {
     if (script.isEmpty())
         return;
     dontClose_ = false;
+    stopReason_.clear();
     Globals::AbortParsing = false;
+    if (!ReadyToType() || !AllTypable(script))
+        return;
     for (const QString& token : Tokens(script)) {
         Parse(token);
         if (Stopped())
@@ -41,31 +62,76 @@ void CommandPlayer::Play(const QString& script) {
     }
 }
 
+// Caps Lock would invert every letter; a window that lost the keyboard would
+// get the rest of the entry.
+bool CommandPlayer::ReadyToType() {
+    if (KeyboardState::CapsLockOn()) {
+        stopReason_ = CapsLockText();
+        return false;
+    }
+    return Sent(keys_.TargetHasKeyboard());
+}
+
+// Every character the run would type, checked before the first is sent: a
+// run that cannot end must not begin.
+bool CommandPlayer::AllTypable(const QString& script) {
+    QString characters;
+    for (const QString& token : Tokens(script)) {
+        if (IsKeyword(token, "ENTER"))
+            characters += QLatin1Char('\n');
+        else if (IsKeyword(token, "TAB"))
+            characters += QLatin1Char('\t');
+        else if (IsKeyword(token, "SPACE"))
+            characters += QLatin1Char(' ');
+        else if (IsKeyword(token, "PAUSE") || IsKeyword(token, "EXPAND") || IsKeyword(token, "DONTCLOSE"))
+            continue;
+        else if (IsFieldReference(token))
+            characters += FieldValue(token.mid(1, token.size() - 2).toUpper(), false);
+        else
+            characters += token;
+    }
+    for (char32_t character : characters.toUcs4())
+        if (!keys_.CanType(character)) {
+            stopReason_ = UntypableText(character);
+            return false;
+        }
+    return true;
+}
+
+bool CommandPlayer::Sent(bool sent) {
+    if (!sent && stopReason_.isEmpty())
+        stopReason_ = keys_.Refusal();
+    return sent;
+}
+
 void CommandPlayer::Parse(const QString& token) {
     if (token.isEmpty())
         return;
     if (IsKeyword(token, "ENTER")) {
-        keys_.PressKey(KeySynth::Key::Return);
+        (void)Sent(keys_.PressKey(KeySynth::Key::Return));
     } else if (IsKeyword(token, "TAB")) {
-        keys_.PressKey(KeySynth::Key::Tab);
+        (void)Sent(keys_.PressKey(KeySynth::Key::Tab));
     } else if (IsKeyword(token, "SPACE")) {
-        keys_.PressKey(KeySynth::Key::Space);
+        (void)Sent(keys_.PressKey(KeySynth::Key::Space));
     } else if (IsKeyword(token, "PAUSE")) {
         if (hooks_.Pause)
             hooks_.Pause();
+        // The user may have done anything meanwhile.
+        if (!Globals::AbortParsing)
+            (void)ReadyToType();
     } else if (IsKeyword(token, "EXPAND")) {
         if (hooks_.Expand)
             hooks_.Expand();
     } else if (IsKeyword(token, "DONTCLOSE")) {
         dontClose_ = true;
-    } else if (token.size() >= 2 && token.startsWith(QLatin1Char('<')) && token.endsWith(QLatin1Char('>'))) {
+    } else if (IsFieldReference(token)) {
         PlayFieldReference(token.mid(1, token.size() - 2).toUpper());
     } else {
         TypeLiteral(token);
     }
 }
 
-QString CommandPlayer::FieldValue(const QString& upperName) {
+QString CommandPlayer::FieldValue(const QString& upperName, bool turns) {
     if (upperName == QLatin1String("FILE"))
         return file_;
     if (upperName == QLatin1String("NOTES"))
@@ -75,26 +141,28 @@ QString CommandPlayer::FieldValue(const QString& upperName) {
     for (int i = 0; i < fieldNames_.size(); ++i) {
         if (fieldNames_.at(i).toUpper() == upperName)
             return fieldValues_.value(i);
-        Turn();
+        if (turns)
+            Turn();
     }
     return QString();
 }
 
 void CommandPlayer::PlayFieldReference(const QString& name) {
-    const QString value = FieldValue(name);
+    const QString value = FieldValue(name, true);
     // A modifier still held from the click on "Auto-complete" would change
     // every character typed.
-    keys_.ReleaseModifier(KeySynth::Modifier::Shift);
-    keys_.ReleaseModifier(KeySynth::Modifier::Option);
-    keys_.ReleaseModifier(KeySynth::Modifier::Command);
-    keys_.ReleaseModifier(KeySynth::Modifier::Control);
+    for (KeySynth::Modifier modifier : {KeySynth::Modifier::Shift, KeySynth::Modifier::Option,
+                                        KeySynth::Modifier::Command, KeySynth::Modifier::Control})
+        if (!Sent(keys_.ReleaseModifier(modifier)))
+            return;
     TypeValue(value);
 }
 
 void CommandPlayer::TypeValue(const QString& value) {
     for (char32_t character : value.toUcs4()) {
         const bool shift = ShiftSet().contains(QString::fromUcs4(&character, 1));
-        keys_.TypeCharacter(character, shift);
+        if (!Sent(keys_.TypeCharacter(character, shift)))
+            return;
         Turn();
         // Closing the window meanwhile stops the run at once.
         if (Stopped())
@@ -104,7 +172,8 @@ void CommandPlayer::TypeValue(const QString& value) {
 
 void CommandPlayer::TypeLiteral(const QString& text) {
     for (char32_t character : text.toUcs4())
-        keys_.TypeCharacter(character, false);
+        if (!Sent(keys_.TypeCharacter(character, false)))
+            return;
 }
 
 void CommandPlayer::Turn() {
@@ -112,4 +181,4 @@ void CommandPlayer::Turn() {
         hooks_.Turn();
 }
 
-bool CommandPlayer::Stopped() { return Globals::AbortParsing; }
+bool CommandPlayer::Stopped() const { return Globals::AbortParsing || !stopReason_.isEmpty(); }

@@ -291,34 +291,8 @@ void LaunchWindow::btnAutoFill_Action() {
     std::optional<Entry> row;
     if (Database* db = App::ConnectedDatabase())
         row = EntryStore(*db).Read(RecordNumber);
-    if (row && !CmdStr.isEmpty()) {
-        // The entry may have been given a secure code since the window
-        // opened; its values are typed only for a code the user gave.
-        if (!SecureCodeStillAccepted(row->Description, row->SecureCode)) {
-            played = false;
-        } else {
-            std::unique_ptr<KeySynth> keys = KeySynth::Make();
-            QString why;
-            if (!keys->Begin(&why)) {
-                Globals::ErrorBox(why);
-                played = false;
-            } else {
-                CommandPlayer player(*keys, {[this] {
-                                                 edNotes->viewport()->update();
-                                                 PauseWindow::Instance()->exec();
-                                             },
-                                             [this] {
-                                                 LargeWindow();
-                                                 edNotes->viewport()->update();
-                                             },
-                                             [] { QCoreApplication::processEvents(); }});
-                player.SetEntry(*row);
-                player.Play(CmdStr);
-                DontClose = player.DontClose();
-                keys->End();
-            }
-        }
-    }
+    if (row && !CmdStr.isEmpty())
+        played = Play(*row);
     running_ = false;
     if (closeAfterRun_) {
         close();
@@ -326,6 +300,43 @@ void LaunchWindow::btnAutoFill_Action() {
     }
     if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose)
         close();
+}
+
+// One run of the script; false when it did not run to its end (the user's
+// Abort at a pause does not count: the script ends there).
+bool LaunchWindow::Play(const Entry& row) {
+    // The run belongs to the window that has the keyboard now, when the user
+    // clicked: a secure-code prompt below takes the keyboard for a while.
+    std::unique_ptr<KeySynth> keys = KeySynth::Make();
+    QString why;
+    if (!keys->Begin(&why)) {
+        Globals::ErrorBox(why);
+        return false;
+    }
+    // The entry may have been given a secure code since the window opened;
+    // its values are typed only for a code the user gave.
+    if (!SecureCodeStillAccepted(row.Description, row.SecureCode)) {
+        keys->End();
+        return false;
+    }
+    CommandPlayer player(*keys, {[this] {
+                                     edNotes->viewport()->update();
+                                     PauseWindow::Instance()->exec();
+                                 },
+                                 [this] {
+                                     LargeWindow();
+                                     edNotes->viewport()->update();
+                                 },
+                                 [] { QCoreApplication::processEvents(); }});
+    player.SetEntry(row);
+    player.Play(CmdStr);
+    DontClose = player.DontClose();
+    keys->End();
+    if (player.StopReason().isEmpty())
+        return true;
+    InfoStr();
+    Globals::ErrorBox(player.StopReason());
+    return false;
 }
 
 void LaunchWindow::Parse(const QString& token) {

@@ -12,6 +12,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class SmartColorWell;
+struct Entry;
 
 // The auto-complete window: shows one entry and types it into whichever
 // application has the keyboard. It floats above every application and never
@@ -84,6 +85,7 @@ private:
     void ApplyBackground();
     void Listbox1_ContextualMenu(const QPoint& position);
     void TextContextualMenu(QWidget* field, const QPoint& position);
+    [[nodiscard]] bool Play(const Entry& row);
     [[nodiscard]] bool SecureCodeStillAccepted(const QString& description, const QString& secureCode);
 
     bool running_ = false;

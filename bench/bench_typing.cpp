@@ -3,9 +3,11 @@
 // another application (a separate process with a focused text area), with
 // openbox managing the windows as on a desktop. Reports, over several runs,
 // characters per second until the last key was sent and until the other
-// application held the whole text; once for characters on the keyboard
-// layout and once for a value that needs lent key codes (letters the US
-// layout lacks).
+// application held the whole text; for characters on the keyboard layout,
+// for a value that needs lent key codes (letters the US layout lacks) and
+// for a long mixed entry. Each value is typed on "us" and on "us,ru" with
+// the Russian group locked (no Latin letters in the active group), and the
+// ratio of the two times is printed.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_typing [runs]
 
@@ -32,6 +34,12 @@ struct Sample {
 struct Case {
     const char* label;
     QString value;
+};
+
+struct Layout {
+    const char* label;
+    QString layouts;
+    int group;
 };
 
 // One run: plays "<Password>" for an entry holding the value, and waits
@@ -68,16 +76,18 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void Report(const Case& which, const std::vector<Sample>& samples) {
+// Prints one line and returns the median time until the text was received.
+double Report(const Case& which, const Layout& layout, const std::vector<Sample>& samples) {
     std::vector<double> sent, received;
     for (const Sample& sample : samples) {
         sent.push_back(sample.sentMs);
         received.push_back(sample.receivedMs);
     }
-    const double characters = which.value.size();
-    std::printf("%-34s %3d chars  sent %7.1f ms (%5.0f chars/s)  received %7.1f ms (%5.0f chars/s)\n", which.label,
-                static_cast<int>(characters), Median(sent), characters * 1000 / Median(sent), Median(received),
-                characters * 1000 / Median(received));
+    const double characters = static_cast<double>(which.value.toUcs4().size());
+    std::printf("%-34s %-10s %3d chars  sent %7.1f ms (%5.0f chars/s)  received %7.1f ms (%5.0f chars/s)\n",
+                which.label, layout.label, static_cast<int>(characters), Median(sent), characters * 1000 / Median(sent),
+                Median(received), characters * 1000 / Median(received));
+    return Median(received);
 }
 
 }  // namespace
@@ -101,24 +111,38 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Shaped like real values: a long generated password, and a pass
-    // phrase in another language.
+    // Shaped like real values: a long generated password, a pass phrase in
+    // another language, and a whole entry of the kind a form takes.
     const Case cases[] = {
         {"on the layout (40 characters)", QStringLiteral("x7#Qm2!vR9@pLw4$Tz8&Kd3*Hb6^Nf1%Gs5+Jc0e")},
         {"needs lent key codes (40 chars)", QStringLiteral("Grüße aus Ærøskøbing, señor Ødegård ½ €!")},
+        {"long mixed entry",
+         QStringLiteral("jane.doe@example.com\tx7#Qm2!vR9@pLw4$Tz8&Kd3*Hb6^Nf1%Gs5+Jc0e\t£ é ´ ü ß Ω ✓ € "
+                        "Straße 12, Zürich; café ~ {[]} | \\ `quoted` \"text\" <ok>")},
     };
+    const Layout layouts[] = {{"us", QStringLiteral("us"), 0}, {"us,ru (2)", QStringLiteral("us,ru"), 1}};
     std::printf("median of %d runs, %d ms between keys\n", runs, XTestKeySynth::kDefaultKeyDelayMs);
     for (const Case& which : cases) {
-        std::vector<Sample> samples;
-        for (int run = 0; run < runs; ++run) {
-            const Sample sample = PlayOnce(recorder, which.value);
-            if (sample.receivedMs < 0) {
-                std::fprintf(stderr, "%s: the other application did not receive the text\n", which.label);
+        double times[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const Layout& layout = layouts[i];
+            if (!xtst::SetLayout(layout.layouts, layout.group)) {
+                std::fprintf(stderr, "cannot set the layout %s\n", layout.label);
                 return 1;
             }
-            samples.push_back(sample);
+            std::vector<Sample> samples;
+            for (int run = 0; run < runs; ++run) {
+                const Sample sample = PlayOnce(recorder, which.value);
+                if (sample.receivedMs < 0) {
+                    std::fprintf(stderr, "%s on %s: the other application did not receive the text\n", which.label,
+                                 layout.label);
+                    return 1;
+                }
+                samples.push_back(sample);
+            }
+            times[i] = Report(which, layout, samples);
         }
-        Report(which, samples);
+        std::printf("%-34s us,ru (2) takes %.2f times as long as us\n", which.label, times[1] / times[0]);
     }
     return 0;
 }

@@ -10,15 +10,35 @@ bool RecordingKeySynth::Begin(QString* why) {
     return true;
 }
 
-void RecordingKeySynth::PressKey(Key key) { log_->append(QStringLiteral("key %1").arg(static_cast<int>(key))); }
-
-void RecordingKeySynth::TypeCharacter(char32_t character, bool shift) {
-    const QString text = QString::fromUcs4(&character, 1);
-    log_->append(QStringLiteral("char ") + text + (shift ? QStringLiteral(" shift") : QString()));
+bool RecordingKeySynth::TargetHasKeyboard() {
+    if (!Refusal().isEmpty())
+        return false;
+    const QString why = check_ ? check_() : QString();
+    return why.isEmpty() || Refuse(why);
 }
 
-void RecordingKeySynth::ReleaseModifier(Modifier modifier) {
+bool RecordingKeySynth::CanType(char32_t character) { return !untypable_.contains(QString::fromUcs4(&character, 1)); }
+
+bool RecordingKeySynth::PressKey(Key key) {
+    if (!TargetHasKeyboard())
+        return false;
+    log_->append(QStringLiteral("key %1").arg(static_cast<int>(key)));
+    return true;
+}
+
+bool RecordingKeySynth::TypeCharacter(char32_t character, bool shift) {
+    if (!TargetHasKeyboard())
+        return false;
+    const QString text = QString::fromUcs4(&character, 1);
+    log_->append(QStringLiteral("char ") + text + (shift ? QStringLiteral(" shift") : QString()));
+    return true;
+}
+
+bool RecordingKeySynth::ReleaseModifier(Modifier modifier) {
+    if (!TargetHasKeyboard())
+        return false;
     log_->append(QStringLiteral("up %1").arg(static_cast<int>(modifier)));
+    return true;
 }
 
 void RecordingKeySynth::End() { log_->append(QStringLiteral("end")); }

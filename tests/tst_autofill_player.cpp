@@ -1,8 +1,10 @@
-// The command player: which keystrokes a script gives, token by token.
+// The command player: which keystrokes a script gives, token by token, and
+// when a run refuses to start or stops with nothing more sent.
 
 #include "autofill/CommandPlayer.h"
 #include "core/Globals.h"
 #include "data/Entry.h"
+#include "platform/KeyboardState.h"
 #include "platform/RecordingKeySynth.h"
 
 #include <QtTest>
@@ -35,11 +37,24 @@ class TestAutofillPlayer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void tokens_data();
     void tokens();
     void keystrokes_data();
     void keystrokes();
+    void refusesBeforeTheFirstKey_data();
+    void refusesBeforeTheFirstKey();
+    void stopsWithNothingMoreSent_data();
+    void stopsWithNothingMoreSent();
 };
+
+void TestAutofillPlayer::init() {
+    KeyboardState::SetFixed(KeyboardState::Fixed{});
+    Globals::AbortParsing = false;
+}
+
+void TestAutofillPlayer::cleanup() { KeyboardState::SetFixed(std::nullopt); }
 
 void TestAutofillPlayer::tokens_data() {
     QTest::addColumn<QString>("script");
@@ -140,6 +155,99 @@ void TestAutofillPlayer::keystrokes() {
     QCOMPARE(log, events);
     QCOMPARE(player.DontClose(), dontClose);
     Globals::AbortParsing = false;
+}
+
+// Caps Lock, a character nothing can type (even one far behind a pause) and
+// a target that has lost the keyboard all stop the run before any key,
+// modifier releases included.
+void TestAutofillPlayer::refusesBeforeTheFirstKey_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("capsLock");
+    QTest::addColumn<QString>("untypable");
+    QTest::addColumn<bool>("targetLost");
+    QTest::addColumn<QString>("reason");
+    const QString pausing = QStringLiteral("<Username>\tTAB\tPAUSE\t<Password>");
+    QTest::newRow("Caps Lock on") << pausing << true << QString() << false << CommandPlayer::CapsLockText();
+    QTest::newRow("a field after the pause holds an untypable character")
+        << pausing << false << QStringLiteral("\u00b1") << false << CommandPlayer::UntypableText(U'\u00b1');
+    QTest::newRow("literal text holds one")
+        << QStringLiteral("<Username>\tENTER\tx\u03a9") << false << QStringLiteral("\u03a9") << false
+        << CommandPlayer::UntypableText(U'\u03a9');
+    QTest::newRow("the target lost the keyboard before the first key")
+        << pausing << false << QString() << true << KeySynth::FocusMovedText();
+}
+
+void TestAutofillPlayer::refusesBeforeTheFirstKey() {
+    QFETCH(QString, script);
+    QFETCH(bool, capsLock);
+    QFETCH(QString, untypable);
+    QFETCH(bool, targetLost);
+    QFETCH(QString, reason);
+    KeyboardState::SetFixed(KeyboardState::Fixed{capsLock, false});
+    QStringList log;
+    RecordingKeySynth keys(&log);
+    keys.CannotType(untypable);
+    keys.CheckTargetWith([targetLost] { return targetLost ? KeySynth::FocusMovedText() : QString(); });
+    bool paused = false;
+    CommandPlayer player(keys, {[&] { paused = true; }, {}, {}});
+    player.SetEntry(Sample());
+    player.Play(script);
+    QVERIFY2(log.isEmpty(), qPrintable(log.join(u',')));
+    QVERIFY(!paused);
+    QCOMPARE(player.StopReason(), reason);
+}
+
+// A refusal in the middle of a run (the back end's check before each key,
+// the player's after a pause) stops the run at once: no later key, no later
+// token, no second pause.
+void TestAutofillPlayer::stopsWithNothingMoreSent_data() {
+    QTest::addColumn<int>("lostAtCheck");  // the back end refuses from this check on (0: never)
+    QTest::addColumn<bool>("lostAtPause");
+    QTest::addColumn<bool>("capsAtPause");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("reason");
+    const QStringList username =
+        kRelease + QStringList{QStringLiteral("char A shift"), QStringLiteral("char b"), QStringLiteral("char #"),
+                               QStringLiteral("char 1"), QStringLiteral("key 48")};
+    // Checks: one before the first key, one per modifier release, one per key.
+    QTest::newRow("lost in the middle of a value")
+        << 8 << false << false << kRelease + QStringList{QStringLiteral("char A shift"), QStringLiteral("char b")}
+        << KeySynth::TargetGoneText();
+    QTest::newRow("lost during the pause") << 0 << true << false << username << KeySynth::FocusMovedText();
+    QTest::newRow("Caps Lock turned on during the pause")
+        << 0 << false << true << username << CommandPlayer::CapsLockText();
+}
+
+void TestAutofillPlayer::stopsWithNothingMoreSent() {
+    QFETCH(int, lostAtCheck);
+    QFETCH(bool, lostAtPause);
+    QFETCH(bool, capsAtPause);
+    QFETCH(QStringList, events);
+    QFETCH(QString, reason);
+    QStringList log;
+    RecordingKeySynth keys(&log);
+    int checks = 0;
+    bool lost = false;
+    keys.CheckTargetWith([&]() -> QString {
+        ++checks;
+        if (lostAtCheck > 0 && checks >= lostAtCheck)
+            return KeySynth::TargetGoneText();
+        return lost ? KeySynth::FocusMovedText() : QString();
+    });
+    int pauses = 0;
+    CommandPlayer player(keys, {[&] {
+                                    ++pauses;
+                                    lost = lostAtPause;
+                                    KeyboardState::SetFixed(KeyboardState::Fixed{capsAtPause, false});
+                                },
+                                {},
+                                {}});
+    player.SetEntry(Sample());
+    player.Play(QStringLiteral("<Username>\tTAB\tPAUSE\t<Password>\tPAUSE\tENTER"));
+    QCOMPARE(log, events);
+    QCOMPARE(player.StopReason(), reason);
+    QCOMPARE(pauses, lostAtCheck > 0 ? 0 : 1);
+    QVERIFY(!Globals::AbortParsing);
 }
 
 QTEST_MAIN(TestAutofillPlayer)

@@ -42,13 +42,14 @@ namespace {
 class ActingKeySynth : public RecordingKeySynth {
 public:
     ActingKeySynth(QStringList* log, std::function<void()> act) : RecordingKeySynth(log), act_(std::move(act)) {}
-    void TypeCharacter(char32_t character, bool shift) override {
-        RecordingKeySynth::TypeCharacter(character, shift);
+    bool TypeCharacter(char32_t character, bool shift) override {
+        const bool sent = RecordingKeySynth::TypeCharacter(character, shift);
         if (act_) {
             auto act = std::move(act_);
             act_ = nullptr;
             act();
         }
+        return sent;
     }
 
 private:

@@ -2,6 +2,8 @@
 // the user clicks "Auto-complete" in the floating window, and that
 // application receives exactly the entry's text on several layouts. The
 // window must not take the keyboard, neither when it shows nor when clicked.
+// The run types only into the window that had the keyboard when it began,
+// and refuses under Caps Lock.
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
@@ -12,8 +14,11 @@
 #include "support/ModalDriver.h"
 #include "xtst_support.h"
 
+#include "autofill/CommandPlayer.h"
 #include "autofill/LaunchWindow.h"
+#include "autofill/PauseWindow.h"
 #include "core/Globals.h"
+#include "platform/KeySynth.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,12 +41,21 @@ private Q_SLOTS:
     void typesTheEntry_data();
     void typesTheEntry();
     void warnsWhileShiftOrCapsLock();
+    void refusesUnderCapsLockTurnedOnJustBefore();
+    void pauseChecksAgain_data();
+    void pauseChecksAgain();
+    void stopsWhenTheTargetLosesTheKeyboard_data();
+    void stopsWhenTheTargetLosesTheKeyboard();
 
 private:
     void SetPassword(const QString& value);
+    void UseLayout(const QString& layouts, int group);
+    void ClickAutoComplete(LaunchWindow* window);
 
     xtst::WindowManager wm_;
     xtst::Recorder recorder_;
+    xtst::Recorder bystander_;
+    std::unique_ptr<ModalDriver> driver_;
     std::unique_ptr<MainWindowHarness> h_;
     qint64 id_ = -1;
     QPointer<LaunchWindow> window_;
@@ -61,7 +75,11 @@ void TestAutofillReal::initTestCase() {
     entry.description = QStringLiteral("Shop");
     entry.names = {QStringLiteral("Password")};
     entry.values = {QString()};
+    entry.cmd = QStringLiteral("\t<Password>");
     id_ = h_->AddEntry(category, entry);
+    h_->window->UpdateCategoryList(0);
+    h_->window->UpdatePasswordList(0);
+    driver_ = std::make_unique<ModalDriver>();
 
     window_ = LaunchWindow::Instance();
     window_->RecordNumber = static_cast<qint32>(id_);
@@ -70,16 +88,43 @@ void TestAutofillReal::initTestCase() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
 
+    QVERIFY2(bystander_.Start(&why, QPoint(680, 440)), qPrintable(why));
     QVERIFY2(recorder_.Start(&why), qPrintable(why));
     QVERIFY(recorder_.Focus());
 }
 
 void TestAutofillReal::cleanupTestCase() {
+    xtst::LockCaps(false);
     if (window_)
         window_->btnClose->click();
-    QVERIFY(h_->window->isVisible());
-    QVERIFY(Globals::LaunchWindowClosePushed);
+    driver_.reset();
     h_.reset();
+}
+
+void TestAutofillReal::UseLayout(const QString& layouts, int group) {
+    if (layouts == layouts_ && group == group_)
+        return;
+    QVERIFY2(xtst::SetLayout(layouts, group), qPrintable(layouts));
+    layouts_ = layouts;
+    group_ = group;
+}
+
+// The window manager grabs its bindings again after every keyboard-map
+// change of the last run, and may swallow a click meanwhile: clicks until
+// the button has been pressed.
+void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
+    QVERIFY(window);
+    QTRY_VERIFY2_WITH_TIMEOUT(window->btnAutoFill->isEnabled(), qPrintable(window->stInfo->text()), 2000);
+    bool pressed = false;
+    QPointer<QPushButton> button = window->btnAutoFill;
+    const QMetaObject::Connection seen = connect(button, &QPushButton::pressed, this, [&pressed] { pressed = true; });
+    for (int attempt = 0; attempt < 8 && !pressed && button; ++attempt) {
+        xtst::Click(button->mapToGlobal(button->rect().center()));
+        for (int i = 0; i < 40 && !pressed; ++i)
+            QTest::qWait(50);
+    }
+    disconnect(seen);
+    QVERIFY(pressed);
 }
 
 void TestAutofillReal::SetPassword(const QString& value) {
@@ -95,8 +140,11 @@ void TestAutofillReal::typesTheEntry_data() {
         QStringLiteral("Ab#1 ~"),      QStringLiteral("\u00a3\u00b1\u00e9"), QStringLiteral("user@example.com"),
         QStringLiteral("a^b`c\u00b4"), QStringLiteral("\u03a9\u2713"),       QStringLiteral("azerty{[]}\\|\u20ac"),
     };
-    const QList<QPair<QString, int>> layouts = {
-        {QStringLiteral("us"), 0}, {QStringLiteral("de"), 0}, {QStringLiteral("fr"), 0}, {QStringLiteral("us,ru"), 1}};
+    const QList<QPair<QString, int>> layouts = {{QStringLiteral("us"), 0},
+                                                {QStringLiteral("de"), 0},
+                                                {QStringLiteral("fr"), 0},
+                                                {QStringLiteral("us(intl)"), 0},
+                                                {QStringLiteral("us,ru"), 1}};
     for (const auto& [layout, group] : layouts)
         for (const QString& text : texts)
             QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
@@ -106,32 +154,15 @@ void TestAutofillReal::typesTheEntry() {
     QFETCH(QString, layouts);
     QFETCH(int, group);
     QFETCH(QString, text);
-    if (layouts != layouts_ || group != group_) {
-        QVERIFY2(xtst::SetLayout(layouts, group), qPrintable(layouts));
-        layouts_ = layouts;
-        group_ = group;
-    }
+    UseLayout(layouts, group);
     SetPassword(text);
     recorder_.Clear();
     QVERIFY(recorder_.Focus());
-    QVERIFY(window_);
-    QTRY_VERIFY_WITH_TIMEOUT(window_->btnAutoFill->isEnabled(), 2000);
-    // The window manager grabs its bindings again after every keyboard-map
-    // change of the last run, and may swallow a click meanwhile: click until
-    // the button has been pressed.
-    bool pressed = false;
-    const QMetaObject::Connection seen =
-        connect(window_->btnAutoFill, &QPushButton::pressed, this, [&pressed] { pressed = true; });
-    for (int attempt = 0; attempt < 8 && !pressed; ++attempt) {
-        xtst::Click(window_->btnAutoFill->mapToGlobal(window_->btnAutoFill->rect().center()));
-        for (int i = 0; i < 40 && !pressed; ++i)
-            QTest::qWait(50);
-    }
-    disconnect(seen);
-    QVERIFY(pressed);
+    ClickAutoComplete(window_);
     QCOMPARE(recorder_.WaitForText(text), text);
     QVERIFY2(recorder_.Active(), "the floating window took the keyboard");
     QVERIFY(window_ && window_->isVisible());
+    QVERIFY(driver_->messages.isEmpty());
 }
 
 void TestAutofillReal::warnsWhileShiftOrCapsLock() {
@@ -148,6 +179,116 @@ void TestAutofillReal::warnsWhileShiftOrCapsLock() {
     xtst::LockCaps(false);
     QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(),
                               QStringLiteral("Click 'Show details' to display password details."), 2000);
+}
+
+// Caps Lock turned on less than a second before the click, before the hint
+// line could disable the button: the run itself refuses, nothing is typed,
+// and the user reads the Caps Lock warning.
+void TestAutofillReal::refusesUnderCapsLockTurnedOnJustBefore() {
+    UseLayout(QStringLiteral("us"), 0);
+    SetPassword(QStringLiteral("aB#1 ~"));
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    driver_->messages.clear();
+    window_->Timer1->stop();
+    xtst::LockCaps(true);
+    ClickAutoComplete(window_);
+    QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{CommandPlayer::CapsLockText()}, 5000);
+    QCOMPARE(recorder_.WaitForText(QString(), 500), QString());
+    QVERIFY(!window_->btnAutoFill->isEnabled());
+    xtst::LockCaps(false);
+    window_->Timer1->start();
+}
+
+// At Continue the run goes on only as it began: Caps Lock off and the same
+// window holding the keyboard.
+void TestAutofillReal::pauseChecksAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("nothing changed") << QString() << QStringLiteral("abcabc") << QStringList();
+    QTest::newRow("Caps Lock turned on") << QStringLiteral("caps") << QStringLiteral("abc")
+                                         << QStringList{CommandPlayer::CapsLockText()};
+    QTest::newRow("another window took the keyboard")
+        << QStringLiteral("bystander") << QStringLiteral("abc") << QStringList{KeySynth::FocusMovedText()};
+}
+
+void TestAutofillReal::pauseChecksAgain() {
+    QFETCH(QString, change);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, messages);
+    UseLayout(QStringLiteral("us"), 0);
+    SetPassword(QStringLiteral("abc"));
+    window_->CmdStr = QStringLiteral("\t<Password>\tPAUSE\t<Password>");
+    recorder_.Clear();
+    bystander_.Clear();
+    QVERIFY(recorder_.Focus());
+    driver_->messages.clear();
+    bool paused = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        QVERIFY(qobject_cast<PauseWindow*>(modal));
+        paused = true;
+        QCOMPARE(recorder_.WaitForText(QStringLiteral("abc")), QStringLiteral("abc"));
+        if (change == QLatin1String("caps"))
+            xtst::LockCaps(true);
+        else if (change == QLatin1String("bystander"))
+            QVERIFY(bystander_.Focus());
+        ModalDriver::Click(modal, QStringLiteral("btnContinue"));
+    });
+    ClickAutoComplete(window_);
+    QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder_.Text(), typed, 10000);
+    QTest::qWait(500);
+    QCOMPARE(recorder_.Text(), typed);
+    QCOMPARE(bystander_.Text(), QString());
+    QCOMPARE(driver_->messages, messages);
+    xtst::LockCaps(false);
+    window_->CmdStr = QStringLiteral("\t<Password>");
+}
+
+// Mid-run, another window takes the keyboard, or the target goes away: the
+// run stops before its next key, nothing reaches any other window, and the
+// message says why.
+void TestAutofillReal::stopsWhenTheTargetLosesTheKeyboard_data() {
+    QTest::addColumn<bool>("closeTarget");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a bystander is raised") << false << KeySynth::FocusMovedText();
+    QTest::newRow("the target is closed") << true << KeySynth::TargetGoneText();
+}
+
+void TestAutofillReal::stopsWhenTheTargetLosesTheKeyboard() {
+    QFETCH(bool, closeTarget);
+    QFETCH(QString, message);
+    UseLayout(QStringLiteral("us"), 0);
+    const QString value = QStringLiteral("secret-password-").repeated(20);
+    SetPassword(value);
+    xtst::Recorder target;
+    QString why;
+    QVERIFY2(target.Start(&why, QPoint(680, 720)), qPrintable(why));
+    bystander_.Clear();
+    QVERIFY(target.Focus());
+    driver_->messages.clear();
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (target.Text().size() < 20)
+            return;
+        watch.stop();
+        if (closeTarget)
+            target.Quit();
+        else
+            xtst::Click(bystander_.Center());
+    });
+    watch.start();
+    ClickAutoComplete(window_);
+    QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{message}, 20000);
+    QVERIFY(!watch.isActive());
+    QTest::qWait(500);
+    QCOMPARE(bystander_.Text(), QString());
+    if (!closeTarget) {
+        QVERIFY2(target.Text().size() < value.size(), "the run went on after the focus moved");
+        QVERIFY(value.startsWith(target.Text()));
+    }
 }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,8 @@
 // Keystrokes for real: the X11 back end types into another application's
 // focused text area on several keyboard layouts, including characters that
 // need Shift or AltGr, characters that are dead keys on the layout, and
-// characters the layout does not have at all.
+// characters the layout does not have at all; and the keyboard is as it was
+// after a run.
 
 #include "platform/XTestKeySynth.h"
 #include "xtst_support.h"
@@ -12,6 +13,21 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+QList<KeySym> KeyboardMapping() {
+    Display* display = xtst::TestDisplay();
+    int min = 0, max = 0;
+    XDisplayKeycodes(display, &min, &max);
+    int perKey = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &perKey);
+    QList<KeySym> all(syms, syms + (max - min + 1) * perKey);
+    XFree(syms);
+    return all;
+}
+
+}  // namespace
+
 class TestKeySynth : public QObject {
     Q_OBJECT
 
@@ -21,6 +37,7 @@ private Q_SLOTS:
     void typesExactly();
     void namedKeysAndLineEnds();
     void modifiersPressedForACharacterAreReleased();
+    void keyboardIsAsItWasAfterARun_data();
     void keyboardIsAsItWasAfterARun();
 
 private:
@@ -57,7 +74,8 @@ QString TestKeySynth::TypeIntoRecorder(const QString& text) {
     if (!keys.Begin(&why))
         return why;
     for (char32_t character : text.toUcs4())
-        keys.TypeCharacter(character, false);
+        if (!keys.TypeCharacter(character, false))
+            return keys.Refusal();
     keys.End();
     return recorder_.WaitForText(text);
 }
@@ -77,8 +95,11 @@ void TestKeySynth::typesExactly_data() {
         QStringLiteral("\u00a3\u00b1\u00e9"),  // beyond the us map
         QStringLiteral("\u03a9\u2713"),        // beyond every map here
     };
-    const QList<QPair<QString, int>> layouts = {
-        {QStringLiteral("us"), 0}, {QStringLiteral("de"), 0}, {QStringLiteral("fr"), 0}, {QStringLiteral("us,ru"), 1}};
+    const QList<QPair<QString, int>> layouts = {{QStringLiteral("us"), 0},
+                                                {QStringLiteral("de"), 0},
+                                                {QStringLiteral("fr"), 0},
+                                                {QStringLiteral("us(intl)"), 0},
+                                                {QStringLiteral("us,ru"), 1}};
     for (const auto& [layout, group] : layouts)
         for (const QString& text : texts)
             QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
@@ -99,14 +120,14 @@ void TestKeySynth::namedKeysAndLineEnds() {
     XTestKeySynth keys;
     QString why;
     QVERIFY2(keys.Begin(&why), qPrintable(why));
-    keys.TypeCharacter(U'a', false);
-    keys.PressKey(KeySynth::Key::Tab);
-    keys.TypeCharacter(U'b', false);
-    keys.PressKey(KeySynth::Key::Return);
-    keys.TypeCharacter(U'c', false);
-    keys.PressKey(KeySynth::Key::Space);
-    keys.TypeCharacter(U'\n', false);
-    keys.TypeCharacter(U'\t', false);
+    QVERIFY(keys.TypeCharacter(U'a', false));
+    QVERIFY(keys.PressKey(KeySynth::Key::Tab));
+    QVERIFY(keys.TypeCharacter(U'b', false));
+    QVERIFY(keys.PressKey(KeySynth::Key::Return));
+    QVERIFY(keys.TypeCharacter(U'c', false));
+    QVERIFY(keys.PressKey(KeySynth::Key::Space));
+    QVERIFY(keys.TypeCharacter(U'\n', false));
+    QVERIFY(keys.TypeCharacter(U'\t', false));
     keys.End();
     const QString expected = QStringLiteral("a\tb\nc \n\t");
     QCOMPARE(recorder_.WaitForText(expected), expected);
@@ -126,22 +147,28 @@ void TestKeySynth::modifiersPressedForACharacterAreReleased() {
     QVERIFY(std::memcmp(down, none, sizeof down) == 0);
 }
 
-// Spare key codes lent to characters are empty again after the run.
+// Spare key codes lent to characters are empty again after the run, and a
+// layout group lent for a character is the user's again.
+void TestKeySynth::keyboardIsAsItWasAfterARun_data() {
+    QTest::addColumn<QString>("layouts");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lent key codes") << QStringLiteral("us") << 0 << QStringLiteral("\u03a9\u00a3");
+    QTest::newRow("Latin letters from the other group")
+        << QStringLiteral("us,ru") << 1 << QStringLiteral("Latin \u0416 mixed");
+}
+
 void TestKeySynth::keyboardIsAsItWasAfterARun() {
-    UseLayout(QStringLiteral("us"), 0);
-    Display* display = xtst::TestDisplay();
-    int min = 0, max = 0;
-    XDisplayKeycodes(display, &min, &max);
-    auto mapping = [&] {
-        int perKey = 0;
-        KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &perKey);
-        QList<KeySym> all(syms, syms + (max - min + 1) * perKey);
-        XFree(syms);
-        return all;
-    };
-    const QList<KeySym> before = mapping();
-    QCOMPARE(TypeIntoRecorder(QStringLiteral("\u03a9\u00a3")), QStringLiteral("\u03a9\u00a3"));
-    QCOMPARE(mapping(), before);
+    QFETCH(QString, layouts);
+    QFETCH(int, group);
+    QFETCH(QString, text);
+    UseLayout(layouts, group);
+    const QList<KeySym> before = KeyboardMapping();
+    QCOMPARE(TypeIntoRecorder(text), text);
+    QCOMPARE(KeyboardMapping(), before);
+    XkbStateRec state{};
+    XkbGetState(xtst::TestDisplay(), XkbUseCoreKbd, &state);
+    QCOMPARE(static_cast<int>(state.locked_group), group);
 }
 
 int main(int argc, char** argv) {

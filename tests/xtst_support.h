@@ -22,6 +22,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -39,9 +40,13 @@ inline bool Run(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Sets the keyboard layouts (e.g. "us,ru") and locks the group given.
+// Sets the keyboard layouts (e.g. "us,ru", or "us(intl)" for a variant) and
+// locks the group given.
 inline bool SetLayout(const QString& layouts, int group) {
-    if (!Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}))
+    QStringList arguments{QStringLiteral("-layout"), layouts.section(QLatin1Char('('), 0, 0)};
+    if (layouts.contains(QLatin1Char('(')))
+        arguments << QStringLiteral("-variant") << layouts.section(QLatin1Char('('), 1).chopped(1);
+    if (!Run(QStringLiteral("setxkbmap"), arguments))
         return false;
     Display* display = TestDisplay();
     XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
@@ -77,6 +82,35 @@ inline void ModifierKey(int index, bool down) {
 inline void LockCaps(bool on) {
     XkbLockModifiers(TestDisplay(), XkbUseCoreKbd, LockMask, on ? LockMask : 0);
     XSync(TestDisplay(), False);
+}
+
+// The window that has the X input focus.
+inline Window FocusedWindow() {
+    Window window = None;
+    int revertTo = 0;
+    XGetInputFocus(TestDisplay(), &window, &revertTo);
+    return window;
+}
+
+// A window property of the root window holding windows (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST_STACKING: bottom to top).
+inline QList<Window> RootWindows(const char* property) {
+    Display* display = TestDisplay();
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    QList<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < items; ++i)
+            windows << static_cast<Window>(values[i]);
+    }
+    if (data)
+        XFree(data);
+    return windows;
 }
 
 // openbox on the test's display, in a home of its own.
@@ -134,10 +168,12 @@ private:
 // change of its text and of its activation on standard output.
 class Recorder {
 public:
-    bool Start(QString* why) {
+    // A second recorder (a bystander) needs a place of its own on the screen.
+    bool Start(QString* why, const QPoint& topLeft = QPoint(80, 720)) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Read(); });
-        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--recorder")});
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--recorder"), QString::number(topLeft.x()), QString::number(topLeft.y())});
         if (!process_.waitForStarted(10000)) {
             *why = QStringLiteral("the recorder did not start");
             return false;
@@ -195,6 +231,14 @@ public:
 
     bool Active() const { return active_; }
     QString Text() const { return text_; }
+    QPoint Center() const { return center_; }
+    // The recorder's top-level X window.
+    Window WindowId() const { return window_; }
+    // Asks the recorder to quit, which closes its window; returns at once.
+    void Quit() {
+        process_.write("quit\n");
+        process_.waitForBytesWritten(5000);
+    }
 
 private:
     void Read() {
@@ -209,6 +253,8 @@ private:
                 cleared_ = true;
             else if (parts.value(0) == QLatin1String("center"))
                 center_ = QPoint(parts.value(1).toInt(), parts.value(2).toInt());
+            else if (parts.value(0) == QLatin1String("window"))
+                window_ = static_cast<Window>(parts.value(1).toULongLong());
         }
     }
 
@@ -217,6 +263,7 @@ private:
     bool active_ = false;
     bool cleared_ = false;
     QPoint center_;
+    Window window_ = None;
 };
 
 // The recorder's own program (the test binary started with --recorder).
@@ -226,7 +273,7 @@ inline int RecorderMain(int argc, char** argv) {
     QPlainTextEdit edit;
     edit.setWindowTitle(QStringLiteral("Recorder"));
     edit.setTabChangesFocus(false);
-    edit.setGeometry(80, 720, 520, 200);
+    edit.setGeometry(argc > 3 ? std::atoi(argv[2]) : 80, argc > 3 ? std::atoi(argv[3]) : 720, 520, 200);
     auto say = [](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
@@ -248,6 +295,7 @@ inline int RecorderMain(int argc, char** argv) {
     edit.show();
     if (!QTest::qWaitForWindowExposed(&edit))
         return 1;
+    say("window " + std::to_string(edit.winId()));
     const QPoint center = edit.mapToGlobal(edit.rect().center());
     say("center " + std::to_string(center.x()) + " " + std::to_string(center.y()));
     return QApplication::exec();
