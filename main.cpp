@@ -4,6 +4,7 @@
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
+#include "platform/KeySynthSignals.h"
 #include "platform/ProcessHardening.h"
 #include "security/SecurityDialogs.h"
 #include "settings/ConvertOldDBWindow.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(App48()));
     // Closing the main window only hides it; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // SIGTERM, SIGINT or SIGHUP during an auto-complete run undo its keyboard changes first.
+    KeySynthSignals::Install();
 
     // A second start with the same preferences shows the running copy instead.
     InstanceChannel channel(InstanceChannel::NameFor(SupPrefs::PrefsFolder()));

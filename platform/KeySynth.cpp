@@ -35,6 +35,10 @@ QString KeySynth::NoTargetText() {
         "then click Auto-complete again. Nothing was typed.");
 }
 
+QString KeySynth::EndingText() {
+    return QStringLiteral("Auto-complete stopped: the program is being ended. Nothing more was typed.");
+}
+
 std::unique_ptr<KeySynth> KeySynth::Make() {
     if (Factory())
         return Factory()();

@@ -30,8 +30,8 @@ public:
     // another application (no X display, no window with the keyboard).
     [[nodiscard]] virtual bool Begin(QString* why) = 0;
     // Whether the run may still send keys, without sending any: false (and
-    // Refusal() says why) when another window has the keyboard now or the
-    // window has gone.
+    // Refusal() says why) when another window has the keyboard now, the
+    // window has gone, or the program is being ended.
     [[nodiscard]] virtual bool TargetHasKeyboard() = 0;
     // Whether this character can be typed at all on the keyboard as it is.
     [[nodiscard]] virtual bool CanType(char32_t character) = 0;
@@ -54,6 +54,7 @@ public:
     static QString FocusMovedText();
     static QString TargetGoneText();
     static QString NoTargetText();
+    static QString EndingText();
 
     // A new back end for one run: the X11 one unless a test installed its own.
     static std::unique_ptr<KeySynth> Make();

@@ -1,5 +1,7 @@
 #include "platform/XTestKeySynth.h"
 
+#include "platform/KeySynthSignals.h"
+
 #include <QThread>
 #include <QtGlobal>
 
@@ -526,6 +528,7 @@ bool XTestKeySynth::Begin(QString* why) {
     state->ReadModifierKeys();
     state->ReadSpareKeys();
     d_ = std::move(state);
+    KeySynthSignals::RunBegan(this);
     return true;
 }
 
@@ -534,6 +537,8 @@ bool XTestKeySynth::Usable() {
         return false;
     if (!d_)
         return Refuse(NoTargetText());
+    if (KeySynthSignals::Pending())
+        return Refuse(EndingText());
     return true;
 }
 
@@ -623,4 +628,5 @@ void XTestKeySynth::End() {
         return;
     d_->GiveBackSpareKeys();
     d_.reset();
+    KeySynthSignals::RunEnded(this);
 }

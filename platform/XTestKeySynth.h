@@ -44,7 +44,7 @@ public:
     static constexpr int kDefaultKeyDelayMs = 8;
 
 private:
-    // No refusal yet, and a run begun.
+    // No refusal yet, a run begun, no ending signal.
     [[nodiscard]] bool Usable();
     // Runs `send` only while the target has the keyboard, with no other
     // client served between that check and the keys.

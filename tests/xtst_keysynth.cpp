@@ -2,18 +2,46 @@
 // focused text area on several keyboard layouts, including characters that
 // need Shift or AltGr, characters that are dead keys on the layout, and
 // characters the layout does not have at all; and the keyboard is as it was
-// after a run.
+// after a run, also when the program is ended by a signal in the middle of
+// one.
 
+#include "platform/KeySynthSignals.h"
 #include "platform/XTestKeySynth.h"
 #include "xtst_support.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+// The program a signal ends in the middle of a run (the test binary started
+// with --lender typing|waiting): it lends key codes to two characters, says
+// "lent", then keeps typing, or waits in an event loop as a run does at a
+// pause, until a signal comes.
+int LenderMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    KeySynthSignals::Install();
+    XTestKeySynth keys;
+    QString why;
+    if (!keys.Begin(&why) || !keys.TypeCharacter(U'\u03a9', false) || !keys.TypeCharacter(U'\u2713', false))
+        return 3;
+    std::fputs("lent\n", stdout);
+    std::fflush(stdout);
+    if (argc > 2 && std::strcmp(argv[2], "waiting") == 0) {
+        QEventLoop pause;
+        pause.exec();
+    } else {
+        while (keys.TypeCharacter(U'\u03a9', false)) {
+        }
+    }
+    keys.End();
+    return 4;
+}
 
 QList<KeySym> KeyboardMapping() {
     Display* display = xtst::TestDisplay();
@@ -39,6 +67,8 @@ private Q_SLOTS:
     void modifiersPressedForACharacterAreReleased();
     void keyboardIsAsItWasAfterARun_data();
     void keyboardIsAsItWasAfterARun();
+    void signalMidRunRestoresTheKeyboard_data();
+    void signalMidRunRestoresTheKeyboard();
 
 private:
     void UseLayout(const QString& layouts, int group);
@@ -171,9 +201,45 @@ void TestKeySynth::keyboardIsAsItWasAfterARun() {
     QCOMPARE(static_cast<int>(state.locked_group), group);
 }
 
+// Ended by a signal while key codes are lent, in the middle of typing or
+// while waiting in an event loop (a pause): the key codes are empty again,
+// and the program still ends by that signal.
+void TestKeySynth::signalMidRunRestoresTheKeyboard_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("mode");
+    for (const auto& [name, number] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
+        for (const char* mode : {"typing", "waiting"})
+            QTest::addRow("%s while %s", name, mode) << number << QString::fromLatin1(mode);
+}
+
+void TestKeySynth::signalMidRunRestoresTheKeyboard() {
+    QFETCH(int, signalNumber);
+    QFETCH(QString, mode);
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QList<KeySym> before = KeyboardMapping();
+    QProcess lender;
+    lender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lender.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lender"), mode});
+    QVERIFY(lender.waitForStarted(10000));
+    while (!lender.canReadLine() && lender.state() == QProcess::Running)
+        lender.waitForReadyRead(200);
+    QCOMPARE(lender.readLine().trimmed(), QByteArray("lent"));
+    QVERIFY(KeyboardMapping() != before);
+    QTest::qWait(100);
+    QVERIFY(::kill(static_cast<pid_t>(lender.processId()), signalNumber) == 0);
+    QVERIFY(lender.waitForFinished(10000));
+    QCOMPARE(lender.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(lender.exitCode(), signalNumber);
+    QCOMPARE(KeyboardMapping(), before);
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--recorder") == 0)
         return xtst::RecorderMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--lender") == 0)
+        return LenderMain(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestKeySynth test;
