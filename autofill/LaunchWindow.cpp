@@ -298,8 +298,10 @@ void LaunchWindow::btnAutoFill_Action() {
         close();
         return;
     }
-    if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose)
+    if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose) {
+        closedByRun_ = true;
         close();
+    }
 }
 
 // One run of the script; false when it did not run to its end (the user's
@@ -384,12 +386,23 @@ void LaunchWindow::Event_Close() {
     SupPrefs::PutPref(QStringLiteral("prefLY"), QString::number(y()));
     if (App* app = App::Instance())
         app->AutoComplete = false;
-    if (MainWindow::Exists()) {
-        MainWindow* main = MainWindow::Instance();
+    if (!MainWindow::Exists())
+        return;
+    MainWindow* main = MainWindow::Instance();
+    if (closedByRun_) {
+        // The application the run typed into keeps the keyboard and stays in
+        // front: the main window comes back behind it, without asking for
+        // the focus (a window manager gives the focus to a window shown again
+        // unless the window says it wants none).
+        const bool quiet = main->testAttribute(Qt::WA_ShowWithoutActivating);
+        main->setAttribute(Qt::WA_ShowWithoutActivating, true);
         main->setVisible(true);
-        main->raise();
-        main->activateWindow();
+        main->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        return;
     }
+    main->setVisible(true);
+    main->raise();
+    main->activateWindow();
 }
 
 bool LaunchWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -90,5 +90,6 @@ private:
 
     bool running_ = false;
     bool closeAfterRun_ = false;
+    bool closedByRun_ = false;  // the run's own close, after a run that went to its end
     bool closed_ = false;
 };

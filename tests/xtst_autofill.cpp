@@ -3,7 +3,8 @@
 // application receives exactly the entry's text on several layouts. The
 // window must not take the keyboard, neither when it shows nor when clicked.
 // The run types only into the window that had the keyboard when it began,
-// and refuses under Caps Lock.
+// refuses under Caps Lock, and after its automatic close that window keeps
+// the keyboard.
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void pauseChecksAgain();
     void stopsWhenTheTargetLosesTheKeyboard_data();
     void stopsWhenTheTargetLosesTheKeyboard();
+    void automaticCloseLeavesTheKeyboardToTheTarget();
 
 private:
     void SetPassword(const QString& value);
@@ -289,6 +291,46 @@ void TestAutofillReal::stopsWhenTheTargetLosesTheKeyboard() {
         QVERIFY2(target.Text().size() < value.size(), "the run went on after the focus moved");
         QVERIFY(value.startsWith(target.Text()));
     }
+}
+
+// The run's own close: the window it typed into keeps the keyboard and stays
+// in front, and the main window comes back behind it. The user's own Close
+// brings the main window to the front, as before.
+void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
+    UseLayout(QStringLiteral("us"), 0);
+    window_->btnClose->click();
+    QVERIFY(Globals::LaunchWindowClosePushed);
+    QTRY_VERIFY_WITH_TIMEOUT(h_->window->isActiveWindow(), 5000);
+
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
+    SetPassword(QStringLiteral("typed, then closed"));
+    recorder_.Clear();
+    driver_->messages.clear();
+    bool ran = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        auto* launch = qobject_cast<LaunchWindow*>(modal);
+        QVERIFY(launch);
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowExposed(launch));
+        QVERIFY(recorder_.Focus());
+        ClickAutoComplete(launch);
+    });
+    h_->window->AutoComplete(false);
+    QVERIFY(ran);
+    QCOMPARE(recorder_.WaitForText(QStringLiteral("typed, then closed")), QStringLiteral("typed, then closed"));
+    QVERIFY(!Globals::LaunchWindowClosePushed);
+    QTRY_VERIFY_WITH_TIMEOUT(h_->window->isVisible(), 2000);
+    // The window manager has had time to act on the shown main window.
+    QTest::qWait(1000);
+    const Window recorder = recorder_.WindowId();
+    const auto main = static_cast<Window>(h_->window->winId());
+    QCOMPARE(xtst::FocusedWindow(), recorder);
+    QCOMPARE(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), recorder);
+    const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
+    QVERIFY(stacking.contains(main));
+    QVERIFY2(stacking.indexOf(recorder) > stacking.indexOf(main), "the main window was raised over the target");
+    QVERIFY(!h_->window->isActiveWindow());
+    QVERIFY(driver_->messages.isEmpty());
 }
 
 int main(int argc, char** argv) {
