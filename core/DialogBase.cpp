@@ -106,7 +106,7 @@ QLineEdit* DialogBase::NewTextField(const QString& name, QWidget* parent) {
 
 void DialogBase::MakeSingleLine(QLineEdit* field) {
     field->setMaxLength(kNoMaximumLength);
-    field->setValidator(new SingleLineValidator(field));
+    SingleLineValidator::Install(field);
 }
 
 QLineEdit* DialogBase::NewMasterPasswordField(const QString& name, QWidget* parent) {

@@ -1,5 +1,7 @@
 #include "core/MenuBar1.h"
 
+#include "core/SingleLineValidator.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +36,7 @@ void RunOnLineEdit(QLineEdit* field, EditCommand command) {
         field->copy();
         break;
     case Paste:
-        field->paste();
+        SingleLineValidator::Paste(field);
         break;
     case Clear:
         if (field->hasSelectedText())

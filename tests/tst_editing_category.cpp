@@ -102,19 +102,28 @@ void TestEditingCategory::namesAreSavedAsTyped() {
     QCOMPARE(w->CategoryListBox->Cell(w->CategoryListBox->ListIndex(), 1).toLongLong(), id);
 }
 
-// Pasted text keeps every character, however long; its line break becomes a space.
+// Pasted text keeps every character, however long; its line break becomes
+// a space, and the paste is one step that Undo takes back.
 void TestEditingCategory::aPastedNameIsKeptWholeOnOneLine() {
     QString half;
     for (int i = 0; half.size() < 50000; ++i)
         half += QString::number(i) + u'-';
     half.truncate(50000);
     QGuiApplication::clipboard()->setText(half + QStringLiteral("\r\n") + half);
+    QString undone = QStringLiteral("<not undone>");
     driver->Expect<CategoryWindow>([&](CategoryWindow* dialog) {
-        dialog->edCategoryName->paste();
+        QLineEdit* name = dialog->edCategoryName;
+        name->setText(QStringLiteral("x"));
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+        undone = name->text();
+        name->clear();
+        QTest::keyClick(name, Qt::Key_Insert, Qt::ShiftModifier);
         dialog->btnSave->click();
     });
     QVERIFY(w->EditCategory(true));
     QGuiApplication::clipboard()->clear();
+    QCOMPARE(undone, QStringLiteral("x"));
     const QString stored = h->Value("Categories", h->app->DB->LastRowID(), "Category");
     QCOMPARE(stored.size(), 100001);
     QVERIFY(stored == half + u' ' + half);
