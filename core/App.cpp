@@ -48,8 +48,6 @@ App::App() {
 App::~App() {
     if (DB)
         DB->Close();
-    MasterPassword.fill(QLatin1Char(' '));
-    MasterPassword.clear();
     if (theApp == this)
         theApp = nullptr;
 }
@@ -351,21 +349,21 @@ void App::ShowLogIn(bool startup) {
         prompts->AskMasterPassword(QString::fromLatin1(startup && !fileExists ? kNewDatabaseLine : kUnlockLine));
         if (IsQuitting())
             return Pass::Stop;
-        if (MasterPassword.isEmpty()) {
+        if (MasterPassword.IsEmpty()) {
             Quit();
             return Pass::Stop;
         }
 
         if (!startup) {
             // The key in force is the reference; only the exact text matches.
-            if (DB->EncryptionKey() == MasterPassword)
+            if (DB->EncryptionKey() == MasterPassword.View())
                 return Pass::Accepted;
-            SecretText::Wipe(MasterPassword);
+            MasterPassword.Clear();
             Globals::ErrorBox(QStringLiteral("You entered an invalid password, try again."));
             return IsQuitting() ? Pass::Stop : Pass::Again;
         }
 
-        DB->SetEncryptionKey(MasterPassword);
+        DB->SetEncryptionKey(MasterPassword.View());
         if (!QFileInfo::exists(DB->DatabaseFile())) {
             // The file went away while the prompt was open: a new database
             // is made, encrypted with what was typed.
@@ -376,10 +374,10 @@ void App::ShowLogIn(bool startup) {
             UpdateDatabase();
             return IsQuitting() ? Pass::Stop : Pass::Accepted;
         }
-        SecretText::Wipe(MasterPassword);
+        MasterPassword.Clear();
         const bool wrongKey = DB->ErrorCode() == Database::WrongKeyError;
         DisplayDatabaseError(false);
-        DB->SetEncryptionKey(QString());  // keep no wrong guess around
+        DB->SetEncryptionKey({});  // the wrong guess's buffer is overwritten as it goes
         if (IsQuitting())
             return Pass::Stop;
         if (!wrongKey) {
@@ -401,7 +399,7 @@ void App::ShowLogIn(bool startup) {
     }
 
     // The key now lives in the database alone.
-    SecretText::Wipe(MasterPassword);
+    MasterPassword.Clear();
     LoggingIn = false;
     ShowAndFillMainWindow();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/DatabaseLock.h"
+#include "platform/SecretText.h"
 
 #include <QObject>
 #include <QPoint>
@@ -29,7 +30,7 @@ public:
     qint32 InputRecNo = -1;        // record handed to an edit dialog, -1 for new
     qint32 cidx = 0;               // category row to select when the lists fill
     qint32 pidx = -1;              // entry row to select when the lists fill
-    QString MasterPassword;        // answer of the master-password prompt
+    SecretText MasterPassword;     // answer of the master-password prompt
     bool WasClosed = false;        // the main window was closed, i.e. hidden
     bool LoggingIn = false;        // a master-password prompt loop runs
     bool AutoComplete = false;     // the auto-complete window is open

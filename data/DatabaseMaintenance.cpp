@@ -208,16 +208,14 @@ bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& targ
     return true;
 }
 
-bool DatabaseMaintenance::Reconnect(const QString& file, const QString& key) {
+bool DatabaseMaintenance::Reconnect(const QString& file) {
     db_.SetDatabaseFile(file);
-    db_.SetEncryptionKey(key);
-    return db_.Connect();
+    return db_.Connect();  // with the key it had, which Close keeps
 }
 
 DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target, const std::function<bool()>& placed,
                                                           QString* problem) {
     const QString file = db_.DatabaseFile();
-    const QString key = db_.EncryptionKey();
     const QString canonicalFile = QFileInfo(file).canonicalFilePath();
     if (canonicalFile.isEmpty() || canonicalFile == QFileInfo(target).canonicalFilePath() ||
         SameFolder(FolderOf(file), FolderOf(target))) {
@@ -231,7 +229,7 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
     Reached(Step::Closed);
 
     const auto giveUp = [&]() {
-        if (Reconnect(file, key))
+        if (Reconnect(file))
             return MoveResult::Failed;
         return MoveResult::Disconnected;
     };
@@ -257,7 +255,7 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
             RemoveQuietly(target);
         return giveUp();
     };
-    if (!Reconnect(target, key)) {
+    if (!Reconnect(target)) {
         *problem = db_.ErrorMessage();
         return undo();
     }

@@ -57,7 +57,7 @@ private:
     // A checked copy of `source` renamed over `target`.
     [[nodiscard]] bool CopyInPlace(const QString& source, const QString& target, const QMap<QString, qint64>& expected,
                                    int* errorCode, QString* problem);
-    [[nodiscard]] bool Reconnect(const QString& file, const QString& key);
+    [[nodiscard]] bool Reconnect(const QString& file);
 
     Database& db_;
 };

@@ -36,9 +36,13 @@ QString Database::DatabaseFile() const { return file_; }
 
 void Database::SetDatabaseFile(const QString& path) { file_ = path; }
 
-QString Database::EncryptionKey() const { return key_; }
+Database::Key Database::makeKey(QStringView text) { return std::make_shared<const SecretText>(text); }
 
-void Database::SetEncryptionKey(const QString& key) { key_ = key; }
+QStringView Database::keyText(const Key& key) { return key ? key->View() : QStringView(); }
+
+QStringView Database::EncryptionKey() const { return keyText(key_); }
+
+void Database::SetEncryptionKey(QStringView key) { key_ = makeKey(key); }
 
 bool Database::Connect() {
     closeConnection();
@@ -153,11 +157,11 @@ bool Database::LooksLikePlainSQLite(const QString& path) {
     return file.read(sizeof kPlainHeader) == QByteArray(kPlainHeader, sizeof kPlainHeader);
 }
 
-bool Database::openConnection(const QString& path, const QString& key) {
+bool Database::openConnection(const QString& path, const Key& key) {
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK)
-        rc = applyKey(handle, key);
+        rc = applyKey(handle, keyText(key));
     // The key is only tried when something is read.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -201,7 +205,7 @@ void Database::closeConnection() {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     connectedFile_.clear();
-    connectedKey_.clear();
+    connectedKey_.reset();
 }
 
 bool Database::requireConnection() {

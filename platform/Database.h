@@ -10,6 +10,7 @@
 #include "platform/DatabaseRecord.h"
 #include "platform/QueryRow.h"
 #include "platform/RecordSet.h"
+#include "platform/SecretText.h"
 
 struct sqlite3;
 struct sqlite3_context;
@@ -39,8 +40,9 @@ public:
 
     QString DatabaseFile() const;
     void SetDatabaseFile(const QString& path);  // used by the next Connect / CreateDatabaseFile
-    QString EncryptionKey() const;
-    void SetEncryptionKey(const QString& key);  // "" = not encrypted; used by the next Connect
+    // A view of the key's one buffer, valid until the key is set or changed.
+    QStringView EncryptionKey() const;
+    void SetEncryptionKey(QStringView key);  // "" = not encrypted; used by the next Connect
 
     [[nodiscard]] bool Connect();             // opens an existing file, never creates one
     [[nodiscard]] bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
@@ -82,7 +84,7 @@ public:
     // and key stay in use and EncryptionKey() reads the key in force again.
     // An open transaction is refused, not committed. On every failure the
     // work file and its journal are removed.
-    [[nodiscard]] bool Encrypt(const QString& newKey);
+    [[nodiscard]] bool Encrypt(QStringView newKey);
     [[nodiscard]] bool Decrypt();
 
     bool Error() const;
@@ -113,7 +115,13 @@ private:
     friend class RecordSet;
 
     static QStringList workFilesWithoutJournals(const QString& path);
-    bool openConnection(const QString& path, const QString& key);
+    // A key's one buffer, shared by key_ and connectedKey_ when they are the
+    // same key; it is overwritten when the last of them lets it go.
+    using Key = std::shared_ptr<const SecretText>;
+    static Key makeKey(QStringView text);
+    static QStringView keyText(const Key& key);
+
+    bool openConnection(const QString& path, const Key& key);
     void closeConnection();
     bool requireConnection();
 
@@ -131,9 +139,10 @@ private:
     bool updateRow(const QString& schema, const QString& table, const QString& keyColumn, const QVariant& keyValue,
                    const QStringList& columns, const QVariantList& values);
 
-    bool changeKey(const QString& newKey);
-    bool exportTo(const QString& path, const QString& newKey);
-    bool verifyExport(const QString& path, const QString& newKey);
+    bool changeKey(QStringView newKey);
+    bool attachForExport(const QString& path, QStringView newKey);
+    bool exportTo(const QString& path, QStringView newKey);
+    bool verifyExport(const QString& path, QStringView newKey);
 
     void clearError();
     void setError(int code, const QString& message);
@@ -141,10 +150,10 @@ private:
 
     sqlite3* db_ = nullptr;
     QString file_;
-    QString key_;
+    Key key_;
     // What the open connection really uses, whatever was set since.
     QString connectedFile_;
-    QString connectedKey_;
+    Key connectedKey_;
     // Which file the connection opened, to notice one put in its place since.
     quint64 connectedDevice_ = 0;
     quint64 connectedInode_ = 0;

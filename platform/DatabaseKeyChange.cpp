@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 
 #include "platform/DatabaseSupport.h"
+#include "platform/SecretText.h"
 #include "platform/WorkFileLock.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -107,7 +108,7 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
 
     Database fresh;
     fresh.SetDatabaseFile(work);
-    fresh.SetEncryptionKey(key_);
+    fresh.key_ = key_;
     WorkFileLock workLock;
     const auto discard = [&](MakeStep step, int code, const QString& message) {
         fresh.Close();
@@ -142,7 +143,7 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
     return true;
 }
 
-bool Database::Encrypt(const QString& newKey) {
+bool Database::Encrypt(QStringView newKey) {
     if (newKey.isEmpty()) {
         setError(MisuseError, QStringLiteral("The new encryption key is empty."));
         return false;
@@ -150,12 +151,12 @@ bool Database::Encrypt(const QString& newKey) {
     return changeKey(newKey);
 }
 
-bool Database::Decrypt() { return changeKey(QString()); }
+bool Database::Decrypt() { return changeKey(QStringView()); }
 
-bool Database::changeKey(const QString& newKey) {
+bool Database::changeKey(QStringView newKey) {
     if (!requireConnection())
         return false;
-    const QString keyInForce = connectedKey_;
+    const Key keyInForce = connectedKey_;
     const QString file = connectedFile_;
     if (!sqlite3_get_autocommit(db_)) {
         key_ = keyInForce;
@@ -163,8 +164,8 @@ bool Database::changeKey(const QString& newKey) {
                                               "encryption key."));
         return false;
     }
-    if (newKey == keyInForce) {
-        key_ = newKey;
+    if (newKey == keyText(keyInForce)) {
+        key_ = keyInForce;
         clearError();
         return true;
     }
@@ -219,8 +220,8 @@ bool Database::changeKey(const QString& newKey) {
     workLock.Release();
     syncPath(QFileInfo(target).absolutePath(), true, &problem);
     // From here on the file on disk carries the new key, whatever follows.
-    key_ = newKey;
-    if (!openConnection(file, newKey)) {
+    key_ = makeKey(newKey);
+    if (!openConnection(file, key_)) {
         setError(errorCode_ == WrongKeyError ? NotADatabaseError : errorCode_,
                  QStringLiteral("The database was re-keyed but cannot be opened again: %1").arg(errorMessage_));
         return false;
@@ -229,9 +230,30 @@ bool Database::changeKey(const QString& newKey) {
     return true;
 }
 
-bool Database::exportTo(const QString& path, const QString& newKey) {
-    // KEY '' makes the copy plain; a NULL key would copy the main key instead.
-    if (!runUncached(QStringLiteral("ATTACH DATABASE ? AS brindlecove_rekey KEY ?"), {path, QVariant(newKey)}))
+// KEY '' makes the copy plain; a NULL key would copy the main key instead.
+// The key is bound from a buffer of ours that the engine reads without
+// copying (SQLITE_STATIC) and that is overwritten once the statement is gone.
+bool Database::attachForExport(const QString& path, QStringView newKey) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS brindlecove_rekey KEY ?", -1, &statement, nullptr);
+    const QByteArray nativePath = path.toUtf8();
+    QByteArray key = newKey.toUtf8();
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(statement, 1, nativePath.constData(), int(nativePath.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(statement, 2, key.isNull() ? "" : key.constData(), int(key.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    const bool attached = rc == SQLITE_DONE;
+    if (!attached)
+        setEngineError(rc);
+    sqlite3_finalize(statement);
+    SecretText::Wipe(key);
+    return attached;
+}
+
+bool Database::exportTo(const QString& path, QStringView newKey) {
+    if (!attachForExport(path, newKey))
         return false;
     bool ok = runUncached(QStringLiteral("SELECT sqlcipher_export('brindlecove_rekey')"), {});
     if (ok) {
@@ -260,7 +282,7 @@ bool Database::exportTo(const QString& path, const QString& newKey) {
     return true;
 }
 
-bool Database::verifyExport(const QString& path, const QString& newKey) {
+bool Database::verifyExport(const QString& path, QStringView newKey) {
     if (LooksLikePlainSQLite(path) != newKey.isEmpty()) {
         setError(NotADatabaseError, newKey.isEmpty() ? QStringLiteral("The decrypted copy is not a plain database.")
                                                      : QStringLiteral("The encrypted copy is not encrypted."));

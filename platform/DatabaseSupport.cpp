@@ -1,5 +1,7 @@
 #include "platform/DatabaseSupport.h"
 
+#include "platform/SecretText.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
@@ -66,12 +68,12 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 QString utf8Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
-int applyKey(sqlite3* handle, const QString& key) {
+int applyKey(sqlite3* handle, QStringView key) {
     if (key.isEmpty())
         return SQLITE_OK;
     QByteArray bytes = key.toUtf8();
     const int rc = sqlite3_key(handle, bytes.constData(), int(bytes.size()));
-    bytes.fill('\0');
+    SecretText::Wipe(bytes);
     return rc;
 }
 

@@ -17,7 +17,7 @@ QString quoteIdentifier(QString name);
 int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
 QVariant columnValue(sqlite3_stmt* statement, int column);
 QString utf8Text(const char* text);
-int applyKey(sqlite3* handle, const QString& key);
+int applyKey(sqlite3* handle, QStringView key);
 QString systemError();
 // A new, empty file only this user can read and write; never through a link.
 bool createPrivateFile(const QString& path, QString* problem);

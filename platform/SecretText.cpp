@@ -2,15 +2,30 @@
 
 #include <algorithm>
 
-namespace SecretText {
+SecretText::SecretText(QStringView text) { Set(text); }
 
-void Wipe(QString& secret) {
-    // Overwrite in place only when this string alone holds the text. A buffer
-    // shared with another string (a field's text, the database's key) is that
-    // holder's, and filling would only make and overwrite a fresh copy.
+SecretText::~SecretText() { Clear(); }
+
+void SecretText::Set(QStringView text) {
+    Clear();
+    text_ = text.toString();
+}
+
+void SecretText::Clear() {
+    // Overwritten in place, and the emptied string keeps its buffer until
+    // the next Set or the end, so nothing is freed with the text in it.
+    std::fill(text_.data(), text_.data() + text_.size(), QChar(0));
+    text_.resize(0);
+}
+
+void SecretText::Wipe(QString& secret) {
     if (secret.isDetached())
         std::fill(secret.data(), secret.data() + secret.size(), QChar(0));
     secret.clear();
 }
 
-}  // namespace SecretText
+void SecretText::Wipe(QByteArray& secret) {
+    if (secret.isDetached())
+        std::fill(secret.data(), secret.data() + secret.size(), '\0');
+    secret.clear();
+}

@@ -1,12 +1,33 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
-// Handling of secrets held in strings (a master password, a secure code).
-namespace SecretText {
+// A secret (the master password, a database key) in one buffer of its own.
+// It cannot be copied, takes a copy of what it is given into a fresh buffer
+// and hands out only views, so no other string shares that buffer; the text
+// is overwritten when it is replaced, cleared or destroyed.
+class SecretText {
+public:
+    SecretText() = default;
+    explicit SecretText(QStringView text);
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    ~SecretText();
 
-// Lets a secret go: empties the string, overwriting its text first when no
-// other string shares it. Copies held elsewhere are not reached.
-void Wipe(QString& secret);
+    // The old text is overwritten before the new one is taken.
+    void Set(QStringView text);
+    // Overwrites the text; the secret is empty afterwards.
+    void Clear();
+    bool IsEmpty() const { return text_.isEmpty(); }
+    QStringView View() const { return text_; }
 
-}  // namespace SecretText
+    // Overwrites a string's text, then empties it. A string whose buffer
+    // other strings share is only emptied: the buffer is theirs as well.
+    static void Wipe(QString& secret);
+    static void Wipe(QByteArray& secret);
+
+private:
+    QString text_;  // never shared: filled from a view, handed out as one
+};

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
 #include "core/Pictures.h"
+#include "security/SecretField.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -79,7 +80,11 @@ ChangeMasterWindow::ChangeMasterWindow() {
     Event_Open();
 }
 
-ChangeMasterWindow::~ChangeMasterWindow() = default;
+// What was typed, right or wrong, is overwritten as the window goes.
+ChangeMasterWindow::~ChangeMasterWindow() {
+    for (QLineEdit* field : {edCurrent, edNew, edRepeat})
+        SecretField::Clear(field);
+}
 
 void ChangeMasterWindow::ShowModal() {
     PlaceOverFrontWindow(this);
@@ -113,7 +118,7 @@ void ChangeMasterWindow::Refuse(const QString& message, QLineEdit* field) {
 }
 
 void ChangeMasterWindow::btnOk_Action() {
-    const QString key = App::Instance()->DB->EncryptionKey();
+    const QStringView key = App::Instance()->DB->EncryptionKey();
     const QString current = edCurrent->text();
     const QString newKey = edNew->text().trimmed();
     const QString repeat = edRepeat->text().trimmed();
@@ -134,16 +139,16 @@ void ChangeMasterWindow::btnOk_Action() {
 void ChangeMasterWindow::ChangeKey(const QString& newKey) {
     App* app = App::Instance();
     Database* db = app->DB.get();
-    const QString oldKey = db->EncryptionKey();
+    const bool hadKey = !db->EncryptionKey().isEmpty();
     // Export, check and rename: the file on disk is always one whole
     // database, and the key in force changes only when all of it worked.
     if (!db->Encrypt(newKey)) {
         QString outcome;
-        if (db->EncryptionKey() != oldKey)
+        if (db->EncryptionKey() == newKey)
             outcome = QStringLiteral(
                 "The database file was written with the new master password, "
                 "but it could not be opened again.");
-        else if (oldKey.isEmpty())
+        else if (!hadKey)
             outcome = QStringLiteral(
                 "The master password could not be set. "
                 "The database still opens without a master password.");

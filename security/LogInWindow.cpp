@@ -2,7 +2,7 @@
 
 #include "core/App.h"
 #include "core/Pictures.h"
-#include "platform/SecretText.h"
+#include "security/SecretField.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -62,22 +62,24 @@ void LogInWindow::ShowModal() {
 
 void LogInWindow::Event_Open() {
     setWindowTitle(QStringLiteral("Brindlecove Passwords"));
-    SecretText::Wipe(App::Instance()->MasterPassword);
-    edPassword->setText(App::Instance()->MasterPassword);
+    App::Instance()->MasterPassword.Clear();
+    edPassword->clear();
 }
 
 void LogInWindow::btnOk_Action() {
-    const QString typed = edPassword->text().trimmed();
-    if (typed.isEmpty())
+    QString typed = edPassword->text();  // shares the field's buffer: no copy is made
+    const QStringView answer = QStringView(typed).trimmed();
+    if (answer.isEmpty())
         return;
-    App::Instance()->MasterPassword = typed;
-    // The answer is taken: the field holds no copy while the prompt waits to be deleted.
-    edPassword->clear();
+    App::Instance()->MasterPassword.Set(answer);
+    typed.clear();
+    SecretField::Clear(edPassword);
     accept();
 }
 
 void LogInWindow::btnCancel_Action() {
-    SecretText::Wipe(App::Instance()->MasterPassword);
+    App::Instance()->MasterPassword.Clear();
+    SecretField::Clear(edPassword);
     QDialog::reject();
 }
 

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "security/SecretField.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -52,7 +53,8 @@ RemoveMasterWindow::RemoveMasterWindow() {
     Event_Open();
 }
 
-RemoveMasterWindow::~RemoveMasterWindow() = default;
+// What was typed, right or wrong, is overwritten as the window goes.
+RemoveMasterWindow::~RemoveMasterWindow() { SecretField::Clear(edCurrent); }
 
 void RemoveMasterWindow::ShowModal() {
     PlaceOverFrontWindow(this);

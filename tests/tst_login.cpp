@@ -6,6 +6,7 @@
 #include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "support/ModalDriver.h"
+#include "support/SecretWatch.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
@@ -121,7 +122,7 @@ private slots:
             prompt->edPassword->setText(QStringLiteral("   "));
             prompt->btnOk->click();
             QTest::keyClick(prompt->edPassword, Qt::Key_Return);
-            blankKeptOpen = prompt->isVisible() && app->MasterPassword.isEmpty();
+            blankKeptOpen = prompt->isVisible() && app->MasterPassword.IsEmpty();
             prompt->edPassword->setText(QStringLiteral("  ") + kKey + QStringLiteral(" "));
             QTest::keyClick(prompt->edPassword, Qt::Key_Return);
         });
@@ -142,7 +143,7 @@ private slots:
         }
         QVERIFY(!app->IsQuitting());
         QCOMPARE(app->DB->EncryptionKey(), kKey);
-        QVERIFY(app->MasterPassword.isEmpty());
+        QVERIFY(app->MasterPassword.IsEmpty());
         QVERIFY(!app->LoggingIn);
         QVERIFY(!app->WasClosed);
         QVERIFY(!LogInWindow::Exists());
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(driver.messages.isEmpty());
         QVERIFY(driver.unexpected.isEmpty());
         QVERIFY(!MainWindow::Instance()->isVisible());
-        QVERIFY(app->MasterPassword.isEmpty());
+        QVERIFY(app->MasterPassword.IsEmpty());
     }
 
     // Nothing was shown, so the remembered rows and geometry stay as they were.
@@ -292,13 +293,47 @@ private slots:
             QCOMPARE(driver.messageKinds, QStringList({"NotifyBoxWindow"}));
             QVERIFY(!app->WasClosed);
             QVERIFY(!app->LoggingIn);
-            QVERIFY(app->MasterPassword.isEmpty());
+            QVERIFY(app->MasterPassword.IsEmpty());
             QCOMPARE(app->DB->EncryptionKey(), kKey);
         } else {
             QVERIFY(seen.isEmpty());
             QVERIFY(driver.messages.isEmpty());
             QVERIFY(app->WasClosed);
         }
+    }
+
+    // A wrong guess is overwritten before it is freed, at start and on
+    // reopen; while the database is open its key is in one buffer, and once
+    // the program is gone in none.
+    void noCopyOfASecretIsLeftBehind() {
+        const SecretWatch watch{LiteralBytes(u"Wrong Guess One"), LiteralBytes("Wrong Guess One"),
+                                LiteralBytes(u"Wrong Guess Two"), LiteralBytes(u"Velvet Harbour 42"),
+                                LiteralBytes("Velvet Harbour 42")};
+        MakeDatabase(home->DatabasePath(), QStringLiteral(u"Velvet Harbour 42"));
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QueuePrompt(driver, seen, QStringLiteral(u"Wrong Guess One"));
+        QueuePrompt(driver, seen, QStringLiteral(u"Velvet Harbour 42"));
+        Start();
+        QVERIFY(MainWindow::Instance()->isVisible());
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Wrong Guess One")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes("Wrong Guess One")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Velvet Harbour 42")), 1);
+
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        QueuePrompt(driver, seen, QStringLiteral(u"Wrong Guess Two"));
+        QueuePrompt(driver, seen, QStringLiteral(u"Velvet Harbour 42"));
+        HideAndReopen();
+        QVERIFY(MainWindow::Instance()->isVisible());
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Wrong Guess Two")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Velvet Harbour 42")), 1);
+
+        app->Quit();
+        delete MainWindow::Instance();
+        home->DestroyApp();
+        app = nullptr;
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Velvet Harbour 42")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes("Velvet Harbour 42")), 0);
     }
 
     void quitAtTheReopenPrompt() {

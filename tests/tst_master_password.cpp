@@ -5,6 +5,7 @@
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 #include "support/ModalDriver.h"
+#include "support/SecretWatch.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
@@ -142,6 +143,43 @@ private slots:
         QVERIFY(driver.unexpected.isEmpty());
         QVERIFY(!RemoveMasterWindow::Exists());
         ExpectKeyInForce(QString(), QStringLiteral("Old Key"));
+    }
+
+    // A key's buffer is overwritten when the key is replaced or removed.
+    void replacedKeysLeaveNoCopy() {
+        const SecretWatch watch{LiteralBytes(u"Amber Tide 3"), LiteralBytes("Amber Tide 3"),
+                                LiteralBytes(u"Cobalt Reef 9"), LiteralBytes("Cobalt Reef 9")};
+        OpenDatabase(QStringLiteral(u"Amber Tide 3"));
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Amber Tide 3")), 1);
+        ModalDriver driver;
+        driver.QueueHandler([](QWidget* modal) {
+            auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->edCurrent->setText(QStringLiteral(u"Amber Tide 3"));
+            dialog->edNew->setText(QStringLiteral(u"Cobalt Reef 9"));
+            dialog->edRepeat->setText(QStringLiteral(u"Cobalt Reef 9"));
+            QTest::keyClick(dialog->edRepeat, Qt::Key_Return);
+        });
+        ChangeMasterWindow::Instance()->ShowModal();
+        QCOMPARE(app->DB->EncryptionKey(), QStringLiteral(u"Cobalt Reef 9"));
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Amber Tide 3")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes("Amber Tide 3")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Cobalt Reef 9")), 1);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes("Cobalt Reef 9")), 0);
+
+        driver.QueueHandler([](QWidget* modal) {
+            auto* dialog = qobject_cast<RemoveMasterWindow*>(modal);
+            if (!dialog)
+                return modal->close(), void();
+            dialog->edCurrent->setText(QStringLiteral(u"Cobalt Reef 9"));
+            QTest::keyClick(dialog->edCurrent, Qt::Key_Return);
+        });
+        RemoveMasterWindow::Instance()->ShowModal();
+        QVERIFY(app->DB->EncryptionKey().isEmpty());
+        QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Cobalt Reef 9")), 0);
+        QCOMPARE(watch.CopiesLeft(LiteralBytes("Cobalt Reef 9")), 0);
+        QVERIFY(driver.messages.isEmpty());
     }
 
     void changeRefused_data() {

@@ -2,8 +2,10 @@
 // processes, no folder another user may change.
 #include "data/SupPrefs.h"
 #include "platform/ProcessHardening.h"
+#include "platform/SecretText.h"
 #include "support/FileMode.h"
 #include "support/InChild.h"
+#include "support/SecretWatch.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 
 class TestSecrets : public QObject {
@@ -20,6 +23,8 @@ class TestSecrets : public QObject {
 private Q_SLOTS:
     void hardeningTurnsCoreDumpsOffForGood();
     void aCrashAfterHardeningLeavesNoCore();
+    void aSecretHasItsOwnBufferAndOverwritesIt();
+    void theWatchSeesLiveAndFreedCopies();
     void madeFoldersAreOwnerOnly_data();
     void madeFoldersAreOwnerOnly();
 };
@@ -60,6 +65,37 @@ void TestSecrets::aCrashAfterHardeningLeavesNoCore() {
     QCOMPARE(WTERMSIG(status), SIGABRT);
     QVERIFY(!WCOREDUMP(status));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The text given is copied, not shared, so that overwriting reaches the
+// only buffer; the giver's string is left as it was.
+void TestSecrets::aSecretHasItsOwnBufferAndOverwritesIt() {
+    QString given = QStringLiteral("hunter") + QString::number(2);
+    SecretText secret(given);
+    QVERIFY(secret.View().data() != given.constData());
+    secret.Set(given);
+    QVERIFY(secret.View().data() != given.constData());
+    const QChar* storage = secret.View().data();
+    const qsizetype size = secret.View().size();
+    QCOMPARE(size, 7);
+    secret.Clear();
+    QVERIFY(secret.IsEmpty());
+    // The emptied secret keeps its buffer, so its old text can be looked at.
+    QVERIFY(std::all_of(storage, storage + size, [](QChar c) { return c.isNull(); }));
+    QCOMPARE(given, QStringLiteral("hunter2"));
+}
+
+// The fixture the key tests rely on: a copy still held, and a copy freed
+// without being overwritten, are both found; an overwritten one is not.
+void TestSecrets::theWatchSeesLiveAndFreedCopies() {
+    const SecretWatch watch{LiteralBytes(u"Quiet Zebra 5"), LiteralBytes(u"Loud Zebra 6")};
+    QString held = QString::fromUtf16(u"Quiet Zebra 5");
+    QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Quiet Zebra 5")), 1);
+    held = QString();
+    QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Quiet Zebra 5")), 1);
+    QString wiped = QString::fromUtf16(u"Loud Zebra 6");
+    SecretText::Wipe(wiped);
+    QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Loud Zebra 6")), 0);
 }
 
 void TestSecrets::madeFoldersAreOwnerOnly_data() {

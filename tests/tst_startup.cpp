@@ -451,7 +451,7 @@ private slots:
         {
             Database locked;
             locked.SetDatabaseFile(home.Path("locked.db"));
-            locked.SetEncryptionKey("right");
+            locked.SetEncryptionKey(u"right");
             QVERIFY(locked.CreateDatabaseFile());
             QVERIFY(locked.SQLExecute("create table T (a)"));
         }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <initializer_list>
+
+// Finds copies of secrets the program leaves behind. A copy counts when it
+// is in the process's writable memory (heap, stacks, anonymous and data
+// mappings, read through /proc/self/mem) or was in a block the process freed
+// while the watch was on: a block freed without being overwritten is soon
+// given out again, and its text would no longer be found. (Under
+// AddressSanitizer freed blocks stay in quarantine, untouched, and the
+// memory read finds them.)
+//
+// The secrets must sit in read-only memory (literals: see LiteralBytes), or
+// they count themselves. One watch at a time, of at most 8 secrets.
+class SecretWatch {
+public:
+    explicit SecretWatch(std::initializer_list<QByteArrayView> secrets);
+    SecretWatch(const SecretWatch&) = delete;
+    SecretWatch& operator=(const SecretWatch&) = delete;
+    ~SecretWatch();
+
+    // Copies of one of the watched secrets in memory now, plus the blocks
+    // freed with it inside since the watch began.
+    int CopiesLeft(QByteArrayView secret) const;
+};
+
+// The bytes of a literal as it sits in the program's read-only data.
+template <std::size_t N>
+QByteArrayView LiteralBytes(const char (&text)[N]) {
+    return QByteArrayView(text, N - 1);
+}
+template <std::size_t N>
+QByteArrayView LiteralBytes(const char16_t (&text)[N]) {
+    return QByteArrayView(reinterpret_cast<const char*>(text), (N - 1) * sizeof(char16_t));
+}
