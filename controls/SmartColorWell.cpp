@@ -4,11 +4,15 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +20,7 @@
 
 std::function<QColor(const QColor&, const QString&)> SmartColorWell::SelectColor;
 
-SmartColorWell::SmartColorWell(QWidget* parent) : Canvas(parent) {}
+SmartColorWell::SmartColorWell(QWidget* parent) : Canvas(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void SmartColorWell::Opening() {
     if (Margin == 0)
@@ -185,6 +189,28 @@ void SmartColorWell::mouseMoveEvent(QMouseEvent* event) {
     Event_MouseDrag(at.x(), at.y());
 }
 
+void SmartColorWell::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool opens = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select;
+    if (!plain || !opens || event->isAutoRepeat()) {
+        Canvas::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    pickColor();
+}
+
+void SmartColorWell::focusInEvent(QFocusEvent* event) {
+    draw();
+    Canvas::focusInEvent(event);
+}
+
+void SmartColorWell::focusOutEvent(QFocusEvent* event) {
+    draw();
+    Canvas::focusOutEvent(event);
+}
+
 // Only real text counts: Qt also offers dropped files' URLs as text.
 static bool HoldsText(const QMimeData* data) { return data->hasFormat(QStringLiteral("text/plain")); }
 
@@ -308,5 +334,11 @@ QImage SmartColorWell::ComposeImage() const {
 void SmartColorWell::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.drawImage(0, 0, ComposeImage());
+    if (hasFocus()) {
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &g, this);
+    }
     Q_EMIT Paint(&g);
 }

@@ -11,8 +11,10 @@
 class QPainter;
 
 // A small self-drawn colour well: a bevelled box showing one colour. A click
-// opens the colour picker; the colour can be dragged out and dropped in as
-// "#RRGGBB" text, which is also how the program stores a colour.
+// opens the colour picker, and so do Space and Return while the well has the
+// keyboard (Tab reaches it; a focus frame shows it); the colour can be
+// dragged out and dropped in as "#RRGGBB" text, which is also how the
+// program stores a colour.
 class SmartColorWell : public Canvas {
     Q_OBJECT
 
@@ -64,6 +66,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -1,5 +1,6 @@
 #include "controls/SmartColorWell.h"
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -262,6 +263,39 @@ private slots:
             QVERIFY(picker.wellShownAsPicking);
         }
         QVERIFY(!well->pickingColor);
+    }
+
+    // Tab reaches the well; Space, Return and Enter open the picker, other
+    // keys and a key with Ctrl do not.
+    void keyboard_data() {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<bool>("picks");
+        QTest::newRow("Space") << QKeyCombination(Qt::Key_Space) << true;
+        QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << true;
+        QTest::newRow("Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter) << true;
+        QTest::newRow("A") << QKeyCombination(Qt::Key_A) << false;
+        QTest::newRow("Ctrl+Space") << QKeyCombination(Qt::ControlModifier, Qt::Key_Space) << false;
+    }
+    void keyboard() {
+        QFETCH(QKeyCombination, key);
+        QFETCH(bool, picks);
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        TestWell* well = MakeWell().release();
+        QVERIFY(ShowActive(window, well));
+        well->setColor(Qt::red);
+        Picker picker;
+        picker.well = well;
+        picker.answer = QColor(1, 2, 3);
+        picker.Install();
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), well);
+        QTest::keyClick(well, key.key(), key.keyboardModifiers());
+        QCOMPARE(picker.calls, picks ? 1 : 0);
+        QCOMPARE(well->getColor(), picks ? QColor(1, 2, 3) : QColor(Qt::red));
+        if (picks)
+            QVERIFY(picker.wellShownAsPicking);
     }
 
     void pickerAnswers_data() {
