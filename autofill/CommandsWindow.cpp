@@ -1,5 +1,6 @@
 #include "autofill/CommandsWindow.h"
 
+#include "controls/HelpIcon.h"
 #include "controls/RowArranger.h"
 #include "core/Pictures.h"
 #include "mainwindow/MainWindow.h"
@@ -53,9 +54,8 @@ CommandsWindow::CommandsWindow() {
     btnOK = NewButton(QStringLiteral("OK"), QStringLiteral("btnOK"), this);
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     SetEscapeButton(btnCancel);
-    Canvas1 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas1"), this);
+    Canvas1 = new HelpIcon(16, QStringLiteral("Canvas1"), this);
     Canvas1->setToolTip(QStringLiteral("Click to open help"));
-    Canvas1->setCursor(Qt::PointingHandCursor);
     Canvas2 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas2"), this);
     NameForScreenReaders(Listbox1, StaticText1);
     NameForScreenReaders(pmField, StaticText2);
@@ -128,7 +128,7 @@ CommandsWindow::CommandsWindow() {
     connect(btnText, &QPushButton::clicked, this, &CommandsWindow::btnText_Action);
     connect(btnOK, &QPushButton::clicked, this, &CommandsWindow::btnOK_Action);
     connect(btnCancel, &QPushButton::clicked, this, &CommandsWindow::btnCancel_Action);
-    Canvas1->installEventFilter(this);
+    connect(Canvas1, &HelpIcon::clicked, this, &CommandsWindow::Canvas1_MouseDown);
     Event_Open();
 }
 
@@ -212,9 +212,3 @@ void CommandsWindow::btnOK_Action() {
 void CommandsWindow::btnCancel_Action() { reject(); }
 
 void CommandsWindow::Canvas1_MouseDown() { MainWindow::Instance()->DoHelp(); }
-
-bool CommandsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Canvas1 && event->type() == QEvent::MouseButtonPress)
-        Canvas1_MouseDown();
-    return DialogBase::eventFilter(watched, event);
-}

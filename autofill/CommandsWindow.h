@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class HelpIcon;
 class ListBox;
 class RowArranger;
 class QComboBox;
@@ -54,7 +55,7 @@ public:
     QPushButton* btnText;
     QPushButton* btnOK;
     QPushButton* btnCancel;
-    QLabel* Canvas1;
+    HelpIcon* Canvas1;
     QLabel* Canvas2;
 
     void ShowModal();  // closing deletes the editor
@@ -70,9 +71,6 @@ public:
     void btnCancel_Action();
     void Canvas1_MouseDown();
     void Event_Open();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Append(const QString& step);

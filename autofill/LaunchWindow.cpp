@@ -2,6 +2,7 @@
 
 #include "autofill/CommandPlayer.h"
 #include "autofill/PauseWindow.h"
+#include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "core/FieldList.h"
@@ -78,11 +79,14 @@ void LaunchWindow::Build() {
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
     stInfo->setGeometry(39, 50, 363, 32);
-    Canvas2 = NewPicture(help_16(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
+    Canvas2->setPixmap(help_16());
     Canvas2->setGeometry(11, 53, 16, 16);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
-    Canvas2->installEventFilter(this);
+    connect(Canvas2, &HelpIcon::clicked, this, [] {
+        if (MainWindow::Exists())
+            MainWindow::Instance()->DoHelp();
+    });
     CW = new SmartColorWell(this);
     CW->setObjectName(QStringLiteral("CW"));
     CW->setGeometry(287, 24, 27, 22);
@@ -403,15 +407,6 @@ void LaunchWindow::Event_Close() {
     main->setVisible(true);
     main->raise();
     main->activateWindow();
-}
-
-bool LaunchWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
-        if (MainWindow::Exists())
-            MainWindow::Instance()->DoHelp();
-        return false;
-    }
-    return DialogBase::eventFilter(watched, event);
 }
 
 void LaunchWindow::Listbox1_ContextualMenu(const QPoint& position) {

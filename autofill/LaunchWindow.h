@@ -5,6 +5,7 @@
 #include <QString>
 
 class ListBox;
+class HelpIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -42,7 +43,7 @@ public:
     QLineEdit* edFile = nullptr;
     QLabel* Canvas1 = nullptr;
     QLabel* stInfo = nullptr;
-    QLabel* Canvas2 = nullptr;
+    HelpIcon* Canvas2 = nullptr;
     SmartColorWell* CW = nullptr;
     QPushButton* btnAutoFill = nullptr;
     QPushButton* btnClose = nullptr;
@@ -73,7 +74,6 @@ protected:
     // ends here.
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();

@@ -1,6 +1,7 @@
 #include "browse/FindWindow.h"
 
 #include "browse/DeletedViewWindow.h"
+#include "controls/HelpIcon.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
@@ -62,9 +63,8 @@ FindWindow::FindWindow() {
     cbWhole->setObjectName(QStringLiteral("cbWhole"));
     cbCase = new QCheckBox(QStringLiteral("Case sensitive"), this);
     cbCase->setObjectName(QStringLiteral("cbCase"));
-    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
     StaticText1 = NewLabel(QStringLiteral("For security reasons the \"Password\" fields are NOT searched."),
                            QStringLiteral("StaticText1"), this);
     QPalette red = StaticText1->palette();
@@ -137,7 +137,7 @@ void FindWindow::ConnectEvents() {
     connect(Listbox1, &ListBox::Change, this, &FindWindow::Listbox1_Change);
     connect(Listbox1, &ListBox::DoubleClick, this, &FindWindow::Listbox1_DoubleClick);
     Listbox1->KeyDownHandler = [this](QKeyEvent* event) { return Listbox1_KeyDown(event); };
-    Canvas2->installEventFilter(this);
+    connect(Canvas2, &HelpIcon::clicked, this, &FindWindow::Canvas2_MouseDown);
 }
 
 void FindWindow::ShowModal() {
@@ -262,9 +262,3 @@ void FindWindow::Listbox1_DoubleClick() {
 }
 
 void FindWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
-
-bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress)
-        Canvas2_MouseDown();
-    return DialogBase::eventFilter(watched, event);
-}

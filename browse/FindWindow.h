@@ -5,6 +5,7 @@
 class ListBox;
 class QCheckBox;
 class QKeyEvent;
+class HelpIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +33,7 @@ public:
     ListBox* Listbox1;
     QCheckBox* cbWhole;
     QCheckBox* cbCase;
-    QLabel* Canvas2;
+    HelpIcon* Canvas2;
     QLabel* StaticText1;
 
     // Result list columns.
@@ -54,9 +55,6 @@ public:
 
 public Q_SLOTS:
     void done(int result) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ImplicitInstance<FindWindow>;

@@ -2,6 +2,8 @@
 
 #include "core/App.h"
 #include "core/SingleLineValidator.h"
+#include "platform/ComboBoxAccessible.h"
+#include "platform/DecorativePicture.h"
 #include "platform/KeyboardContextMenu.h"
 #include "platform/WindowFrame.h"
 
@@ -26,8 +28,12 @@ constexpr int kNoMaximumLength = std::numeric_limits<int>::max();
 }  // namespace
 
 // The window manager learns the title-bar buttons from the flags each window
-// sets, whatever the manager reads.
-DialogBase::DialogBase(QWidget* parent) : QDialog(parent) { WindowFrame::Follow(this); }
+// sets, whatever the manager reads. Combo boxes are described before any of
+// the dialog's exists: screen readers are to hear each one by its label.
+DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {
+    WindowFrame::Follow(this);
+    ComboBoxAccessible::Install();
+}
 
 void DialogBase::SetUpWindow(const QString& name, const QString& title, Frame frame) {
     setObjectName(name);
@@ -124,7 +130,7 @@ QLineEdit* DialogBase::NewSecretField(const QString& name, QWidget* parent) {
 }
 
 QLabel* DialogBase::NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent) {
-    auto* holder = new QLabel(parent);
+    auto* holder = new DecorativePicture(parent);
     holder->setObjectName(name);
     holder->setFixedSize(size, size);
     holder->setPixmap(picture);

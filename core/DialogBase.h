@@ -59,6 +59,7 @@ public:
     // keeps every character, however long the text, and a line break that
     // comes in, a lone carriage return too, becomes a space.
     static void MakeSingleLine(QLineEdit* field);
+    // A picture that only decorates: screen readers pass over it.
     static QLabel* NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent);
     static QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent);
     // Shows a secret field plainly or masked.

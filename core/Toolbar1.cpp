@@ -51,6 +51,9 @@ QAction* Toolbar1::AddButton(const QString& name, const QString& caption, const 
     if (!icon.isNull())
         button->setIcon(QIcon(icon));
     addAction(button);
+    // Tab reaches the toolbar's buttons too; a click leaves the keyboard where it was.
+    if (QWidget* shown = widgetForAction(button))
+        shown->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

@@ -1,5 +1,6 @@
 #include "editing/CategoryWindow.h"
 
+#include "controls/HelpIcon.h"
 #include "core/App.h"
 #include "core/Pictures.h"
 #include "data/CategoryWriter.h"
@@ -23,9 +24,8 @@ CategoryWindow::CategoryWindow() {
     StaticText1 = NewLabel(QStringLiteral("Enter a name for the category:"), QStringLiteral("StaticText1"), this);
     edCategoryName = NewTextField(QStringLiteral("edCategoryName"), this);
     NameForScreenReaders(edCategoryName, StaticText1);
-    Canvas2 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas2"), this);
+    Canvas2 = new HelpIcon(48, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
     btnSave = NewButton(QStringLiteral("Save"), QStringLiteral("btnSave"), this);
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     SetEscapeButton(btnCancel);
@@ -47,7 +47,7 @@ CategoryWindow::CategoryWindow() {
     connect(btnCancel, &QPushButton::clicked, this, &CategoryWindow::btnCancel_Action);
     UseEditMenu(edCategoryName);
     edCategoryName->installEventFilter(this);
-    Canvas2->installEventFilter(this);
+    connect(Canvas2, &HelpIcon::clicked, this, &CategoryWindow::Canvas2_MouseDown);
     Event_Open();
 }
 
@@ -136,8 +136,6 @@ bool CategoryWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         if (event->type() == QEvent::FocusIn)
             edCategoryName_GotFocus();
-    } else if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
-        Canvas2_MouseDown();
     }
     return DialogBase::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "core/DialogBase.h"
 
+class HelpIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +26,7 @@ public:
     QPushButton* btnCancel;
     QLabel* StaticText1;
     QLineEdit* edCategoryName;
-    QLabel* Canvas2;
+    HelpIcon* Canvas2;
 
     void ShowModal();  // closing deletes the dialog
 

@@ -1,6 +1,7 @@
 #include "editing/PasswordWindow.h"
 
 #include "autofill/CommandsWindow.h"
+#include "controls/HelpIcon.h"
 #include "controls/RowArranger.h"
 #include "core/App.h"
 #include "core/FieldList.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +40,8 @@ QToolButton* NewBevelButton(const QString& caption, const QString& name, const Q
     button->setObjectName(name);
     button->setText(caption);
     button->setToolTip(tip);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     DialogBase::UseSmallText(button);
     return button;
@@ -80,9 +83,8 @@ void PasswordWindow::BuildControls() {
     btnCommands = NewButton(QStringLiteral("Auto-complete commands..."), QStringLiteral("btnCommands"), this);
     btnCommands->setToolTip(QStringLiteral("Specify auto-complete commands and keystrokes"));
     UseSmallText(btnCommands);
-    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
     StaticText9 = NewLabel(QStringLiteral("Secure code"), QStringLiteral("StaticText9"), this);
     edSecureCode = NewSecretField(QStringLiteral("edSecureCode"), this);
     cbReveal = new QCheckBox(QStringLiteral("Reveal"), this);
@@ -203,18 +205,12 @@ void PasswordWindow::LayOut() {
     edNotes->setMinimumHeight(102);
     FixSize(this, 477, 491);
 
-    setTabOrder(edDescription, Listbox1);
-    setTabOrder(Listbox1, edFieldName);
-    setTabOrder(edFieldName, edFieldValue);
-    setTabOrder(edFieldValue, cbMask);
-    setTabOrder(cbMask, edNotes);
-    setTabOrder(edNotes, edFile);
-    setTabOrder(edFile, edSecureCode);
-    setTabOrder(edSecureCode, btnMake);
-    setTabOrder(btnMake, btnCommands);
-    setTabOrder(btnCommands, cbReveal);
-    setTabOrder(cbReveal, btnOk);
-    setTabOrder(btnOk, btnCancel);
+    // The list's buttons follow the list; Save follows the inputs it saves.
+    const QList<QWidget*> order{edDescription, Listbox1, btnCopy, btnDelete, btnClear, edFieldName,  edFieldValue,
+                                cbMask,        btnSave,  edNotes, edFile,    btnFile,  edSecureCode, btnMake,
+                                btnCommands,   cbReveal, Canvas2, btnOk,     btnCancel};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void PasswordWindow::ConnectEvents() {
@@ -226,13 +222,22 @@ void PasswordWindow::ConnectEvents() {
     connect(btnMake, &QPushButton::clicked, this, &PasswordWindow::btnMake_Action);
     connect(Listbox1, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { Listbox1_CellClick(index.row()); });
+    // Arrow keys, Page Up/Down, Home, End, Space and typed letters load the
+    // row they select, as a click does. Tabbing into the list selects
+    // nothing, so it loads nothing.
+    connect(Listbox1, &ListBox::Change, this, [this] {
+        if (!movingSelection_)
+            Listbox1_CellClick(Listbox1->ListIndex());
+    });
     Listbox1->MouseDownHandler = [this](const QPoint& position, bool contextual) {
         if (!contextual)
             return false;
         // The menu acts on the row under the mouse, highlighted first.
         const QModelIndex index = Listbox1->indexAt(position);
-        if (index.isValid())
+        if (index.isValid()) {
+            const QScopedValueRollback<bool> moving(movingSelection_, true);
             Listbox1->SetListIndex(index.row());
+        }
         Listbox1_ContextMenu(Listbox1->viewport()->mapToGlobal(position));
         return true;
     };
@@ -243,8 +248,9 @@ void PasswordWindow::ConnectEvents() {
     connect(btnSave, &QToolButton::clicked, this, &PasswordWindow::btnSave_Action);
     connect(btnCopy, &QToolButton::clicked, this, &PasswordWindow::btnCopy_Action);
     connect(btnClear, &QToolButton::clicked, this, &PasswordWindow::btnClear_Action);
+    connect(Canvas2, &HelpIcon::clicked, this, &PasswordWindow::Canvas2_MouseDown);
     for (QObject* watched : {static_cast<QObject*>(edDescription), static_cast<QObject*>(edFieldValue),
-                             static_cast<QObject*>(StaticText13), static_cast<QObject*>(Canvas2)})
+                             static_cast<QObject*>(StaticText13)})
         watched->installEventFilter(this);
 }
 
@@ -278,11 +284,8 @@ bool PasswordWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         if (watched == edFieldValue && edFieldValue_KeyDown(key))
             return true;
-    } else if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == StaticText13)
-            StaticText13_MouseDown();
-        else if (watched == Canvas2)
-            Canvas2_MouseDown();
+    } else if (event->type() == QEvent::MouseButtonPress && watched == StaticText13) {
+        StaticText13_MouseDown();
     }
     return DialogBase::eventFilter(watched, event);
 }
@@ -427,7 +430,10 @@ void PasswordWindow::btnCopy_Action() { CopyListBoxValue(); }
 
 void PasswordWindow::btnClear_Action() { Listbox1->DeleteAllRows(); }
 
-void PasswordWindow::DeleteFieldsFromListBox() { rows_->RemoveSelected(); }
+void PasswordWindow::DeleteFieldsFromListBox() {
+    const QScopedValueRollback<bool> moving(movingSelection_, true);
+    rows_->RemoveSelected();
+}
 
 void PasswordWindow::CopyListBoxValue() {
     const int row = Listbox1->ListIndex();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class HelpIcon;
 class ListBox;
 class QCheckBox;
 class QComboBox;
@@ -41,7 +42,7 @@ public:
     QLineEdit* edDescription;
     QLabel* StaticText6;
     QPushButton* btnCommands;
-    QLabel* Canvas2;
+    HelpIcon* Canvas2;
     QLabel* StaticText9;
     QLineEdit* edSecureCode;
     QCheckBox* cbReveal;
@@ -112,4 +113,7 @@ private:
 
     RowArranger* rows_ = nullptr;
     bool closed_ = false;
+    // Set while the editor itself moves the list's selection (removing rows,
+    // a right-click): only the user's moves load a row into the inputs.
+    bool movingSelection_ = false;
 };

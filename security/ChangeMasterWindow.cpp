@@ -1,5 +1,6 @@
 #include "security/ChangeMasterWindow.h"
 
+#include "controls/HelpIcon.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
@@ -27,9 +28,8 @@ ChangeMasterWindow::ChangeMasterWindow() {
     StaticText3 = NewLabel(QStringLiteral("New password:"), QStringLiteral("StaticText3"), this);
     cbShow = NewCheckBox(QStringLiteral("Reveal the passwords"), QStringLiteral("cbShow"), this);
     UseSmallText(cbShow);
-    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
+    Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
     StaticText4 =
         NewLabel(QStringLiteral("Current password (leave blank if none):"), QStringLiteral("StaticText4"), this);
     edRepeat = NewMasterPasswordField(QStringLiteral("edRepeat"), this);
@@ -76,7 +76,7 @@ ChangeMasterWindow::ChangeMasterWindow() {
     connect(btnCancel, &QPushButton::clicked, this, &ChangeMasterWindow::btnCancel_Action);
     connect(btnOk, &QPushButton::clicked, this, &ChangeMasterWindow::btnOk_Action);
     connect(cbShow, &QCheckBox::toggled, this, &ChangeMasterWindow::cbShow_Action);
-    Canvas2->installEventFilter(this);
+    connect(Canvas2, &HelpIcon::clicked, this, &ChangeMasterWindow::Canvas2_MouseDown);
     Event_Open();
 }
 
@@ -161,14 +161,6 @@ void ChangeMasterWindow::ChangeKey(const QString& newKey) {
     if (app->IsQuitting())
         return;
     accept();
-}
-
-bool ChangeMasterWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress) {
-        Canvas2_MouseDown();
-        return false;
-    }
-    return DialogBase::eventFilter(watched, event);
 }
 
 // The close box changes nothing, like Cancel.

@@ -3,6 +3,7 @@
 #include "core/DialogBase.h"
 
 class QCheckBox;
+class HelpIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +29,7 @@ public:
     QLineEdit* edNew;
     QLabel* StaticText3;
     QCheckBox* cbShow;
-    QLabel* Canvas2;
+    HelpIcon* Canvas2;
     QLabel* StaticText4;
     QLineEdit* edRepeat;
     QLabel* StaticText5;
@@ -40,7 +41,6 @@ public:
     void btnOk_Action();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:

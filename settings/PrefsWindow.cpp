@@ -2,6 +2,7 @@
 
 #include "browse/DeletedWindow.h"
 
+#include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "core/Pictures.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -49,17 +51,18 @@ PrefsWindow::PrefsWindow() {
     PlaceOverFrontWindow(this);
 
     // Made in the order Tab walks them: the tabs, the pages' controls, then
-    // OK and Cancel.
+    // the help icon, OK and Cancel.
     TabPanel1 = new QTabWidget(this);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanel1->setAccessibleName(QStringLiteral("Preference pages"));
+    TabPanel1->tabBar()->setAccessibleName(TabPanel1->accessibleName());
     TabPanel1->addTab(BuildGeneralTab(), QStringLiteral("General"));
     TabPanel1->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
+    Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
+    Canvas2->setToolTip(QStringLiteral("Click to open help"));
     btnSave = NewButton(QStringLiteral("OK"), QStringLiteral("btnSave"), this);
     btnCancel = NewButton(QStringLiteral("Cancel"), QStringLiteral("btnCancel"), this);
     SetEscapeButton(btnCancel);
-    Canvas2 = NewPicture(QPixmap(), 16, QStringLiteral("Canvas2"), this);
-    Canvas2->setToolTip(QStringLiteral("Click to open help"));
-    Canvas2->setCursor(Qt::PointingHandCursor);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Canvas2);
@@ -84,7 +87,7 @@ PrefsWindow::PrefsWindow() {
     connect(btnVacuum, &QPushButton::clicked, this, &PrefsWindow::btnVacuum_Action);
     connect(btnRemove, &QPushButton::clicked, this, &PrefsWindow::btnRemove_Action);
     connect(btnSet, &QPushButton::clicked, this, &PrefsWindow::btnSet_Action);
-    Canvas2->installEventFilter(this);
+    connect(Canvas2, &HelpIcon::clicked, this, &PrefsWindow::Canvas2_MouseDown);
     Event_Open();
 }
 
@@ -109,7 +112,6 @@ QWidget* PrefsWindow::BuildGeneralTab() {
     ColourPick->setObjectName(QStringLiteral("ColourPick"));
     ColourPick->setToolTip(QStringLiteral("Click here to choose a colour"));
     ColourPick->setFixedSize(29, 20);
-    ColourPick->setFocusPolicy(Qt::NoFocus);
     NameForScreenReaders(ColourPick, StaticText5);
 
     auto* grid = new QGridLayout(page);
@@ -257,10 +259,4 @@ void PrefsWindow::btnSet_Action() {
 void PrefsWindow::EnableRemove() {
     const App* app = App::Instance();
     btnRemove->setEnabled(app->DB && !app->DB->EncryptionKey().isEmpty());
-}
-
-bool PrefsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Canvas2 && event->type() == QEvent::MouseButtonPress)
-        Canvas2_MouseDown();
-    return DialogBase::eventFilter(watched, event);
 }

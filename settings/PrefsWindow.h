@@ -2,6 +2,7 @@
 
 #include "core/DialogBase.h"
 
+class HelpIcon;
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
@@ -28,7 +29,7 @@ public:
 
     QPushButton* btnSave;
     QPushButton* btnCancel;
-    QLabel* Canvas2;
+    HelpIcon* Canvas2;
     QTabWidget* TabPanel1;
     QLabel* StaticText5;
     QCheckBox* cbCloseAuto;
@@ -64,9 +65,6 @@ public:
     void btnRemove_Action();
     void btnSet_Action();
     void Event_Open();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildGeneralTab();

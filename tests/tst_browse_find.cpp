@@ -2,6 +2,7 @@
 // which order, the window's checks and messages, viewing a found entry
 // through its secure code, and the options kept between openings.
 
+#include "controls/HelpIcon.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void fieldListMenu_data();
     void fieldListMenu();
     void fieldListMenuFromTheKeyboard();
+    void keysInTheFieldListLoadTheRow();
+    void keyboardAloneMakesAnEntry();
     void descriptionIsRequired();
     void revealFollowsThePreference();
     void secureCodeQuestion();
@@ -306,6 +308,117 @@ void TestEditingEditor::fieldListMenu() {
     QCOMPARE(editor->Listbox1->ListIndex(), int(names.size()) - 1);
     QCOMPARE(recorder.urls, opened);
     delete editor;
+}
+
+// Arrow keys, Home, End and a typed letter load the row they select, as a
+// click does (Space too: see keyboardAloneMakesAnEntry). Tabbing into the list and a deletion that moves the selection
+// load nothing: what the user typed into the inputs stays.
+void TestEditingEditor::keysInTheFieldListLoadTheRow() {
+    PasswordWindow* editor = PasswordWindow::Instance();
+    AddField(editor, QStringLiteral("Username"), QStringLiteral("anna"));
+    AddField(editor, QStringLiteral("Password"), QStringLiteral("s3cret"), true);
+    AddField(editor, QStringLiteral("URL"), QStringLiteral("https://example.org/"));
+    const auto typeInputs = [editor] {
+        editor->edFieldName->setEditText(QStringLiteral("PIN"));
+        editor->edFieldValue->setText(QStringLiteral("4711"));
+        editor->cbMask->setChecked(false);
+    };
+    const auto inputs = [editor] {
+        return QStringList{editor->edFieldName->currentText(), editor->edFieldValue->text(),
+                           editor->cbMask->isChecked() ? QStringLiteral("masked") : QStringLiteral("plain"),
+                           editor->edFieldValue->echoMode() == QLineEdit::Password ? QStringLiteral("bullets")
+                                                                                   : QStringLiteral("clear")};
+    };
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    typeInputs();
+    // Back from the value to the list, past the list's buttons.
+    editor->edFieldValue->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), editor->Listbox1);
+    QCOMPARE(inputs(), (QStringList{"PIN", "4711", "plain", "clear"}));
+
+    const QList<std::pair<QString, QStringList>> keys{
+        {"P", {"Password", "s3cret", "masked", "bullets"}},
+        {"Down", {"URL", "https://example.org/", "plain", "clear"}},
+        {"Home", {"Username", "anna", "plain", "clear"}},
+        {"End", {"URL", "https://example.org/", "plain", "clear"}},
+        {"Up", {"Password", "s3cret", "masked", "bullets"}},
+    };
+    for (const auto& [key, loaded] : keys) {
+        if (key.size() == 1)
+            QTest::keyClicks(editor->Listbox1, key);
+        else
+            QTest::keySequence(editor->Listbox1, QKeySequence(key));
+        QVERIFY2(inputs() == loaded, qPrintable(key + QStringLiteral(": ") + inputs().join(QLatin1Char(','))));
+    }
+
+    typeInputs();
+    editor->btnDelete->click();
+    QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
+    QCOMPARE(inputs(), (QStringList{"PIN", "4711", "plain", "clear"}));
+    delete editor;
+}
+
+// A keyboard alone makes an entry: Tab walks every control of the editor in
+// order and comes round again; Space pushes the check boxes and buttons.
+void TestEditingEditor::keyboardAloneMakesAnEntry() {
+    QStringList walked;
+    QString copied;
+    QVERIFY(Edit(true, [&](PasswordWindow* editor) {
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor)) {
+            editor->btnCancel->click();
+            return;
+        }
+        const auto press = [](QKeyCombination key) {
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        };
+        const auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+        const auto tabTo = [&](QWidget* target) {
+            for (int i = 0; i < 25 && QApplication::focusWidget() != target; ++i)
+                press(Qt::Key_Tab);
+        };
+        for (int i = 0; i < 19; ++i) {
+            walked << QApplication::focusWidget()->objectName();
+            press(Qt::Key_Tab);
+        }
+        walked << QApplication::focusWidget()->objectName();
+        type(QStringLiteral("Bank"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("Username"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("anna"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("Password"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("s3cret"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Space);  // Mask
+        press(Qt::Key_Tab);
+        press(Qt::Key_Space);  // Save
+        for (int i = 0; i < 7; ++i)
+            press(Qt::SHIFT | Qt::Key_Tab);
+        press(Qt::Key_Space);  // selects the first row, where the list put its cursor
+        press(Qt::Key_Tab);
+        press(Qt::Key_Space);  // Copy
+        copied = Desktop::ClipboardText();
+        tabTo(editor->btnOk);
+        press(Qt::Key_Space);
+    }));
+    const QStringList order{"edDescription", "Listbox1",     "btnCopy",      "btnDelete", "btnClear",
+                            "edFieldName",   "edFieldValue", "cbMask",       "btnSave",   "edNotes",
+                            "edFile",        "btnFile",      "edSecureCode", "btnMake",   "btnCommands",
+                            "cbReveal",      "Canvas2",      "btnOk",        "btnCancel", "edDescription"};
+    QCOMPARE(walked, order);
+    QCOMPARE(copied, QStringLiteral("anna"));
+    QCOMPARE(h->Column(QStringLiteral("SELECT Description FROM Passwords")), QStringList{"Bank"});
+    const qint64 id = w->PasswordListBox->Cell(0, 1).toLongLong();
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("Username\nPassword"));
+    QCOMPARE(h->Value("Passwords", id, "FieldValue"), QStringLiteral("anna\ns3cret"));
+    QCOMPARE(h->Value("Passwords", id, "FieldMask"), QStringLiteral("False\nTrue"));
 }
 
 void TestEditingEditor::descriptionIsRequired() {

@@ -2,6 +2,7 @@
 // preferences file, the master-password buttons and the trash button.
 #include "autofill/LaunchWindow.h"
 #include "browse/DeletedWindow.h"
+#include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"

@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
-    // Tab walks the tabs, the page's controls, then OK and Cancel; the window
+    // Tab walks the tabs, the page's controls, then help, OK and Cancel; the window
     // opens on its first switch, so a stray Space or Return changes nothing.
     void preferencesTabOrder() {
         MainWindowHarness harness;
@@ -272,12 +272,14 @@ private Q_SLOTS:
         for (QWidget* at = window->cbConfirm->nextInFocusChain(); at != window->cbConfirm; at = at->nextInFocusChain())
             if ((at->focusPolicy() & Qt::TabFocus) && controls.contains(at))
                 order << at->objectName();
-        const QStringList expected = {
-            QStringLiteral("cbPermDelete"),      QStringLiteral("btnManage"),   QStringLiteral("cbClearAfterQuit"),
-            QStringLiteral("cbDoubleClickEdit"), QStringLiteral("cbCloseAuto"), QStringLiteral("btnSet"),
-            QStringLiteral("btnRemove"),         QStringLiteral("cbMaster"),    QStringLiteral("edLocation"),
-            QStringLiteral("btnBrowse"),         QStringLiteral("btnVacuum"),   QStringLiteral("btnBackup"),
-            QStringLiteral("btnSave"),           QStringLiteral("btnCancel"),   QStringLiteral("qt_tabwidget_tabbar")};
+        const QStringList expected = {QStringLiteral("cbPermDelete"),     QStringLiteral("btnManage"),
+                                      QStringLiteral("cbClearAfterQuit"), QStringLiteral("cbDoubleClickEdit"),
+                                      QStringLiteral("cbCloseAuto"),      QStringLiteral("btnSet"),
+                                      QStringLiteral("btnRemove"),        QStringLiteral("cbMaster"),
+                                      QStringLiteral("edLocation"),       QStringLiteral("btnBrowse"),
+                                      QStringLiteral("btnVacuum"),        QStringLiteral("btnBackup"),
+                                      QStringLiteral("Canvas2"),          QStringLiteral("btnSave"),
+                                      QStringLiteral("btnCancel"),        QStringLiteral("qt_tabwidget_tabbar")};
         QCOMPARE(order, expected);
     }
 

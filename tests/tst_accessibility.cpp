@@ -1,0 +1,240 @@
+// What a keyboard user and a screen-reader user meet in every window: each
+// button, check box, list and input is reached with Tab (except in the two
+// floating auto-complete windows, which never take the keyboard) and has a
+// name a screen reader speaks; pictures that only decorate are passed over;
+// a help icon is a button named "Help" that Space and Return push; a combo
+// box is named by its label, whatever it holds.
+#include "autofill/CommandsWindow.h"
+#include "autofill/LaunchWindow.h"
+#include "autofill/PauseWindow.h"
+#include "browse/DeletedViewWindow.h"
+#include "browse/DeletedWindow.h"
+#include "browse/FindWindow.h"
+#include "controls/HelpIcon.h"
+#include "controls/SmartColorWell.h"
+#include "core/AboutWindow.h"
+#include "core/NotifyWindow.h"
+#include "core/YesNoWindow.h"
+#include "editing/CategoryWindow.h"
+#include "editing/GenerateWindow.h"
+#include "editing/MoveToWindow.h"
+#include "editing/PasswordWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "security/ChangeMasterWindow.h"
+#include "security/LogInWindow.h"
+#include "security/RemoveMasterWindow.h"
+#include "security/SecureCodeWindow.h"
+#include "settings/ConvertOldDBWindow.h"
+#include "settings/PrefsWindow.h"
+#include "support/FileText.h"
+#include "support/MainWindowHarness.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QtTest>
+
+#include <functional>
+
+using Builder = std::function<QWidget*()>;
+Q_DECLARE_METATYPE(Builder)
+
+namespace {
+
+QWidget* Shown(QWidget* window) {
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+QString Describe(const QWidget* widget) {
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// Something the user works: a button, a check box, a list, an input, a tab row.
+bool IsControl(const QWidget* widget) {
+    if (qobject_cast<const QHeaderView*>(widget))
+        return false;  // part of its list
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           qobject_cast<const SmartColorWell*>(widget);
+}
+
+// The window's own controls as shown, without the parts of composite ones
+// (the text input of a combo box, the scroll buttons of a tab row).
+QList<QWidget*> ShownControls(QWidget* window) {
+    QList<QWidget*> found;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->window() != window || !child->isVisibleTo(window) || !IsControl(child) || child->focusProxy())
+            continue;
+        bool part = false;
+        for (QWidget* up = child->parentWidget(); up && up != window && !part; up = up->parentWidget())
+            part = IsControl(up);
+        if (!part)
+            found << child;
+    }
+    return found;
+}
+
+QString SpokenName(QWidget* widget) {
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(widget);
+    return described ? described->text(QAccessible::Name).trimmed() : QString();
+}
+
+QList<std::pair<const char*, Builder>> Windows() {
+    return {
+        {"main window", Builder([] { return Shown(MainWindow::Instance()); })},
+        {"entry editor", Builder([] { return Shown(PasswordWindow::Instance()); })},
+        {"generator", Builder([] { return Shown(GenerateWindow::Instance()); })},
+        {"category", Builder([] { return Shown(CategoryWindow::Instance()); })},
+        {"move", Builder([] { return Shown(MoveToWindow::Instance()); })},
+        {"commands", Builder([] { return Shown(CommandsWindow::Instance()); })},
+        {"find", Builder([] { return Shown(FindWindow::Instance()); })},
+        {"trash", Builder([] { return Shown(DeletedWindow::Instance()); })},
+        {"record view", Builder([] { return Shown(DeletedViewWindow::Instance()); })},
+        {"preferences, general", Builder([] {
+             PrefsWindow::Instance()->TabPanel1->setCurrentIndex(0);
+             return Shown(PrefsWindow::Instance());
+         })},
+        {"preferences, database", Builder([] {
+             PrefsWindow::Instance()->TabPanel1->setCurrentIndex(1);
+             return Shown(PrefsWindow::Instance());
+         })},
+        {"converter", Builder([] { return Shown(ConvertOldDBWindow::Instance()); })},
+        {"log-in", Builder([] { return Shown(LogInWindow::Instance()); })},
+        {"secure code", Builder([] { return Shown(new SecureCodeWindow); })},
+        {"change master password", Builder([] { return Shown(ChangeMasterWindow::Instance()); })},
+        {"remove master password", Builder([] { return Shown(RemoveMasterWindow::Instance()); })},
+        {"about", Builder([] { return Shown(AboutWindow::Instance()); })},
+        {"message", Builder([] { return Shown(new NotifyWindow); })},
+        {"question", Builder([] { return Shown(new YesNoWindow); })},
+        {"auto-complete", Builder([] { return Shown(new LaunchWindow); })},
+        {"pause", Builder([] { return Shown(new PauseWindow); })},
+    };
+}
+
+// The floating windows leave the keyboard with the application being filled in.
+bool TakesKeyboard(const QWidget* window) {
+    return !qobject_cast<const LaunchWindow*>(window) && !qobject_cast<const PauseWindow*>(window);
+}
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        harness = std::make_unique<MainWindowHarness>();
+        harness->Start();
+    }
+    void cleanup() { harness.reset(); }
+
+    void windows_data() {
+        QTest::addColumn<Builder>("build");
+        for (const auto& [name, build] : Windows())
+            QTest::newRow(name) << build;
+    }
+
+    // Every control Tab can reach, named; every decoration silent.
+    void windows() {
+        QFETCH(Builder, build);
+        QPointer<QWidget> window(build());
+        QStringList faults;
+        for (QWidget* control : ShownControls(window)) {
+            if (TakesKeyboard(window) && !(control->focusPolicy() & Qt::TabFocus))
+                faults << Describe(control) + QStringLiteral(": Tab does not reach it");
+            if (SpokenName(control).isEmpty())
+                faults << Describe(control) + QStringLiteral(": no name for screen readers");
+        }
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->pixmap().isNull() || !label->text().isEmpty())
+                continue;
+            QAccessibleInterface* described = QAccessible::queryAccessibleInterface(label);
+            if (described->role() != QAccessible::Whitespace || !described->text(QAccessible::Name).isEmpty())
+                faults << Describe(label) + QStringLiteral(": a decoration a screen reader announces");
+        }
+        if (window && window != harness->window)
+            delete window.data();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    void helpIcons_data() {
+        QTest::addColumn<Builder>("build");
+        for (const auto& [name, build] : Windows())
+            if (QByteArrayView(name) != "main window")
+                QTest::newRow(name) << build;
+    }
+
+    // Each help icon is a button named "Help"; where the window takes the
+    // keyboard, Space and Return on it open the guide, as a click does.
+    void helpIcons() {
+        QFETCH(Builder, build);
+        const QString guide = harness->home.Path(QStringLiteral("help.pdf"));
+        QVERIFY(WriteFile(guide, "%PDF-1.4\n"));
+        MainWindow::SetHelpFileOverride(guide);
+        Desktop::Recorder recorder;
+        Desktop::SetRecorder(&recorder);
+        QPointer<QWidget> window(build());
+        const QList<HelpIcon*> icons = window->findChildren<HelpIcon*>();
+        for (HelpIcon* icon : icons) {
+            QAccessibleInterface* described = QAccessible::queryAccessibleInterface(icon);
+            QCOMPARE(described->role(), QAccessible::Button);
+            QCOMPARE(described->text(QAccessible::Name), QStringLiteral("Help"));
+            if (!TakesKeyboard(window)) {
+                QCOMPARE(icon->focusPolicy(), Qt::NoFocus);
+                continue;
+            }
+            recorder.launches.clear();
+            QTest::keyClick(icon, Qt::Key_Space);
+            QTest::keyClick(icon, Qt::Key_Return);
+            QTest::keyClick(icon, Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(recorder.launches, (QStringList{guide, guide, guide}));
+        }
+        Desktop::SetRecorder(nullptr);
+        MainWindow::SetHelpFileOverride(QString());
+        delete window.data();
+    }
+
+    // Qt on Linux names a combo box after its text; ours are named by their
+    // labels and hold their text as the value.
+    void comboBoxesAreNamedByTheirLabels() {
+        std::unique_ptr<PasswordWindow> editor(PasswordWindow::Instance());
+        QAccessibleInterface* fieldName = QAccessible::queryAccessibleInterface(editor->edFieldName);
+        editor->edFieldName->setCurrentIndex(1);
+        QCOMPARE(fieldName->text(QAccessible::Name), QStringLiteral("Field name"));
+        QCOMPARE(fieldName->text(QAccessible::Value), QStringLiteral("Password"));
+        editor->edFieldName->setEditText(QStringLiteral("PIN"));
+        QCOMPARE(fieldName->text(QAccessible::Name), QStringLiteral("Field name"));
+        QCOMPARE(fieldName->text(QAccessible::Value), QStringLiteral("PIN"));
+        QCOMPARE(fieldName->role(), QAccessible::ComboBox);
+        QVERIFY(fieldName->state().editable);
+        // Its text input and its list of choices are reached through it.
+        QCOMPARE(fieldName->childCount(), 2);
+        QCOMPARE(fieldName->child(1)->object(), editor->edFieldName->lineEdit());
+        QCOMPARE(fieldName->indexOfChild(fieldName->child(0)), 0);
+
+        std::unique_ptr<CommandsWindow> commands(CommandsWindow::Instance());
+        commands->pmKey->setCurrentIndex(1);
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(commands->pmKey);
+        QCOMPARE(key->text(QAccessible::Name), commands->pmKey->accessibleName());
+        QCOMPARE(key->text(QAccessible::Value), commands->pmKey->currentText());
+        QVERIFY(key->text(QAccessible::Name) != key->text(QAccessible::Value));
+    }
+
+private:
+    std::unique_ptr<MainWindowHarness> harness;
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
