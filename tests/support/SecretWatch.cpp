@@ -25,7 +25,7 @@ Watched watched[kMostSecrets];
 std::atomic<int> watchedCount{0};
 
 // Runs inside free(): no allocation, no lock.
-void NoteFreedBlock(const void* block, std::size_t size) {
+[[maybe_unused]] void NoteFreedBlock(const void* block, std::size_t size) {
     const int count = watchedCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
         if (watched[i].size <= size && memmem(block, size, watched[i].bytes, watched[i].size))
