@@ -54,11 +54,12 @@ FindWindow::FindWindow() {
     btnGoTo->setToolTip(QStringLiteral("View the actual record"));
     btnGoTo->setEnabled(false);
     btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
-    Listbox1 = new ListBox(5, this);
+    Listbox1 = new ListBox(6, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->SetColumnWidths(QStringLiteral("35%,35%,30%"));
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setAccessibleName(QStringLiteral("Results"));
+    Listbox1->SetColumnText(ContentColumn, [this](int row) { return ContentText(row); });
     cbWhole = new QCheckBox(QStringLiteral("Whole word"), this);
     cbWhole->setObjectName(QStringLiteral("cbWhole"));
     cbCase = new QCheckBox(QStringLiteral("Case sensitive"), this);
@@ -211,7 +212,10 @@ void FindWindow::btnFind_Action() {
 void FindWindow::FillResults(const QString& text) {
     Database* db = App::ConnectedDatabase();
     const FindOptions options{cbWhole->isChecked(), cbCase->isChecked()};
-    const std::optional<QList<FindHit>> hits = EntrySearch(*db).Find(text, options);
+    // The texts of many hits would take more memory than the rest of the
+    // program: each is read again from its entry when its row is shown (the
+    // window is modal, so entries do not change meanwhile).
+    const std::optional<QList<FindHit>> hits = EntrySearch(*db).FindWithoutTexts(text, options);
     if (!hits) {
         App::Instance()->DisplayDatabaseError(false);
         return;
@@ -219,9 +223,22 @@ void FindWindow::FillResults(const QString& text) {
     QList<QStringList> rows;
     rows.reserve(hits->size());
     for (const FindHit& hit : *hits)
-        rows.append({hit.category, hit.description, hit.secured ? kProtected : OneLine(hit.text),
-                     QString::number(hit.categoryID), QString::number(hit.entryID)});
+        rows.append({hit.category, hit.description, QString(), QString::number(hit.categoryID),
+                     QString::number(hit.entryID), hit.secured ? QString() : QString::number(int(hit.column))});
     Listbox1->AddRows(rows);
+}
+
+QString FindWindow::ContentText(int row) const {
+    const QString foundIn = Listbox1->Cell(row, FoundInColumn);
+    if (foundIn.isEmpty())
+        return kProtected;
+    Database* db = App::ConnectedDatabase();
+    if (!db)
+        return QString();
+    FindHit hit;
+    hit.entryID = Listbox1->Cell(row, EntryIDColumn).toLongLong();
+    hit.column = static_cast<FindColumn>(foundIn.toInt());
+    return OneLine(EntrySearch(*db).HitText(hit).value_or(QString()));
 }
 
 void FindWindow::btnGoTo_Action() {

@@ -36,8 +36,9 @@ public:
     HelpIcon* Canvas2;
     QLabel* StaticText1;
 
-    // Result list columns.
-    enum Column { CategoryColumn, DescriptionColumn, ContentColumn, CategoryIDColumn, EntryIDColumn };
+    // Result list columns. FoundInColumn holds the FindColumn number of the
+    // hit, empty for an entry behind a secure code.
+    enum Column { CategoryColumn, DescriptionColumn, ContentColumn, CategoryIDColumn, EntryIDColumn, FoundInColumn };
 
     void edFind_TextChange();
     void edFind_KeyDown();
@@ -62,6 +63,7 @@ private:
     void BuildLayout();
     void ConnectEvents();
     void FillResults(const QString& text);
+    QString ContentText(int row) const;
 
     bool closed_ = false;
 };

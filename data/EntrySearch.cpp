@@ -37,8 +37,11 @@ enum HitBit : int {
 // times as long on a large database as this one call per row, so the rule
 // runs here, inside the one query.
 const char* const kFunctionName = "brindlecove_find";
-constexpr int kFunctionArguments = 10;
+constexpr int kFunctionArguments = 11;
 
+// The columns of one entry that a hit's text comes from.
+const char* const kOneEntry =
+    "SELECT Description, FieldName, FieldValue, FieldMask, File, Notes FROM Passwords WHERE ID = ?";
 // Whether there is any entry at all, without counting them.
 const char* const kAnyEntry = "SELECT EXISTS (SELECT 1 FROM Passwords)";
 const char* const kCategoriesInOrder = "SELECT ID, Category FROM Categories ORDER BY ID";
@@ -46,7 +49,7 @@ const char* const kCategoriesInOrder = "SELECT ID, Category FROM Categories ORDE
 // its own) and gives NULL, or what the results show of the entry.
 const char* const kFindEntries =
     "SELECT ID, CategoryID, Found FROM (SELECT ID, CategoryID, "
-    "brindlecove_find(?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
+    "brindlecove_find(?, ?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
     "FROM Passwords ORDER BY ID LIMIT -1 OFFSET 0) WHERE Found IS NOT NULL";
 
 // The search text as it is compared, made once per search.
@@ -421,14 +424,14 @@ struct FoundEntry {
     QString description;
     QString texts[4];  // field names, field values as shown, file, notes
 
-    bool Read(QByteArrayView found) {
+    bool Read(QByteArrayView found, bool withTexts) {
         const char* at = found.data();
         const char* const end = at + found.size();
         if (!Take(at, end, &hits, sizeof hits))
             return false;
         if (!TakeText(at, end, description))
             return false;
-        if (hits & SecuredBit)
+        if (!withTexts || (hits & SecuredBit))
             return true;
         const int bits[] = {FieldNameBit, FieldValueBit, FileBit, NotesBit};
         for (int i = 0; i < 4; ++i)
@@ -457,7 +460,7 @@ private:
 
 // The search of one entry: column[0..6] are Description, FieldName,
 // FieldValue, FieldMask, File, Notes and SecureCode.
-void SearchEntry(sqlite3_context* context, const Needle& needle, sqlite3_value** column) {
+void SearchEntry(sqlite3_context* context, const Needle& needle, bool withTexts, sqlite3_value** column) {
     thread_local std::string scratch;
     thread_local std::string values;
     const std::string_view description = TextOf(column[0]);
@@ -483,7 +486,7 @@ void SearchEntry(sqlite3_context* context, const Needle& needle, sqlite3_value**
     }
     FoundWriter found(hits);
     found.Add(description);
-    if (!(hits & SecuredBit)) {
+    if (withTexts && !(hits & SecuredBit)) {
         for (int i = 0; i < 4; ++i) {
             if (!(hits & bits[i]))
                 continue;
@@ -493,11 +496,12 @@ void SearchEntry(sqlite3_context* context, const Needle& needle, sqlite3_value**
     found.Result(context);
 }
 
-// brindlecove_find(text, whole word, case-sensitive, Description, FieldName,
-// FieldValue, FieldMask, File, Notes, SecureCode): NULL, or the entry as found.
+// brindlecove_find(text, whole word, case-sensitive, with texts, Description,
+// FieldName, FieldValue, FieldMask, File, Notes, SecureCode): NULL, or the
+// entry as found (the texts of its columns with hits only when asked for).
 void FindFunction(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
     if (argumentCount != kFunctionArguments) {
-        sqlite3_result_error(context, "brindlecove_find takes ten values", -1);
+        sqlite3_result_error(context, "brindlecove_find takes eleven values", -1);
         return;
     }
     // The prepared search text stays with the statement from row to row.
@@ -511,7 +515,7 @@ void FindFunction(sqlite3_context* context, int argumentCount, sqlite3_value** a
         fresh = std::make_unique<Needle>(Prepare(QString::fromUtf8(given.data(), qsizetype(given.size())), options));
         kept = fresh.get();
     }
-    SearchEntry(context, *kept, arguments + 3);
+    SearchEntry(context, *kept, sqlite3_value_int(arguments[3]) != 0, arguments + 4);
     if (fresh)
         sqlite3_set_auxdata(context, 0, fresh.release(), [](void* needle) { delete static_cast<Needle*>(needle); });
 }
@@ -543,6 +547,39 @@ void AddHits(const FoundEntry& entry, qint64 categoryID, const QString& category
 
 }  // namespace
 
+std::optional<QString> EntrySearch::HitText(const FindHit& hit) {
+    if (hit.secured)
+        return QString();
+    std::optional<QString> text;
+    const bool ok = db_.SQLSelectEach(QString::fromLatin1(kOneEntry), {hit.entryID}, [&](const QueryRow& row) {
+        thread_local std::string shown;
+        switch (hit.column) {
+        case FindColumn::Description:
+            text = row.Text(0);
+            break;
+        case FindColumn::FieldName:
+            text = row.Text(1);
+            break;
+        case FindColumn::FieldValue: {
+            const std::string_view values(row.Bytes(2).data(), size_t(row.Bytes(2).size()));
+            const std::string_view masks(row.Bytes(3).data(), size_t(row.Bytes(3).size()));
+            const std::string_view stars = ShownValues(values, masks, shown);
+            text = QString::fromUtf8(stars.data(), qsizetype(stars.size()));
+            break;
+        }
+        case FindColumn::File:
+            text = row.Text(4);
+            break;
+        case FindColumn::Notes:
+            text = row.Text(5);
+            break;
+        }
+    });
+    if (!ok)
+        return std::nullopt;
+    return text ? text : QString();
+}
+
 std::optional<bool> EntrySearch::HasEntries() {
     auto rs = db_.SQLSelect(QString::fromLatin1(kAnyEntry));
     if (!rs || db_.Error() || rs->IsEOF())
@@ -553,6 +590,14 @@ std::optional<bool> EntrySearch::HasEntries() {
 }
 
 std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions options) {
+    return search(text, options, true);
+}
+
+std::optional<QList<FindHit>> EntrySearch::FindWithoutTexts(const QString& text, FindOptions options) {
+    return search(text, options, false);
+}
+
+std::optional<QList<FindHit>> EntrySearch::search(const QString& text, FindOptions options, bool withTexts) {
     auto categories = db_.SQLSelect(QString::fromLatin1(kCategoriesInOrder));
     if (!categories || db_.Error())
         return std::nullopt;
@@ -579,7 +624,7 @@ std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions
         // Only entries of existing categories count; category IDs are whole numbers.
         const int index = row.IsInteger(1) ? categoryIndex.value(row.Integer(1), -1) : -1;
         FoundEntry entry;
-        if (index < 0 || !entry.Read(row.Bytes(2)))
+        if (index < 0 || !entry.Read(row.Bytes(2), withTexts))
             return;
         entry.id = row.Integer(0);
         const qsizetype before = inEntryOrder.size();
@@ -587,7 +632,8 @@ std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions
         categoryOfHit.insert(categoryOfHit.size(), inEntryOrder.size() - before, index);
     };
     if (!db_.SQLSelectEach(QString::fromLatin1(kFindEntries),
-                           {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0}, readFound))
+                           {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0, withTexts ? 1 : 0},
+                           readFound))
         return std::nullopt;
 
     // Grouped by category, each group keeping the entries' order: every hit

@@ -48,7 +48,15 @@ public:
     // Every hit of the search text (used as given; callers trim it). An empty
     // text finds nothing. nullopt when a query failed (db.Error() tells why).
     [[nodiscard]] std::optional<QList<FindHit>> Find(const QString& text, FindOptions options);
+    // The same hits with every text left empty: for many hits, whose texts
+    // HitText reads when they are shown.
+    [[nodiscard]] std::optional<QList<FindHit>> FindWithoutTexts(const QString& text, FindOptions options);
+    // The text Find gives the hit, read from its entry again (the empty text
+    // when the entry is gone). nullopt when the query failed.
+    [[nodiscard]] std::optional<QString> HitText(const FindHit& hit);
 
 private:
+    std::optional<QList<FindHit>> search(const QString& text, FindOptions options, bool withTexts);
+
     Database& db_;
 };

@@ -162,6 +162,10 @@ void ListBox::resizeEvent(QResizeEvent* event) {
 
 void ListBox::SetHeading(int column, const QString& text) { rows_->SetHeading(column, text); }
 
+void ListBox::SetColumnText(int column, std::function<QString(int row)> text) {
+    rows_->SetColumnText(column, std::move(text));
+}
+
 QString ListBox::Heading(int column) const { return rows_->Heading(column); }
 
 void ListBox::SetSortedColumn(int column) { sortedColumn_ = column; }

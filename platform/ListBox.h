@@ -52,6 +52,9 @@ public:
     void SetColumnWidths(const QString& widths);
     void SetHeading(int column, const QString& text);
     QString Heading(int column) const;
+    // Cells of the column come from `text` (given the row) whenever they are
+    // shown or read, instead of being kept: for long texts of many rows.
+    void SetColumnText(int column, std::function<QString(int row)> text);
     void SetSortedColumn(int column);
     int SortedColumn() const;
     // Ascending on the sorted column, case ignored, numbers inside names by

@@ -103,7 +103,10 @@ private:
 }  // namespace
 
 ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::max(1, columnCount)), headings_(std::max(1, columnCount)) {}
+    : QAbstractTableModel(parent),
+      columns_(std::max(1, columnCount)),
+      headings_(std::max(1, columnCount)),
+      columnTexts_(std::max(1, columnCount)) {}
 
 int ListBoxModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(pictures_.size());
@@ -117,7 +120,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return columns_.at(index.column()).at(index.row());
+        return Cell(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0) {
         const int picture = pictures_.at(index.row());
         return picture < 0 ? QVariant() : QVariant(icons_.at(picture));
@@ -218,6 +221,8 @@ void ListBoxModel::Remove(int row) {
 QString ListBoxModel::Cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
         return QString();
+    if (const auto& text = columnTexts_.at(column))
+        return text(row);
     return columns_.at(column).at(row);
 }
 
@@ -243,6 +248,14 @@ void ListBoxModel::SetPicture(int row, const QPixmap& picture) {
     Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
 }
 
+void ListBoxModel::SetColumnText(int column, std::function<QString(int row)> text) {
+    if (column < 0 || column >= columnTexts_.size())
+        return;
+    columnTexts_[column] = std::move(text);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
 QString ListBoxModel::Heading(int column) const { return headings_.value(column); }
 
 void ListBoxModel::SetHeading(int column, const QString& text) {
@@ -256,7 +269,13 @@ void ListBoxModel::Sort(int column, const QCollator& collator) {
     const int count = rowCount();
     if (count < 2 || column < 0 || column >= columns_.size())
         return;
-    const QStringList& texts = columns_.at(column);
+    QStringList given;
+    if (const auto& text = columnTexts_.at(column)) {
+        given.reserve(count);
+        for (int row = 0; row < count; ++row)
+            given.append(text(row));
+    }
+    const QStringList& texts = columnTexts_.at(column) ? given : columns_.at(column);
     QList<int> order;
     if (collator.locale().language() == QLocale::C) {
         // The C locale's sort keys would not ignore case as its comparison

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <functional>
+
 class QCollator;
 
 // The rows behind a ListBox, column by column: plain strings and a picture
@@ -37,6 +39,10 @@ public:
     QIcon Picture(int row) const;
     void SetPicture(int row, const QPixmap& picture);
     QString Heading(int column) const;
+    // Cells of the column given by `text` (from the row's number) whenever
+    // they are asked for, instead of kept: for long texts of many rows. An
+    // empty function keeps them again.
+    void SetColumnText(int column, std::function<QString(int row)> text);
     void SetHeading(int column, const QString& text);
 
     // Stable sort of the rows by one column in the collator's order; every
@@ -51,4 +57,5 @@ private:
     QList<QIcon> icons_;          // the distinct pictures in use
     QList<qint64> iconKeys_;      // their pixmaps' cache keys
     QStringList headings_;
+    QList<std::function<QString(int row)>> columnTexts_;  // per column; empty for kept cells
 };

@@ -263,11 +263,21 @@ void TestBrowseFind::capitalsMatchAsTextInCapitals() {
         for (qsizetype i = 0; i < notes.size(); ++i)
             if (FoundByRule(notes.at(i), search, whole, caseSensitive))
                 expected << ids.at(i);
+        const QList<FindHit> hits = Hits(search, {whole, caseSensitive});
         QList<qint64> found;
-        for (const FindHit& hit : Hits(search, {whole, caseSensitive}))
+        for (const FindHit& hit : hits)
             if (hit.column == FindColumn::Notes)
                 found << hit.entryID;
         QVERIFY2(found == expected, qPrintable(u"searching for \"%1\""_s.arg(search)));
+        // Without their texts the same hits, whose texts read again are the same.
+        EntrySearch entries(*h->app->DB);
+        const auto bare = entries.FindWithoutTexts(search, {whole, caseSensitive});
+        QVERIFY(bare && bare->size() == hits.size());
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            QCOMPARE(bare->at(i).entryID, hits.at(i).entryID);
+            QCOMPARE(int(bare->at(i).column), int(hits.at(i).column));
+            QCOMPARE(entries.HitText(bare->at(i)).value_or(u"(failed)"_s), hits.at(i).text);
+        }
     }
 }
 
@@ -324,6 +334,8 @@ void TestBrowseFind::maskedValuesAreNeitherSearchedNorShown() {
     QCOMPARE(hits.size(), 1);
     QCOMPARE(hits.first().text, QStringLiteral("alice\n*************\n****"));
     QVERIFY(!hits.first().secured);
+    QCOMPARE(Rows(Search(QStringLiteral("alice"))->Listbox1),
+             QStringList{QStringLiteral("Mail | Webmail | alice · ************* · ****")});
 }
 
 void TestBrowseFind::secureCodeEntriesAreFoundByDescriptionOnly() {
