@@ -10,10 +10,11 @@
 // of: the raw one-pass limit (the engine alone reading every searched column
 // of every entry once), a search for a rare word (in three entries) and one
 // for a word in a quarter of the entries, each as the one pass over the
-// entries and as the find window's whole search with its results list
-// filled. Reports the first round apart (repeated searches should be no
-// slower), medians of the others, each beside the raw limit, and the
-// process's memory after the quarter word's results are listed.
+// entries the find window runs and as the window's whole search with its
+// results list filled. Reports the first round apart (repeated searches
+// should be no slower), medians of the others (wall clock and processor
+// time), each beside the raw limit, and the process's memory after the
+// quarter word's results are listed.
 // QT_QPA_PLATFORM defaults to offscreen.
 
 #include "BenchDatabase.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,14 @@ void Print(const QString& line) {
 }
 
 double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1.0e6; }
+
+// Processor time of this thread, which a machine busy with other work
+// stretches much less than the wall clock.
+double CpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 double Median(QList<double> values) {
     if (values.isEmpty())
@@ -91,7 +101,8 @@ void AnswerPrompt(const QString& key) {
 }
 
 // The engine alone reading every column a search looks at, of every entry.
-std::optional<double> RawPass(Database& db) {
+std::optional<double> RawPass(Database& db, QList<double>& cpu) {
+    const double cpuStart = CpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
     qsizetype bytes = 0;
@@ -104,6 +115,7 @@ std::optional<double> RawPass(Database& db) {
         });
     if (!ok || bytes == 0)
         return std::nullopt;
+    cpu << CpuMilliseconds() - cpuStart;
     return Milliseconds(timer);
 }
 
@@ -111,15 +123,20 @@ struct Search {
     QString word;
     QList<double> pass;
     QList<double> window;
+    QList<double> passCpu;
+    QList<double> windowCpu;
     qsizetype hits = 0;
     int rows = 0;
 };
 
 bool RunSearch(Database& db, Search& search) {
+    // As the find window runs it: the hits' texts are read when shown.
+    double cpu = CpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
-    const auto found = EntrySearch(db).Find(search.word, {});
+    const auto found = EntrySearch(db).FindWithoutTexts(search.word, {});
     search.pass << Milliseconds(timer);
+    search.passCpu << CpuMilliseconds() - cpu;
     if (!found)
         return false;
     search.hits = found->size();
@@ -130,10 +147,12 @@ bool RunSearch(Database& db, Search& search) {
     find->cbWhole->setChecked(false);
     find->cbCase->setChecked(false);
     find->edFind->setText(search.word);
+    cpu = CpuMilliseconds();
     timer.restart();
     find->btnFind_Action();
     QApplication::processEvents();
     search.window << Milliseconds(timer);
+    search.windowCpu << CpuMilliseconds() - cpu;
     search.rows = find->Listbox1->ListCount();
     return search.rows > 0;
 }
@@ -149,6 +168,10 @@ QString Figure(const QList<double>& values, double raw) {
     return u"first %1 ms, then median %2 ms (%3 x the raw limit)"_s.arg(values.first(), 0, 'f', 1)
         .arg(median, 0, 'f', 1)
         .arg(median / raw, 0, 'f', 2);
+}
+
+QString Figures(const QList<double>& wall, double rawWall, const QList<double>& cpu, double rawCpu) {
+    return Figure(wall, rawWall) + u"; processor time "_s + Figure(cpu, rawCpu);
 }
 
 int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
@@ -171,13 +194,14 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
     const double startMemory = StatusMegabytes("VmRSS");
 
     QList<double> raw;
+    QList<double> rawCpu;
     Search rare;
     rare.word = bench::kRareWord;
     Search quarter;
     quarter.word = bench::kQuarterWord;
     double afterQuarter = 0;
     for (int round = 0; round < rounds; ++round) {
-        const std::optional<double> pass = RawPass(*db);
+        const std::optional<double> pass = RawPass(*db, rawCpu);
         if (!pass || !RunSearch(*db, rare))
             return 3;
         CloseFind();
@@ -188,12 +212,19 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
         CloseFind();
     }
     const double rawMedian = Median(raw.mid(1));
-    Print(u"  raw one pass over every searched column: first %1 ms, then median %2 ms"_s.arg(raw.first(), 0, 'f', 1)
-              .arg(rawMedian, 0, 'f', 1));
+    const double rawCpuMedian = Median(rawCpu.mid(1));
+    Print(
+        u"  raw one pass over every searched column: first %1 ms, then median %2 ms; processor time first %3 ms, "
+        "then median %4 ms"_s.arg(raw.first(), 0, 'f', 1)
+            .arg(rawMedian, 0, 'f', 1)
+            .arg(rawCpu.first(), 0, 'f', 1)
+            .arg(rawCpuMedian, 0, 'f', 1));
     for (const Search* search : {&rare, &quarter}) {
         Print(u"  \"%1\" (any case): %2 hits, %3 rows listed"_s.arg(search->word).arg(search->hits).arg(search->rows));
-        Print(u"    one pass over the entries: %1"_s.arg(Figure(search->pass, rawMedian)));
-        Print(u"    find window, list filled:  %1"_s.arg(Figure(search->window, rawMedian)));
+        Print(u"    one pass over the entries: %1"_s.arg(
+            Figures(search->pass, rawMedian, search->passCpu, rawCpuMedian)));
+        Print(u"    find window, list filled:  %1"_s.arg(
+            Figures(search->window, rawMedian, search->windowCpu, rawCpuMedian)));
     }
     Print(
         u"  memory: %1 MB after the start; %2 MB with the quarter word's results listed (largest of the "
