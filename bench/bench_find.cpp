@@ -18,6 +18,7 @@
 // QT_QPA_PLATFORM defaults to offscreen.
 
 #include "BenchDatabase.h"
+#include "BenchFigures.h"
 #include "browse/FindWindow.h"
 #include "core/App.h"
 #include "data/EntrySearch.h"
@@ -50,12 +51,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void Print(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1.0e6; }
+using bench::Median;
+using bench::Milliseconds;
+using bench::Print;
 
 // Processor time of this thread, which a machine busy with other work
 // stretches much less than the wall clock.
@@ -63,14 +61,6 @@ double CpuMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
-
-double Median(QList<double> values) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
 // A line of /proc/self/status in megabytes (VmRSS: now, VmHWM: peak).

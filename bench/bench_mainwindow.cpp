@@ -22,6 +22,7 @@
 // QT_QPA_PLATFORM defaults to offscreen.
 
 #include "BenchDatabase.h"
+#include "BenchFigures.h"
 #include "core/App.h"
 #include "data/EntryListing.h"
 #include "data/SupPrefs.h"
@@ -59,12 +60,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kChangesPerRun = 5;
-void Print(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1.0e6; }
+using bench::Median;
+using bench::Milliseconds;
+using bench::Print;
 
 // Processor time of the whole process: a machine busy with other work
 // stretches the wall-clock figures, much less these.
@@ -72,14 +70,6 @@ double CpuMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
-
-double Median(QList<double> values) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
 // Peak resident memory. A process inherits its parent's peak through fork and

@@ -148,16 +148,29 @@ void ListBoxModel::Clear() {
     endResetModel();
 }
 
+// An empty list is reset, not grown: views then lay the rows out once.
+bool ListBoxModel::beginAppend(qsizetype count) {
+    const int first = rowCount();
+    if (first == 0) {
+        beginResetModel();
+        return true;
+    }
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    return false;
+}
+
+void ListBoxModel::endAppend(bool wasReset) {
+    if (wasReset)
+        endResetModel();
+    else
+        endInsertRows();
+}
+
 void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures) {
     if (rows.isEmpty())
         return;
     const int first = rowCount();
-    // An empty list is reset, not grown: views then lay the rows out once.
-    const bool wasEmpty = first == 0;
-    if (wasEmpty)
-        beginResetModel();
-    else
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    const bool wasEmpty = beginAppend(rows.size());
     for (qsizetype column = 0; column < columns_.size(); ++column) {
         QStringList& cells = columns_[column];
         cells.reserve(first + rows.size());
@@ -171,10 +184,7 @@ void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& 
         for (qsizetype row = 0; row < rows.size(); ++row)
             pictures_.append(pictureNumber(pictures.value(row)));
     }
-    if (wasEmpty)
-        endResetModel();
-    else
-        endInsertRows();
+    endAppend(wasEmpty);
 }
 
 void ListBoxModel::AppendColumns(QList<QStringList> columns, const QList<int>& pictureOfRow,
@@ -183,11 +193,7 @@ void ListBoxModel::AppendColumns(QList<QStringList> columns, const QList<int>& p
     if (count == 0)
         return;
     const int first = rowCount();
-    const bool wasEmpty = first == 0;
-    if (wasEmpty)
-        beginResetModel();
-    else
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    const bool wasEmpty = beginAppend(count);
     for (qsizetype column = 0; column < columns_.size(); ++column) {
         QStringList given = column < columns.size() ? std::move(columns[column]) : QStringList();
         given.resize(count);
@@ -202,10 +208,7 @@ void ListBoxModel::AppendColumns(QList<QStringList> columns, const QList<int>& p
     pictures_.reserve(first + count);
     for (const int picture : pictureOfRow)
         pictures_.append(numbers.value(picture, -1));
-    if (wasEmpty)
-        endResetModel();
-    else
-        endInsertRows();
+    endAppend(wasEmpty);
 }
 
 void ListBoxModel::Remove(int row) {

@@ -51,6 +51,9 @@ public:
 
 private:
     int pictureNumber(const QPixmap& picture);  // -1 for a null picture
+    // Bracket an append of `count` rows; true when the list was empty and is reset instead.
+    bool beginAppend(qsizetype count);
+    void endAppend(bool wasReset);
 
     QList<QStringList> columns_;  // columns_[column][row]
     QList<int> pictures_;         // per row: index into icons_, -1 for none
