@@ -112,6 +112,16 @@ void PrefsWindow::btnBackup_Action() {
     if (!IsFile(dataFolder + App::DatabaseFileName()) || !app->DB->IsConnected())
         return;
     const QString target = folder + App::DatabaseFileName();
+    // A link at the backup's name is left as it is: replacing it would cut
+    // off whatever it leads to, and writing through it would put the copy
+    // somewhere the user did not choose.
+    if (QFileInfo(target).isSymLink()) {
+        Globals::ErrorMsg(QStringLiteral("Unable to overwrite the file.") + Globals::EndOfLine +
+                          QStringLiteral("\"%1\" is a link to another file, which the backup does not write. "
+                                         "Choose another folder.")
+                              .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
     if (!MayReplace(target, QStringLiteral("Unable to overwrite the file.")))
         return;
     int errorCode = 0;

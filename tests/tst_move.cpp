@@ -428,6 +428,25 @@ private slots:
         ExpectOpenAndWhole();
     }
 
+    void linkAtTheBackupNameIsRefused() {
+        Start(QString());
+        const QString safe = Folder(QStringLiteral("safe"));
+        const QString elsewhere = Folder(QStringLiteral("elsewhere")) + QStringLiteral("notes.txt");
+        QVERIFY(WriteFile(elsewhere, "the user's own file"));
+        const QString copy = safe + App::DatabaseFileName();
+        QVERIFY(QFile::link(elsewhere, copy));
+        chosen = safe;
+        PrefsWindow::Instance()->btnBackup->click();
+        QCOMPARE(driver->messages.size(), 1);
+        QVERIFY(driver->messages[0].startsWith(QStringLiteral("Unable to overwrite the file.")));
+        QVERIFY(driver->messages[0].contains(QStringLiteral("is a link to another file")));
+        QCOMPARE(QFileInfo(copy).symLinkTarget(), elsewhere);
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+        ExpectOpenAndWhole();
+    }
+
     void failedBackupSaysSoAndChangesNothing_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("folder where the file must go") << "directory target";
