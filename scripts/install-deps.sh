@@ -4,6 +4,8 @@
 # it to the desktop's PDF viewer; the viewer itself is the desktop's choice.
 # The install test checks the menu entry and the metainfo file with
 # desktop-file-validate (desktop-file-utils) and appstreamcli (appstream).
+# The accessibility benchmark starts a private session bus (dbus-run-session,
+# in dbus-daemon) and the accessibility bus on it (at-spi2-core).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -15,4 +17,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libsqlcipher-dev libx11-dev libxtst-dev \
   xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
   openbox x11-xkb-utils xkb-data \
-  xdg-utils desktop-file-utils appstream
+  xdg-utils desktop-file-utils appstream \
+  dbus-daemon at-spi2-core
