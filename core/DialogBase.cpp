@@ -203,7 +203,7 @@ void DialogBase::FitHeight(QDialog* dialog) {
     const int width = dialog->width();
     const int height =
         layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    dialog->resize(width, qMax(dialog->minimumHeight(), height));
+    dialog->setFixedHeight(qMax(dialog->minimumHeight(), height));
 }
 
 void DialogBase::PlaceOverFrontWindow(QDialog* dialog) {

@@ -83,7 +83,9 @@ public:
     // The designed size, or larger when the fonts need more room; never resizable.
     static void FixSize(QDialog* dialog, int width, int height);
     // Sets the dialog's height to what its layout needs at its present width
-    // (text that wraps makes it taller); never below its minimum height.
+    // (text that wraps makes it taller), never below its minimum height, and
+    // keeps it there: the user cannot resize the dialog, so no window manager
+    // offers to maximise it.
     static void FitHeight(QDialog* dialog);
     // Makes the front window the dialog's parent, so that it shows over it.
     static void PlaceOverFrontWindow(QDialog* dialog);

@@ -13,8 +13,14 @@ class QWidget;
 // a message window) and every window may be resized. The hints written here
 // allow exactly the buttons of the window's flags, resizing only when its
 // size may change, and a border without a title bar when the flags ask for
-// no title: openbox reads nothing else from these hints, so a window that
-// must show no button there has no title bar.
+// no title.
+//
+// Openbox (3.6) takes from these hints only resizing, moving and whether
+// there is a title bar; it offers maximise only where the window can be
+// resized, and minimise and close on every titled window whatever the hints
+// or flags say. Its standard title layout then draws the maximise button,
+// inert, beside the minimise button. So a window that must show no button
+// there has no title bar, and a fixed size is what takes maximise away.
 class WindowFrame : public QObject {
     Q_OBJECT
 

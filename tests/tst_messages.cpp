@@ -101,7 +101,8 @@ private slots:
     }
 
     // A word longer than the line (a deep path) must neither be cut off nor
-    // make the window wider than the screen: the text scrolls sideways.
+    // make the window wider than the screen: the text scrolls sideways. The
+    // window fits the text and the user cannot resize it.
     void longWordStaysReachableOnScreen_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("message") << "msg";
@@ -120,7 +121,9 @@ private slots:
         int labelNeeds = 0;
         int labelHeight = 0;
         int labelNeedsHeight = 0;
+        bool fixedSize = false;
         WhenModal([&](QWidget* modal) {
+            fixedSize = modal->minimumSize() == modal->maximumSize();
             auto* label = modal->findChild<QLabel*>("stMsg");
             windowWidth = modal->frameGeometry().width();
             screenWidth = modal->screen()->availableGeometry().width();
@@ -144,6 +147,7 @@ private slots:
         QVERIFY2(labelWidth >= labelNeeds, qPrintable(QString("%1 < %2").arg(labelWidth).arg(labelNeeds)));
         QVERIFY2(labelHeight >= labelNeedsHeight,
                  qPrintable(QString("%1 < %2").arg(labelHeight).arg(labelNeedsHeight)));
+        QVERIFY(fixedSize);
     }
 
     void escapeDoesNotAnswerTheQuestion() {

@@ -1,8 +1,10 @@
 // Title-bar buttons as the window manager sees them, under openbox: the
-// Motif hints each kind of window carries, and whether it has a title bar.
+// Motif hints each kind of window carries, whether it has a title bar, and
+// what openbox itself offers (_NET_WM_ALLOWED_ACTIONS).
 
 #include "core/DialogBase.h"
 #include "core/NotifyWindow.h"
+#include "core/YesNoWindow.h"
 #include "platform/WindowFrame.h"
 #include "xtst_support.h"
 
@@ -34,6 +36,16 @@ QList<long> WindowProperty(QWidget* window, const char* name, Atom type) {
     if (data)
         XFree(data);
     return values;
+}
+
+QStringList AtomNames(const QList<long>& atoms) {
+    QStringList names;
+    for (long atom : atoms) {
+        char* name = XGetAtomName(xtst::TestDisplay(), static_cast<Atom>(atom));
+        names << QString::fromLatin1(name);
+        XFree(name);
+    }
+    return names;
 }
 
 }  // namespace
@@ -76,6 +88,7 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem_data() {
     QTest::newRow("about: close only") << "close" << long(F::FunctionClose) << true;
     QTest::newRow("log-in: no button") << "title" << 0L << true;
     QTest::newRow("message window: no minimise, no button") << "message" << 0L << true;
+    QTest::newRow("question: close only") << "question" << long(F::FunctionClose) << true;
     QTest::newRow("floating: no title bar, so no button anywhere") << "floating" << 0L << false;
 }
 
@@ -86,11 +99,15 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
     std::unique_ptr<QDialog> window;
     if (kind == QLatin1String("message"))
         window = std::make_unique<NotifyWindow>();
+    else if (kind == QLatin1String("question"))
+        window = std::make_unique<YesNoWindow>();
     else
         window = std::make_unique<Probe>(kind == QLatin1String("standard") ? DialogBase::Frame::Standard
                                          : kind == QLatin1String("close")  ? DialogBase::Frame::CloseOnly
                                          : kind == QLatin1String("title")  ? DialogBase::Frame::TitleOnly
                                                                            : DialogBase::Frame::Floating);
+    if (kind == QLatin1String("message") || kind == QLatin1String("question"))
+        DialogBase::FitHeight(window.get());  // as they do before they show their text
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     Display* display = xtst::TestDisplay();
@@ -110,6 +127,27 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
     QCOMPARE(bool(hints[2] & WindowFrame::DecorTitle), titleBar);
     QCOMPARE(bool(hints[2] & WindowFrame::DecorMinimise), bool(functions & WindowFrame::FunctionMinimise));
     QVERIFY(!(hints[2] & WindowFrame::DecorMaximise));
+
+    // What openbox offers. It takes resizing from the Motif hints and the
+    // size hints (minimum equal to maximum), and maximising goes with
+    // resizing; it never takes minimising, maximising or closing from the
+    // Motif hints, and no window type keeps a title bar without minimise yet
+    // lets a click focus the window. Its stock title layout ("NLIMC") then
+    // draws the maximise button inert beside a minimise button. A window
+    // without title bar shows no button whatever openbox offers.
+    if (!titleBar)
+        return;
+    QStringList actions;
+    const auto offered = [&actions](const char* action) { return actions.contains(QLatin1String(action)); };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (actions = AtomNames(WindowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)),
+         offered("_NET_WM_ACTION_MOVE") && !offered("_NET_WM_ACTION_RESIZE") &&
+             !offered("_NET_WM_ACTION_MAXIMIZE_HORZ") && !offered("_NET_WM_ACTION_MAXIMIZE_VERT")),
+        qPrintable(actions.join(u' ')), 3000);
+    const bool minimise = functions & WindowFrame::FunctionMinimise;
+    if (!minimise)
+        QEXPECT_FAIL("", "openbox 3.6 offers minimise on every window with a title bar", Continue);
+    QCOMPARE(offered("_NET_WM_ACTION_MINIMIZE"), minimise);
 }
 
 int main(int argc, char** argv) {
