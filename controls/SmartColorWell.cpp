@@ -1,5 +1,8 @@
 #include "controls/SmartColorWell.h"
 
+#include "controls/SmartColorWellAccessible.h"
+
+#include <QAccessible>
 #include <QColorDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -20,7 +23,15 @@
 
 std::function<QColor(const QColor&, const QString&)> SmartColorWell::SelectColor;
 
-SmartColorWell::SmartColorWell(QWidget* parent) : Canvas(parent) { setFocusPolicy(Qt::StrongFocus); }
+SmartColorWell::SmartColorWell(QWidget* parent) : Canvas(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    SmartColorWellAccessible::Install();
+    // A screen reader tells the new colour.
+    connect(this, &SmartColorWell::ColorChange, this, [this] {
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
+}
 
 void SmartColorWell::Opening() {
     if (Margin == 0)

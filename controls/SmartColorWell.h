@@ -14,7 +14,8 @@ class QPainter;
 // opens the colour picker, and so do Space and Return while the well has the
 // keyboard (Tab reaches it; a focus frame shows it); the colour can be
 // dragged out and dropped in as "#RRGGBB" text, which is also how the
-// program stores a colour.
+// program stores a colour. Screen readers hear a button that tells its
+// colour (see SmartColorWellAccessible).
 class SmartColorWell : public Canvas {
     Q_OBJECT
 

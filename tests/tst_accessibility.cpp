@@ -3,7 +3,8 @@
 // floating auto-complete windows, which never take the keyboard) and has a
 // name a screen reader speaks; pictures that only decorate are passed over;
 // a help icon is a button named "Help" that Space and Return push; a combo
-// box is named by its label, whatever it holds.
+// box is named by its label, whatever it holds; the colour well is a button
+// named by its label that tells its colour.
 #include "autofill/CommandsWindow.h"
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -230,6 +231,33 @@ private Q_SLOTS:
         QCOMPARE(key->text(QAccessible::Name), commands->pmKey->accessibleName());
         QCOMPARE(key->text(QAccessible::Value), commands->pmKey->currentText());
         QVERIFY(key->text(QAccessible::Name) != key->text(QAccessible::Value));
+    }
+
+    // The colour well in the preferences: a button named by its label, with
+    // its colour as value and description, whose press opens the picker (once
+    // the screen reader's request is answered).
+    void colourWellIsAButtonThatTellsItsColour() {
+        std::unique_ptr<PrefsWindow> prefs(PrefsWindow::Instance());
+        Shown(prefs.get());
+        SmartColorWell* well = prefs->ColourPick;
+        QAccessibleInterface* described = QAccessible::queryAccessibleInterface(well);
+        QCOMPARE(described->role(), QAccessible::Button);
+        QCOMPARE(described->text(QAccessible::Name), QStringLiteral("Auto-complete window background colour"));
+        well->setColorFromHexString(QStringLiteral("#12ab3c"));
+        QCOMPARE(described->text(QAccessible::Value), QStringLiteral("#12AB3C"));
+        QCOMPARE(described->text(QAccessible::Description), QStringLiteral("#12AB3C"));
+
+        int asked = 0;
+        SmartColorWell::SelectColor = [&asked](const QColor&, const QString&) {
+            ++asked;
+            return QColor(0x20, 0x40, 0x60);
+        };
+        QVERIFY(described->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        described->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(asked, 0);
+        QTRY_COMPARE(asked, 1);
+        QCOMPARE(described->text(QAccessible::Description), QStringLiteral("#204060"));
+        SmartColorWell::SelectColor = nullptr;
     }
 
 private:
