@@ -81,7 +81,7 @@ void LaunchWindow::Build() {
     stInfo->setGeometry(39, 50, 363, 32);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setPixmap(help_16());
-    Canvas2->setGeometry(11, 53, 16, 16);
+    Canvas2->move(11 - HelpIcon::Margin, 53 - HelpIcon::Margin);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
     connect(Canvas2, &HelpIcon::clicked, this, [] {
         if (MainWindow::Exists())

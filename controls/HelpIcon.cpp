@@ -2,12 +2,11 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QRegion>
 
 HelpIcon::HelpIcon(int size, const QString& name, QWidget* parent) : QAbstractButton(parent) {
     setObjectName(name);
-    setFixedSize(size, size);
+    setFixedSize(size + 2 * Margin, size + 2 * Margin);
     // A click leaves the keyboard where it was; only Tab brings it here.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -23,16 +22,17 @@ QSize HelpIcon::sizeHint() const { return size(); }
 
 void HelpIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QRect room = rect().adjusted(Margin, Margin, -Margin, -Margin);
     if (!picture_.isNull()) {
-        const QSize shown = picture_.deviceIndependentSize().toSize().scaled(size(), Qt::KeepAspectRatio);
-        const QRect place(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+        const QSize shown = picture_.deviceIndependentSize().toSize().scaled(room.size(), Qt::KeepAspectRatio);
+        const QRect place(
+            room.topLeft() + QPoint((room.width() - shown.width()) / 2, (room.height() - shown.height()) / 2), shown);
         painter.drawPixmap(place, picture_);
     }
     if (hasFocus()) {
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+        const QColor ring = palette().color(QPalette::Highlight);
+        for (const QRect& band : QRegion(rect()).subtracted(QRegion(room)))
+            painter.fillRect(band, ring);
     }
 }
 

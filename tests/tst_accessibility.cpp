@@ -124,6 +124,20 @@ QList<std::pair<const char*, Builder>> Windows() {
     };
 }
 
+// Whether the help icon's margin, all round its picture, is the solid
+// highlight colour.
+bool FocusRingShown(HelpIcon* icon) {
+    const QImage drawn = icon->grab().toImage();
+    const QRgb ring = icon->palette().color(QPalette::Highlight).rgb();
+    const QRect picture =
+        icon->rect().adjusted(HelpIcon::Margin, HelpIcon::Margin, -HelpIcon::Margin, -HelpIcon::Margin);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (!picture.contains(x, y) && drawn.pixel(x, y) != ring)
+                return false;
+    return true;
+}
+
 // The floating windows leave the keyboard with the application being filled in.
 bool TakesKeyboard(const QWidget* window) {
     return !qobject_cast<const LaunchWindow*>(window) && !qobject_cast<const PauseWindow*>(window);
@@ -178,7 +192,8 @@ private Q_SLOTS:
     }
 
     // Each help icon is a button named "Help"; where the window takes the
-    // keyboard, Space and Return on it open the guide, as a click does.
+    // keyboard, Space and Return on it open the guide, as a click does, and a
+    // solid ring round its picture shows it has the keyboard.
     void helpIcons() {
         QFETCH(Builder, build);
         const QString guide = harness->home.Path(QStringLiteral("help.pdf"));
@@ -201,6 +216,12 @@ private Q_SLOTS:
             QTest::keyClick(icon, Qt::Key_Return);
             QTest::keyClick(icon, Qt::Key_Enter, Qt::KeypadModifier);
             QCOMPARE(recorder.launches, (QStringList{guide, guide, guide}));
+            QVERIFY(!FocusRingShown(icon));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            icon->setFocus(Qt::TabFocusReason);
+            QVERIFY(icon->hasFocus());
+            QVERIFY(FocusRingShown(icon));
         }
         Desktop::SetRecorder(nullptr);
         MainWindow::SetHelpFileOverride(QString());
