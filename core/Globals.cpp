@@ -50,7 +50,7 @@ bool AskUser(const QString& question) {
     return Yes;
 }
 
-bool HasSecureCode(const QString& secureCode) { return !secureCode.trimmed().isEmpty(); }
+bool HasSecureCode(QStringView secureCode) { return !secureCode.trimmed().isEmpty(); }
 
 QString SecureCodeToStore(const QString& typed) { return SingleLine(typed).trimmed(); }
 

@@ -60,7 +60,7 @@ QString FormatVersion(const QString& dottedVersion);
 // stored code of only blanks is no code: nothing is asked.
 bool GetSecureCode(const QString& description, const QString& secureCode);
 // True when a stored code asks for anything (it does not trim to nothing).
-bool HasSecureCode(const QString& secureCode);
+bool HasSecureCode(QStringView secureCode);
 // What to store for a typed code: single-line like a field value, so it can
 // always be typed again, and trimmed, so a code of only blanks is no code.
 QString SecureCodeToStore(const QString& typed);

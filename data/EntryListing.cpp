@@ -19,9 +19,9 @@ QString EntryListing::CategoryQuery() {
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
     Columns columns;
     const bool ok = db_.SQLSelectEach(CategoryQuery(), {categoryId}, [&columns](const QueryRow& row) {
-        columns.ids.append(row.Text(0));
-        columns.descriptions.append(row.Text(1));
-        columns.secureCodes.append(row.Text(2));
+        columns.ids.AppendUtf8(row.Bytes(0));
+        columns.descriptions.AppendUtf8(row.Bytes(1));
+        columns.secureCodes.AppendUtf8(row.Bytes(2));
     });
     if (!ok)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextColumn.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,12 +16,12 @@ class Database;
 // reading its entries' fields and notes.
 class EntryListing {
 public:
-    // Column by column, one item per entry: what a list fills from without
-    // a string list per row.
+    // Column by column, one text per entry, as the query gives them: what a
+    // list fills from without a string per cell.
     struct Columns {
-        QStringList ids;  // the decimal digits of each entry's ID
-        QStringList descriptions;
-        QStringList secureCodes;
+        TextColumn ids;  // the decimal digits of each entry's ID
+        TextColumn descriptions;
+        TextColumn secureCodes;
     };
 
     explicit EntryListing(Database& db) : db_(db) {}

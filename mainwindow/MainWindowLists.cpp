@@ -102,11 +102,14 @@ void MainWindow::FillPasswordList(int selectIndex) {
         return;
     // Pictures by number: 0 a plain entry, 1 one behind a secure code.
     QList<int> pictureOfRow;
-    pictureOfRow.reserve(entries->ids.size());
-    for (const QString& code : std::as_const(entries->secureCodes))
-        pictureOfRow.append(Globals::HasSecureCode(code) ? 1 : 0);
-    PasswordListBox->AddColumns({std::move(entries->descriptions), std::move(entries->ids)}, pictureOfRow,
-                                {document_16(), padlock_16()});
+    pictureOfRow.reserve(entries->ids.Count());
+    for (qsizetype row = 0; row < entries->secureCodes.Count(); ++row)
+        pictureOfRow.append(Globals::HasSecureCode(entries->secureCodes.At(row)) ? 1 : 0);
+    // Moved in, not copied: an initializer list would copy them.
+    QList<TextColumn> columns;
+    columns.append(std::move(entries->descriptions));
+    columns.append(std::move(entries->ids));
+    PasswordListBox->AddColumns(std::move(columns), pictureOfRow, {document_16(), padlock_16()});
     PasswordListBox->Sort();
     SelectRow(PasswordListBox, selectIndex);
 }

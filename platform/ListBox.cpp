@@ -55,11 +55,20 @@ void ListBox::AddRows(const QList<QStringList>& rows, const QList<QPixmap>& pict
     lastIndex_ = rows_->rowCount() - 1;
 }
 
-void ListBox::AddColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures) {
+void ListBox::AddColumns(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures) {
     if (pictureOfRow.isEmpty())
         return;
     rows_->AppendColumns(std::move(columns), pictureOfRow, pictures);
     lastIndex_ = rows_->rowCount() - 1;
+}
+
+void ListBox::AddColumns(const QList<QStringList>& columns, const QList<int>& pictureOfRow,
+                         const QList<QPixmap>& pictures) {
+    QList<TextColumn> packed;
+    packed.reserve(columns.size());
+    for (const QStringList& column : columns)
+        packed.append(TextColumn::FromList(column));
+    AddColumns(std::move(packed), pictureOfRow, pictures);
 }
 
 void ListBox::RemoveRow(int row) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextColumn.h"
+
 #include <QPixmap>
 #include <QStringList>
 #include <QTreeView>
@@ -11,8 +13,8 @@ class ListBoxModel;
 // A flat multi-column list with the calls the windows use: rows addressed by
 // 0-based index, hidden trailing columns (record IDs, real values), row
 // pictures, a current row, sorting and type-to-select. The rows live in a
-// model of plain strings, so lists of tens of thousands of rows fill, sort
-// and empty quickly.
+// model of packed text columns, so lists of a hundred thousand rows fill,
+// sort and empty quickly.
 class ListBox : public QTreeView {
     Q_OBJECT
 
@@ -29,7 +31,8 @@ public:
     // Rows given column by column (the quickest way to fill a long list), row
     // r with the picture pictures[pictureOfRow[r]]; pictureOfRow has one item
     // per row.
-    void AddColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
+    void AddColumns(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
+    void AddColumns(const QList<QStringList>& columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
     void RemoveRow(int row);
     int ListCount() const;
     int LastIndex() const;  // the row added last, -1 when none

@@ -12,104 +12,122 @@ namespace {
 // UTF-16 unit in turn, by the case-folded value of its character (a pair of
 // surrogates counts at its second unit as the whole character's folded
 // value, a lone surrogate as itself), a text that runs out first before a
-// longer one. Folded once per row, so that sorting compares plain numbers.
+// longer one. Equal texts keep the order they came in.
+//
+// Sorted three folded units at a time, packed in one number kept beside each
+// row: the rows are sorted by their first three, then each run that shares
+// them by the next three, and so on. Each unit is folded once, and long
+// shared beginnings (many entries of one kind) cost a few passes over
+// numbers instead of comparing the texts again at every step of a sort.
 class FoldedTexts {
 public:
-    // A row as the sort moves it: its first six folded units packed in order
-    // (each one more than its value, 0 past the end), so that most
-    // comparisons never leave the array being sorted.
-    struct Row {
-        quint64 head[2];
-        int row;
-    };
-
-    explicit FoldedTexts(const QStringList& texts) {
-        qsizetype units = 0;
-        for (const QString& text : texts)
-            units += text.size();
-        folded_.reserve(size_t(units));
-        starts_.reserve(size_t(texts.size()) + 1);
-        rows_.reserve(size_t(texts.size()));
-        for (const QString& text : texts) {
-            const size_t start = folded_.size();
-            starts_.push_back(start);
-            Fold(text);
-            Row row{{Head(start, 0), Head(start, kHeadUnits)}, int(rows_.size())};
-            rows_.push_back(row);
+    // `texts` in the order they stand, `stored[i]` the row of the i-th.
+    FoldedTexts(const TextColumn& texts, const std::vector<int>& stored) {
+        rows_.reserve(stored.size());
+        for (size_t place = 0; place < stored.size(); ++place) {
+            const QStringView text = texts.At(stored[place]);
+            rows_.push_back(Row{Chunk(text, 0), text.utf16(), text.size(), int(place)});
         }
-        starts_.push_back(folded_.size());
     }
 
-    // The rows in order, equal texts in the order they came.
-    QList<int> Order() {
-        std::stable_sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Less(a, b); });
-        QList<int> order;
-        order.reserve(qsizetype(rows_.size()));
+    // Places in the given order, sorted.
+    std::vector<int> Order() {
+        struct Run {
+            size_t begin;
+            size_t end;
+            qsizetype depth;  // units its rows share
+        };
+        std::vector<Run> work{{0, rows_.size(), 0}};
+        while (!work.empty()) {
+            const Run run = work.back();
+            work.pop_back();
+            const auto first = rows_.begin() + qsizetype(run.begin);
+            const auto last = rows_.begin() + qsizetype(run.end);
+            std::sort(first, last, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
+            for (auto same = first; same != last;) {
+                const quint64 chunk = same->chunk;
+                const auto end = std::find_if(same, last, [chunk](const Row& row) { return row.chunk != chunk; });
+                if (end - same > 1) {
+                    if ((chunk & kLastUnitMask) == 0) {
+                        // Ended within these units: equal texts, in the order they came.
+                        std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
+                    } else {
+                        const qsizetype depth = run.depth + kChunkUnits;
+                        for (auto row = same; row != end; ++row)
+                            row->chunk = Chunk(QStringView(row->text, row->size), depth);
+                        work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
+                    }
+                }
+                same = end;
+            }
+        }
+        std::vector<int> order;
+        order.reserve(rows_.size());
         for (const Row& row : rows_)
-            order.append(row.row);
+            order.push_back(row.place);
         return order;
     }
 
 private:
-    static constexpr size_t kHeadUnits = 3;  // 21 bits each: one more than the largest character
-    static constexpr size_t kUnitBits = 21;
+    struct Row {
+        quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
+        const char16_t* text;
+        qsizetype size;
+        int place;
+    };
 
-    bool Less(const Row& a, const Row& b) const {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
-        // Equal heads: both texts are equal when either ended within them.
-        if ((a.head[1] & kLastUnitMask) == 0)
-            return false;
-        const char32_t* first = folded_.data() + starts_[size_t(a.row)] + 2 * kHeadUnits;
-        const char32_t* second = folded_.data() + starts_[size_t(b.row)] + 2 * kHeadUnits;
-        return std::lexicographical_compare(first, folded_.data() + starts_[size_t(a.row) + 1], second,
-                                            folded_.data() + starts_[size_t(b.row) + 1]);
-    }
-
+    static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
+    static constexpr int kUnitBits = 21;
     static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
 
-    // Called as soon as a text is folded: it ends where the folded units do.
-    quint64 Head(size_t start, size_t skip) const {
-        quint64 head = 0;
-        for (size_t i = 0; i < kHeadUnits; ++i) {
-            const size_t at = start + skip + i;
-            head = head << kUnitBits | (at < folded_.size() ? quint64(folded_[at]) + 1 : 0);
+    static quint64 Chunk(QStringView text, qsizetype skip) {
+        quint64 chunk = 0;
+        for (qsizetype i = 0; i < kChunkUnits; ++i) {
+            const qsizetype at = skip + i;
+            chunk = chunk << kUnitBits | (at < text.size() ? quint64(Folded(text, at)) + 1 : 0);
         }
-        return head;
+        return chunk;
     }
 
-    void Fold(const QString& text) {
-        char16_t previous = 0;
-        for (const QChar unit : text) {
-            const char16_t code = unit.unicode();
-            char32_t character = code;
-            if (QChar::isLowSurrogate(code) && QChar::isHighSurrogate(previous))
-                character = QChar::surrogateToUcs4(previous, code);
-            if (character < 0x80)
-                folded_.push_back(character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character);
-            else
-                folded_.push_back(QChar::toCaseFolded(character));
-            previous = code;
-        }
+    // The folded value of the unit at `at`.
+    static char32_t Folded(QStringView text, qsizetype at) {
+        const char16_t code = text.utf16()[at];
+        if (code < 0x80)
+            return code >= u'A' && code <= u'Z' ? char32_t(code + (u'a' - u'A')) : char32_t(code);
+        if (QChar::isLowSurrogate(code) && at > 0 && QChar::isHighSurrogate(text.utf16()[at - 1]))
+            return QChar::toCaseFolded(QChar::surrogateToUcs4(text.utf16()[at - 1], code));
+        return QChar::toCaseFolded(char32_t(code));
     }
 
-    std::vector<char32_t> folded_;
-    std::vector<size_t> starts_;  // row's first folded unit; one more for the end
     std::vector<Row> rows_;
 };
+
+// The places of `texts` (in the order they stand) sorted by the collator's
+// keys; equal keys keep their order.
+std::vector<int> CollatedOrder(const TextColumn& texts, const std::vector<int>& stored, const QCollator& collator) {
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(stored.size());
+    for (const int row : stored)
+        keys.push_back(collator.sortKey(texts.Text(row)));
+    std::vector<int> order(stored.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+        const int compared = keys[size_t(a)].compare(keys[size_t(b)]);
+        return compared != 0 ? compared < 0 : a < b;
+    });
+    return order;
+}
 
 }  // namespace
 
 ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
     : QAbstractTableModel(parent),
-      columns_(std::max(1, columnCount)),
+      columns_(size_t(std::max(1, columnCount))),
       headings_(std::max(1, columnCount)),
       columnTexts_(std::max(1, columnCount)) {}
 
 int ListBoxModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(pictures_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int ListBoxModel::columnCount(const QModelIndex& parent) const {
@@ -122,7 +140,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         return Cell(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0) {
-        const int picture = pictures_.at(index.row());
+        const int picture = pictures_[size_t(order_[size_t(index.row())])];
         return picture < 0 ? QVariant() : QVariant(icons_.at(picture));
     }
     return QVariant();
@@ -140,9 +158,10 @@ Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const {
 
 void ListBoxModel::Clear() {
     beginResetModel();
-    for (QStringList& column : columns_)
-        column.clear();
-    pictures_.clear();
+    for (TextColumn& column : columns_)
+        column.Clear();
+    std::vector<int>().swap(pictures_);
+    std::vector<int>().swap(order_);
     icons_.clear();
     iconKeys_.clear();
     endResetModel();
@@ -166,48 +185,54 @@ void ListBoxModel::endAppend(bool wasReset) {
         endInsertRows();
 }
 
+// New rows are stored after the others and shown after them.
+void ListBoxModel::showNewRows(qsizetype count) {
+    const int first = static_cast<int>(pictures_.size() - size_t(count));
+    order_.reserve(order_.size() + size_t(count));
+    for (int row = first; row < static_cast<int>(pictures_.size()); ++row)
+        order_.push_back(row);
+}
+
 void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures) {
     if (rows.isEmpty())
         return;
-    const int first = rowCount();
     const bool wasEmpty = beginAppend(rows.size());
-    for (qsizetype column = 0; column < columns_.size(); ++column) {
-        QStringList& cells = columns_[column];
-        cells.reserve(first + rows.size());
+    for (size_t column = 0; column < columns_.size(); ++column)
         for (const QStringList& row : rows)
-            cells.append(row.value(column));
-    }
+            columns_[column].Append(row.value(qsizetype(column)));
     if (pictures.size() == 1) {
-        pictures_.insert(pictures_.size(), rows.size(), pictureNumber(pictures.first()));
+        pictures_.insert(pictures_.end(), size_t(rows.size()), pictureNumber(pictures.first()));
     } else {
-        pictures_.reserve(first + rows.size());
         for (qsizetype row = 0; row < rows.size(); ++row)
-            pictures_.append(pictureNumber(pictures.value(row)));
+            pictures_.push_back(pictureNumber(pictures.value(row)));
     }
+    showNewRows(rows.size());
     endAppend(wasEmpty);
 }
 
-void ListBoxModel::AppendColumns(QList<QStringList> columns, const QList<int>& pictureOfRow,
+void ListBoxModel::AppendColumns(QList<TextColumn> columns, const QList<int>& pictureOfRow,
                                  const QList<QPixmap>& pictures) {
     const qsizetype count = pictureOfRow.size();
     if (count == 0)
         return;
-    const int first = rowCount();
     const bool wasEmpty = beginAppend(count);
-    for (qsizetype column = 0; column < columns_.size(); ++column) {
-        QStringList given = column < columns.size() ? std::move(columns[column]) : QStringList();
-        given.resize(count);
-        if (wasEmpty)
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        TextColumn given = qsizetype(column) < columns.size() ? std::move(columns[qsizetype(column)]) : TextColumn();
+        given.Resize(count);
+        if (wasEmpty) {
             columns_[column] = std::move(given);
-        else
-            columns_[column].append(std::move(given));
+        } else {
+            for (qsizetype row = 0; row < count; ++row)
+                columns_[column].Append(given.At(row));
+        }
     }
     QList<int> numbers;
     for (const QPixmap& picture : pictures)
         numbers.append(pictureNumber(picture));
-    pictures_.reserve(first + count);
+    pictures_.reserve(pictures_.size() + size_t(count));
     for (const int picture : pictureOfRow)
-        pictures_.append(numbers.value(picture, -1));
+        pictures_.push_back(numbers.value(picture, -1));
+    showNewRows(count);
     endAppend(wasEmpty);
 }
 
@@ -215,38 +240,44 @@ void ListBoxModel::Remove(int row) {
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    for (QStringList& column : columns_)
-        column.removeAt(row);
-    pictures_.removeAt(row);
+    const int stored = order_[size_t(row)];
+    for (TextColumn& column : columns_)
+        column.Remove(stored);
+    pictures_.erase(pictures_.begin() + stored);
+    order_.erase(order_.begin() + row);
+    for (int& later : order_)
+        if (later > stored)
+            --later;
     endRemoveRows();
 }
 
 QString ListBoxModel::Cell(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
+    if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
         return QString();
     if (const auto& text = columnTexts_.at(column))
         return text(row);
-    return columns_.at(column).at(row);
+    return columns_[size_t(column)].Text(order_[size_t(row)]);
 }
 
 void ListBoxModel::SetCell(int row, int column, const QString& text) {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
+    if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
         return;
-    columns_[column][row] = text;
+    columns_[size_t(column)].Replace(order_[size_t(row)], text);
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 QIcon ListBoxModel::Picture(int row) const {
-    if (row < 0 || row >= rowCount() || pictures_.at(row) < 0)
+    if (row < 0 || row >= rowCount())
         return QIcon();
-    return icons_.at(pictures_.at(row));
+    const int picture = pictures_[size_t(order_[size_t(row)])];
+    return picture < 0 ? QIcon() : icons_.at(picture);
 }
 
 void ListBoxModel::SetPicture(int row, const QPixmap& picture) {
     if (row < 0 || row >= rowCount())
         return;
-    pictures_[row] = pictureNumber(picture);
+    pictures_[size_t(order_[size_t(row)])] = pictureNumber(picture);
     const QModelIndex changed = index(row, 0);
     Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
 }
@@ -270,44 +301,31 @@ void ListBoxModel::SetHeading(int column, const QString& text) {
 
 void ListBoxModel::Sort(int column, const QCollator& collator) {
     const int count = rowCount();
-    if (count < 2 || column < 0 || column >= columns_.size())
+    if (count < 2 || column < 0 || size_t(column) >= columns_.size())
         return;
-    QStringList given;
+    // A column whose cells a function gives is read once, in the shown order.
+    TextColumn given;
+    std::vector<int> givenRows;
     if (const auto& text = columnTexts_.at(column)) {
-        given.reserve(count);
-        for (int row = 0; row < count; ++row)
-            given.append(text(row));
+        for (int row = 0; row < count; ++row) {
+            given.Append(text(row));
+            givenRows.push_back(row);
+        }
     }
-    const QStringList& texts = columnTexts_.at(column) ? given : columns_.at(column);
-    QList<int> order;
-    if (collator.locale().language() == QLocale::C) {
-        // The C locale's sort keys would not ignore case as its comparison
-        // does; folded texts order exactly as that comparison.
-        order = FoldedTexts(texts).Order();
-    } else {
-        order.resize(count);
-        std::iota(order.begin(), order.end(), 0);
-        QList<QCollatorSortKey> keys;
-        keys.reserve(count);
-        for (const QString& text : texts)
-            keys.append(collator.sortKey(text));
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
-    }
+    const bool computed = bool(columnTexts_.at(column));
+    const TextColumn& texts = computed ? given : columns_[size_t(column)];
+    const std::vector<int>& stored = computed ? givenRows : order_;
+    // The C locale's sort keys would not ignore case as its comparison does;
+    // folded texts order exactly as that comparison.
+    const std::vector<int> places = collator.locale().language() == QLocale::C ? FoldedTexts(texts, stored).Order()
+                                                                               : CollatedOrder(texts, stored, collator);
 
     beginResetModel();
-    for (QStringList& cells : columns_) {
-        QStringList sorted;
-        sorted.reserve(count);
-        for (int row : std::as_const(order))
-            sorted.append(std::move(cells[row]));
-        cells = std::move(sorted);
-    }
-    QList<int> pictures;
-    pictures.reserve(count);
-    for (int row : std::as_const(order))
-        pictures.append(pictures_.at(row));
-    pictures_ = std::move(pictures);
+    std::vector<int> order;
+    order.reserve(order_.size());
+    for (const int place : places)
+        order.push_back(order_[size_t(place)]);
+    order_ = std::move(order);
     endResetModel();
 }
 

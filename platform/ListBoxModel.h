@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextColumn.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
@@ -7,12 +9,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QCollator;
 
-// The rows behind a ListBox, column by column: plain strings and a picture
-// number per row, so that tens of thousands of rows cost a few allocations
-// each and sorting moves strings instead of reading them through variants.
+// The rows behind a ListBox, column by column: each column's texts packed in
+// one buffer and a picture number per row, kept in the order they came; the
+// shown order is a list of row numbers. A hundred thousand rows cost a few
+// allocations, and sorting moves numbers, not texts.
 class ListBoxModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -30,9 +34,9 @@ public:
     // picture is every row's; otherwise pictures go with rows by position.
     void Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures);
     // Appends rows given column by column (each column one cell per row;
-    // missing columns are empty), row r with pictures[pictureOfRow[r]] (none
-    // when out of range).
-    void AppendColumns(QList<QStringList> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
+    // missing columns and cells are empty), row r with
+    // pictures[pictureOfRow[r]] (none when out of range).
+    void AppendColumns(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures);
     void Remove(int row);
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
@@ -46,7 +50,8 @@ public:
     void SetHeading(int column, const QString& text);
 
     // Stable sort of the rows by one column in the collator's order; every
-    // row's sort key is made once. Views see a reset: no row stays selected.
+    // row's sort key is made once and only the row numbers move. Views see a
+    // reset: no row stays selected.
     void Sort(int column, const QCollator& collator);
 
 private:
@@ -54,11 +59,14 @@ private:
     // Bracket an append of `count` rows; true when the list was empty and is reset instead.
     bool beginAppend(qsizetype count);
     void endAppend(bool wasReset);
+    void showNewRows(qsizetype count);  // the last `count` stored rows
 
-    QList<QStringList> columns_;  // columns_[column][row]
-    QList<int> pictures_;         // per row: index into icons_, -1 for none
-    QList<QIcon> icons_;          // the distinct pictures in use
-    QList<qint64> iconKeys_;      // their pixmaps' cache keys
+    // The rows as they came: columns_[column].At(stored row), pictures_[stored row].
+    std::vector<TextColumn> columns_;
+    std::vector<int> pictures_;  // index into icons_, -1 for none
+    std::vector<int> order_;     // per shown row: its stored row
+    QList<QIcon> icons_;         // the distinct pictures in use
+    QList<qint64> iconKeys_;     // their pixmaps' cache keys
     QStringList headings_;
     QList<std::function<QString(int row)>> columnTexts_;  // per column; empty for kept cells
 };

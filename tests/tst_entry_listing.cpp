@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +24,7 @@ Listed List(Database& db, const QString& category) {
     const auto columns = EntryListing(db).Category(category);
     if (!columns)
         return {};
-    return {columns->ids, columns->descriptions, columns->secureCodes};
+    return {columns->ids.ToList(), columns->descriptions.ToList(), columns->secureCodes.ToList()};
 }
 
 }  // namespace
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void listsOneExistingCategory();
     void readsTheIndexAlone();
     void failedQueryIsNoList();
+    void readsTextsAsQtDecodesThem();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -73,6 +75,10 @@ void TestEntryListing::init() {
         {21, QByteArray("bytes"), -7, 2},
         {22, 2.5e-8, 123.0, 2},
         {23, qint64(1) << 40, QByteArray("\xc3\xa9"), 2},
+        // Text beyond ASCII, a byte-order mark, broken UTF-8 and a zero byte.
+        {24, u"Zürich 日本 😀"_s, u"ß"_s, 2},
+        {25, QByteArray("\xef\xbb\xbfmark"), QByteArray("a\xff\xc3"), 2},
+        {26, QByteArray("zero\0byte", 9), QByteArray("\xe6\x97"), 2},
     };
     for (const QVariantList& entry : entries)
         QVERIFY(db_->SQLExecute(insert, entry));
@@ -101,7 +107,7 @@ void TestEntryListing::listsOneExistingCategory() {
     QCOMPARE(mail.codes, (QStringList{u""_s, u""_s, u" "_s, u""_s, u"0"_s, u"4711"_s}));
 
     const Listed bank = List(*db_, u"2"_s);
-    QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s}));
+    QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s, u"24"_s, u"25"_s, u"26"_s}));
     // Read as a record set reads them.
     QStringList descriptions;
     QStringList codes;
@@ -113,7 +119,9 @@ void TestEntryListing::listsOneExistingCategory() {
     }
     QCOMPARE(bank.descriptions, descriptions);
     QCOMPARE(bank.codes, codes);
-    QCOMPARE(bank.codes, (QStringList{u"x"_s, u"1.0e+20"_s, u"-7"_s, u"123.0"_s, u"é"_s}));
+    QCOMPARE(bank.codes.mid(0, 6), (QStringList{u"x"_s, u"1.0e+20"_s, u"-7"_s, u"123.0"_s, u"é"_s, u"ß"_s}));
+    QCOMPARE(bank.descriptions.at(6), QString::fromUtf8("\xef\xbb\xbfmark"));
+    QCOMPARE(bank.descriptions.at(7).size(), 9);
     QVERIFY(List(*db_, u"99"_s).ids.isEmpty());  // its category is gone
     QVERIFY(List(*db_, u"x"_s).ids.isEmpty());
 }
@@ -137,6 +145,51 @@ void TestEntryListing::failedQueryIsNoList() {
     QVERIFY(db_->Commit());
     QVERIFY(!EntryListing(*db_).Category(u"1"_s));
     QVERIFY(db_->Error());
+}
+
+// The listing decodes a query's UTF-8 itself; it must give exactly what
+// QString::fromUtf8 gives, broken and unusual bytes included.
+void TestEntryListing::readsTextsAsQtDecodesThem() {
+    // Pieces of well-formed and broken UTF-8: overlong forms, surrogates,
+    // values past U+10FFFF, noncharacters, the byte-order mark, cut sequences.
+    const QList<QByteArray> pieces = {
+        "a",
+        "Z",
+        " ",
+        QByteArray(1, '\0'),
+        "\xc3\xa9",
+        "\xc3",
+        "\xa9",
+        "\xe6\x97\xa5",
+        "\xe6\x97",
+        "\xf0\x9f\x98\x80",
+        "\xf0\x9f\x98",
+        "\xc0\xaf",
+        "\xe0\x80\xaf",
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",
+        "\xef\xbf\xbe",
+        "\xef\xbf\xbf",
+        "\xef\xb7\x90",
+        "\xef\xbb\xbf",
+        "\xf8\x88\x80\x80\x80",
+        "\xff",
+        "\xfe",
+        "\xc2\x80",
+        "\xdf\xbf",
+    };
+    QRandomGenerator random(22);
+    TextColumn column;
+    QStringList expected;
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray bytes;
+        const int count = random.bounded(6);
+        for (int j = 0; j < count; ++j)
+            bytes += pieces.at(random.bounded(int(pieces.size())));
+        column.AppendUtf8(bytes);
+        expected << QString::fromUtf8(bytes);
+    }
+    QCOMPARE(column.ToList(), expected);
 }
 
 QTEST_MAIN(TestEntryListing)
