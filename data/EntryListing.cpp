@@ -19,7 +19,9 @@ QString EntryListing::CategoryQuery() {
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
     Columns columns;
     const bool ok = db_.SQLSelectEach(CategoryQuery(), {categoryId}, [&columns](const QueryRow& row) {
-        columns.ids.AppendUtf8(row.Bytes(0));
+        // The ID is the table's row number, always a whole number: its digits
+        // are written here rather than by the engine.
+        columns.ids.AppendNumber(row.Integer(0));
         columns.descriptions.AppendUtf8(row.Bytes(1));
         columns.secureCodes.AppendUtf8(row.Bytes(2));
     });

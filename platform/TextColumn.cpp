@@ -1,35 +1,11 @@
 #include "platform/TextColumn.h"
 
-TextColumn TextColumn::FromList(const QStringList& texts) {
-    TextColumn column;
-    qsizetype units = 0;
-    for (const QString& text : texts)
-        units += text.size();
-    column.Reserve(texts.size(), units);
-    for (const QString& text : texts)
-        column.Append(text);
-    return column;
-}
-
-QStringList TextColumn::ToList() const {
-    QStringList texts;
-    texts.reserve(Count());
-    for (qsizetype row = 0; row < Count(); ++row)
-        texts.append(Text(row));
-    return texts;
-}
-
-void TextColumn::Reserve(qsizetype rows, qsizetype units) {
-    ends_.reserve(rows);
-    units_.reserve(units);
-}
-
-void TextColumn::Append(QStringView text) {
-    units_.append(text);
-    ends_.append(units_.size());
-}
+#include <charconv>
 
 namespace {
+
+// Units a block is made for; a longer text gets a block of its own.
+constexpr qsizetype kBlockUnits = qsizetype(1) << 16;
 
 // Decodes UTF-8 into `out` when it is plainly well formed: no broken or
 // overlong sequence, no surrogate, nothing past U+10FFFF, and none of the
@@ -86,49 +62,97 @@ char16_t* DecodePlainUtf8(QByteArrayView utf8, char16_t* out) {
 
 }  // namespace
 
-void TextColumn::AppendUtf8(QByteArrayView utf8) {
-    // Decoded in place, without a string made; a text never has more units
-    // than bytes. Anything unusual is left to Qt's decoder.
-    const qsizetype start = units_.size();
-    units_.resize(start + utf8.size());
-    char16_t* const first = reinterpret_cast<char16_t*>(units_.data()) + start;
-    if (const char16_t* const end = DecodePlainUtf8(utf8, first)) {
-        units_.truncate(start + (end - first));
-    } else {
-        units_.truncate(start);
-        units_.append(QString::fromUtf8(utf8));
+TextColumn TextColumn::FromList(const QStringList& texts) {
+    TextColumn column;
+    column.cells_.reserve(texts.size());
+    for (const QString& text : texts)
+        column.Append(text);
+    return column;
+}
+
+QStringList TextColumn::ToList() const {
+    QStringList texts;
+    texts.reserve(Count());
+    for (qsizetype row = 0; row < Count(); ++row)
+        texts.append(Text(row));
+    return texts;
+}
+
+QString& TextColumn::BlockWithRoom(qsizetype units) {
+    if (blocks_.isEmpty() || blocks_.last().size() + units > std::max(kBlockUnits, blocks_.last().capacity())) {
+        QString block;
+        block.reserve(std::max(kBlockUnits, units));
+        blocks_.append(std::move(block));
     }
-    ends_.append(units_.size());
+    return blocks_.last();
+}
+
+void TextColumn::AddCell() { cells_.append(Cell{quint32(blocks_.size() - 1), quint32(blocks_.last().size())}); }
+
+void TextColumn::Append(QStringView text) {
+    BlockWithRoom(text.size()).append(text);
+    AddCell();
+}
+
+void TextColumn::AppendUtf8(QByteArrayView utf8) {
+    // Decoded in place, without a string made. A text never has more units
+    // than bytes, also as Qt decodes broken bytes, so the room is enough.
+    QString& block = BlockWithRoom(utf8.size());
+    const qsizetype start = block.size();
+    block.resize(start + utf8.size());
+    char16_t* const first = reinterpret_cast<char16_t*>(block.data()) + start;
+    if (const char16_t* const end = DecodePlainUtf8(utf8, first)) {
+        block.truncate(start + (end - first));
+    } else {
+        // Anything unusual is left to Qt's decoder.
+        block.truncate(start);
+        block.append(QString::fromUtf8(utf8));
+    }
+    AddCell();
+}
+
+void TextColumn::AppendNumber(qint64 number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    AppendUtf8(QByteArrayView(digits, written.ptr - digits));
 }
 
 void TextColumn::Replace(qsizetype row, QStringView text) {
     const qsizetype start = Start(row);
-    const qsizetype grown = text.size() - (ends_[row] - start);
-    units_.replace(start, ends_[row] - start, text.data(), text.size());
-    for (qsizetype later = row; later < ends_.size(); ++later)
-        ends_[later] += grown;
+    const Cell cell = cells_[row];
+    const qsizetype grown = text.size() - (qsizetype(cell.end) - start);
+    blocks_[cell.block].replace(start, qsizetype(cell.end) - start, text.data(), text.size());
+    for (qsizetype later = row; later < cells_.size() && cells_[later].block == cell.block; ++later)
+        cells_[later].end = quint32(qsizetype(cells_[later].end) + grown);
 }
 
 void TextColumn::Remove(qsizetype row) {
     const qsizetype start = Start(row);
-    const qsizetype size = ends_[row] - start;
-    units_.remove(start, size);
-    ends_.remove(row);
-    for (qsizetype later = row; later < ends_.size(); ++later)
-        ends_[later] -= size;
+    const Cell cell = cells_[row];
+    const qsizetype size = qsizetype(cell.end) - start;
+    blocks_[cell.block].remove(start, size);
+    cells_.remove(row);
+    for (qsizetype later = row; later < cells_.size() && cells_[later].block == cell.block; ++later)
+        cells_[later].end = quint32(qsizetype(cells_[later].end) - size);
 }
 
 void TextColumn::Resize(qsizetype rows) {
-    if (rows < Count()) {
-        ends_.resize(rows);
-        units_.truncate(rows == 0 ? 0 : ends_.last());
+    if (rows >= Count()) {
+        while (Count() < rows)
+            Append(QStringView());
         return;
     }
-    ends_.insert(ends_.size(), rows - Count(), units_.size());
+    cells_.resize(rows);
+    if (cells_.isEmpty()) {
+        blocks_.clear();
+        return;
+    }
+    blocks_.resize(qsizetype(cells_.last().block) + 1);
+    blocks_.last().truncate(cells_.last().end);
 }
 
 void TextColumn::Clear() {
     // Emptied, not cleared: a long list gives its memory back.
-    units_ = QString();
-    ends_ = QList<qsizetype>();
+    blocks_ = QList<QString>();
+    cells_ = QList<Cell>();
 }

@@ -6,26 +6,31 @@
 #include <QStringList>
 #include <QStringView>
 
-// The texts of one list column, row by row, packed in one UTF-16 buffer with
-// where each row's text ends: a column of a hundred thousand rows is two
-// allocations instead of a string each, fills straight from a query's UTF-8
-// and is freed at once. Both grow in place where they can (Qt's containers
-// reallocate), so a long fill does not copy what it has read.
+// The texts of one list column, row by row, packed in a few large UTF-16
+// blocks with where each row's text lies: a column of a hundred thousand rows
+// is a few dozen allocations instead of a string each, fills straight from a
+// query's UTF-8 and is freed at once. A block is never moved once made, so a
+// long fill copies nothing it has read and touches no more memory than the
+// texts need.
 class TextColumn {
 public:
     TextColumn() = default;
     static TextColumn FromList(const QStringList& texts);
     QStringList ToList() const;
 
-    qsizetype Count() const { return ends_.size(); }
+    qsizetype Count() const { return cells_.size(); }
     // Valid until the column changes.
-    QStringView At(qsizetype row) const { return QStringView(units_).sliced(Start(row), ends_[row] - Start(row)); }
+    QStringView At(qsizetype row) const {
+        const Cell cell = cells_[row];
+        const qsizetype start = Start(row);
+        return QStringView(blocks_[cell.block]).sliced(start, qsizetype(cell.end) - start);
+    }
     QString Text(qsizetype row) const { return At(row).toString(); }
 
-    void Reserve(qsizetype rows, qsizetype units);
     void Append(QStringView text);
     // The text QString::fromUtf8 makes of the bytes.
     void AppendUtf8(QByteArrayView utf8);
+    void AppendNumber(qint64 number);  // its decimal digits
     void Replace(qsizetype row, QStringView text);
     void Remove(qsizetype row);
     // Drops the rows past `rows`, or adds empty ones up to it.
@@ -33,8 +38,20 @@ public:
     void Clear();
 
 private:
-    qsizetype Start(qsizetype row) const { return row == 0 ? 0 : ends_[row - 1]; }
+    // Where a row's text ends: its block, and one past its last unit there.
+    // A row starts where the one before it ends when both share a block.
+    struct Cell {
+        quint32 block;
+        quint32 end;  // a list cell's text stays far below 4 G units
+    };
 
-    QString units_;
-    QList<qsizetype> ends_;  // per row: one past its last unit
+    qsizetype Start(qsizetype row) const {
+        return row > 0 && cells_[row - 1].block == cells_[row].block ? qsizetype(cells_[row - 1].end) : 0;
+    }
+    // The block the next text goes in, with room for `units` more.
+    QString& BlockWithRoom(qsizetype units);
+    void AddCell();  // for the text just added to the last block
+
+    QList<QString> blocks_;
+    QList<Cell> cells_;
 };

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void mainWindowLists();
     void sameOrderAsCollator_data();
     void sameOrderAsCollator();
+    void editsAfterSorting();
 
 private:
     static void AddColumns();
@@ -224,6 +225,55 @@ void TestListOrder::sameOrderAsCollator() {
     for (int row = 0; row < list.ListCount(); ++row)
         sorted << list.Cell(row, 1).toInt();
     QCOMPARE(sorted, expected);
+}
+
+// Rows removed, changed and added after a sort stay whole: the list keeps
+// texts packed in blocks in the order they came and shows them through the
+// sorted order, so every edit must land on the row shown. Texts long enough
+// to fill several blocks, one longer than a block.
+void TestListOrder::editsAfterSorting() {
+    QRandomGenerator random(7);
+    const auto text = [&random](int length) {
+        QString made;
+        for (int i = 0; i < length; ++i)
+            made += QChar(u'a' + random.bounded(26));
+        return made;
+    };
+    ListBox list(2);
+    QList<QStringList> expected;  // the rows as they should show
+    QList<QStringList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << QStringList{text(random.bounded(1, 60)), QString::number(i)};
+    rows << QStringList{text(70000), u"3000"_s};
+    list.AddRows(rows);
+    list.Sort();
+    for (int row = 0; row < list.ListCount(); ++row)
+        expected << QStringList{list.Cell(row, 0), list.Cell(row, 1)};
+    for (int step = 0; step < 600; ++step) {
+        const int row = random.bounded(int(expected.size()));
+        switch (random.bounded(3)) {
+        case 0:
+            list.RemoveRow(row);
+            expected.removeAt(row);
+            break;
+        case 1: {
+            const QString changed = text(random.bounded(0, 200));
+            const int column = random.bounded(2);
+            list.SetCell(row, column, changed);
+            expected[row][column] = changed;
+            break;
+        }
+        default: {
+            const QStringList added{text(random.bounded(1, 30)), u"new"_s};
+            list.AddRow(added);
+            expected << added;
+        }
+        }
+    }
+    QList<QStringList> shown;
+    for (int row = 0; row < list.ListCount(); ++row)
+        shown << QStringList{list.Cell(row, 0), list.Cell(row, 1)};
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestListOrder)
