@@ -53,8 +53,12 @@ public:
                         std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
                     } else {
                         const qsizetype depth = run.depth + kChunkUnits;
-                        for (auto row = same; row != end; ++row)
+                        for (auto row = same; row != end; ++row) {
+                            // The texts lie anywhere: the one a few rows on is asked for early.
+                            if (end - row > kLookAhead)
+                                __builtin_prefetch(row[kLookAhead].text + depth);
                             row->chunk = Chunk(QStringView(row->text, row->size), depth);
+                        }
                         work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
                     }
                 }
@@ -76,6 +80,7 @@ private:
         int place;
     };
 
+    static constexpr qsizetype kLookAhead = 8;
     static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
     static constexpr int kUnitBits = 21;
     static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
