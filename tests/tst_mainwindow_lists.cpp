@@ -5,8 +5,10 @@
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Database.h"
 #include "platform/Desktop.h"
 #include "platform/ListBox.h"
+#include "platform/RecordSet.h"
 #include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -17,12 +19,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 class TestMainWindowLists : public QObject {
     Q_OBJECT
@@ -37,6 +45,7 @@ private slots:
     void entryListSortsAndSelects();
     void entrySelectionKeepsOneRow();
     void orphanEntriesAreNotListed();
+    void randomEntriesListAsRead();
     void rowPictures();
     void typeToSelect_data();
     void typeToSelect();
@@ -148,6 +157,54 @@ void TestMainWindowLists::orphanEntriesAreNotListed() {
     for (int row = 0; row < w->CategoryListBox->ListCount(); ++row) {
         w->CategoryListBox->SetListIndex(row);
         QVERIFY(!MainWindowHarness::Names(w->PasswordListBox).contains(QStringLiteral("Orphan")));
+    }
+}
+
+// Many random entries: the list shows each entry's description, ID and
+// picture exactly as the entry reads through a record set, in the order a
+// stable sort comparing every pair with the collator gives. Descriptions
+// share long beginnings, differ in case only, repeat, and go beyond ASCII.
+void TestMainWindowLists::randomEntriesListAsRead() {
+    const qint64 many = h->AddCategory(QStringLiteral("Many"));
+    const QStringList pieces = {u"Mail"_s,    u"mail"_s, u"MAIL "_s, u"Bank account "_s,
+                                u"Zürich "_s, u"ß"_s,    u"SS"_s,    u"東京"_s,
+                                u"😀"_s,       u"10"_s,   u"9"_s,     u" "_s,
+                                u"é"_s,       u"E"_s};
+    QRandomGenerator random(12);
+    for (int i = 0; i < 400; ++i) {
+        MainWindowHarness::Entry entry;
+        for (int j = random.bounded(1, 6); j > 0; --j)
+            entry.description += pieces.at(random.bounded(int(pieces.size())));
+        entry.secureCode = QStringList{u""_s, u"  "_s, u"12"_s}.at(random.bounded(3));
+        h->AddEntry(many, entry);
+    }
+    struct Row {
+        QString description;
+        QString id;
+        bool secured;
+    };
+    QList<Row> expected;
+    auto read = h->app->DB->SQLSelect(
+        u"SELECT Description, ID, SecureCode FROM Passwords WHERE CategoryID = ? ORDER BY ID"_s, {many});
+    QVERIFY(read);
+    for (; !read->IsEOF(); read->MoveNext())
+        expected.append({read->IdxField(1).StringValue(), read->IdxField(2).StringValue(),
+                         Globals::HasSecureCode(read->IdxField(3).StringValue())});
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Row& a, const Row& b) { return collator.compare(a.description, b.description) < 0; });
+
+    w->UpdateCategoryList(0);
+    w->CategoryListBox->SetListIndex(MainWindowHarness::Names(w->CategoryListBox).indexOf(u"Many"_s));
+    ListBox* list = w->PasswordListBox;
+    QCOMPARE(list->ListCount(), expected.size());
+    for (int row = 0; row < list->ListCount(); ++row) {
+        QCOMPARE(list->Cell(row, 0), expected.at(row).description);
+        QCOMPARE(list->Cell(row, 1), expected.at(row).id);
+        const QPixmap picture = expected.at(row).secured ? padlock_16() : document_16();
+        QCOMPARE(list->RowPicture(row).toImage(), picture.toImage());
     }
 }
 
