@@ -26,6 +26,16 @@ bool looksEncrypted(const QString& path) {
            !Database::LooksLikePlainSQLite(path);
 }
 
+// The engine counts the memory it uses under one lock that every one of its
+// allocations takes, and this build of it allocates for nearly every row
+// read: connections reading on several threads at once (a search) would
+// mostly wait on each other. The program never asks for those counts. Only
+// takes effect before the engine's first use, so it is run then.
+void StopCountingEngineMemory() {
+    static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(done);
+}
+
 }  // namespace
 
 Database::Database() : self_(std::make_shared<Database*>(this)) {}
@@ -83,6 +93,23 @@ bool Database::CreateDatabaseFile() {
 }
 
 bool Database::IsConnected() const { return db_ != nullptr; }
+
+std::unique_ptr<Database> Database::OpenReader() const {
+    if (!db_)
+        return nullptr;
+    auto reader = std::make_unique<Database>();
+    reader->readOnly_ = true;
+    reader->file_ = connectedFile_;
+    reader->key_ = connectedKey_;
+    reader->functions_ = functions_;
+    if (!reader->openConnection(connectedFile_, connectedKey_))
+        return nullptr;
+    if (reader->connectedDevice_ != connectedDevice_ || reader->connectedInode_ != connectedInode_)
+        return nullptr;
+    return reader;
+}
+
+bool Database::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 void Database::Close() {
     closeConnection();
@@ -158,15 +185,20 @@ bool Database::LooksLikePlainSQLite(const QString& path) {
 }
 
 bool Database::openConnection(const QString& path, const Key& key) {
+    StopCountingEngineMemory();
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, flags, nullptr);
     if (rc == SQLITE_OK)
         rc = applyKey(handle, keyText(key));
     // The key is only tried when something is read.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A reader passes over its rows once: beyond the pages on the way down
+    // the tree, a cache would only hold pages nobody asks for again.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(handle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(handle, readOnly_ ? "PRAGMA cache_size = -256" : "PRAGMA cache_size = -65536", nullptr,
+                          nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? utf8Text(sqlite3_errmsg(handle)) : utf8Text(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);

@@ -57,6 +57,17 @@ public:
     [[nodiscard]] bool MakeDatabaseFile(const std::function<bool(Database&)>& fill, MakeStep* failedStep = nullptr);
     bool IsConnected() const;
     void Close();
+    // Another connection to the file this one has open, for reading only:
+    // the same key (its one buffer shared, never copied), the same SQL
+    // functions and the engine's small page cache, for one pass over many
+    // rows. Each thread of work spread over several takes a reader of its
+    // own; opening them (and so deriving the key) may run in those threads
+    // at once, while this connection is left alone. A reader sees what this
+    // connection has committed. nullptr when it cannot be opened or the file
+    // at the name is no longer the one open here.
+    [[nodiscard]] std::unique_ptr<Database> OpenReader() const;
+    // Whether changes not committed yet are pending (readers do not see them).
+    bool InTransaction() const;
 
     [[nodiscard]] std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
     // Hands each row of the result to `eachRow` as the engine makes it,
@@ -122,6 +133,7 @@ private:
     static QStringView keyText(const Key& key);
 
     bool openConnection(const QString& path, const Key& key);
+    bool readOnly_ = false;  // a reader: opened for reading, default page cache
     void closeConnection();
     bool requireConnection();
 

@@ -95,6 +95,7 @@ private slots:
     void connectErrors_data();
     void connectErrors();
     void connectSetsLargeCache();
+    void readerSharesTheKeyAndSeesOnlyWhatIsCommitted();
     void errorStateFollowsLastCall();
 
     void valuesAreBoundVerbatim();
@@ -262,6 +263,38 @@ void TestDatabase::connectSetsLargeCache() {
     auto rs = db.SQLSelect(QStringLiteral("PRAGMA cache_size"));
     QVERIFY(rs);
     QCOMPARE(rs->IdxField(1).IntegerValue(), -65536);
+}
+
+void TestDatabase::readerSharesTheKeyAndSeesOnlyWhatIsCommitted() {
+    Database db;
+    QVERIFY(!db.OpenReader());
+    makeDatabase(db, QStringLiteral("secret"));
+    const auto count = [](Database& connection) {
+        auto rs = connection.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
+        return rs && !rs->IsEOF() ? rs->IdxField(1).IntegerValue() : -1;
+    };
+    QVERIFY(db.SQLExecute(QStringLiteral("INSERT INTO Passwords (Description, CategoryID) VALUES ('new', 1)")));
+    QVERIFY(db.InTransaction());
+
+    std::unique_ptr<Database> reader = db.OpenReader();
+    QVERIFY(reader);
+    QCOMPARE(count(*reader), 3);
+    QVERIFY(db.Commit());
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(count(*reader), 4);
+    QVERIFY(!reader->SQLExecute(QStringLiteral("DELETE FROM Passwords")));
+    reader.reset();
+    QCOMPARE(count(db), 4);
+
+    // Another database put at the file's name is not read as this one.
+    Database other;
+    other.SetDatabaseFile(path(QStringLiteral("other.db")));
+    other.SetEncryptionKey(QStringLiteral("secret"));
+    QVERIFY(other.CreateDatabaseFile());
+    other.Close();
+    QVERIFY(QFile::remove(path()));
+    QVERIFY(QFile::rename(path(QStringLiteral("other.db")), path()));
+    QVERIFY(!db.OpenReader());
 }
 
 void TestDatabase::errorStateFollowsLastCall() {
