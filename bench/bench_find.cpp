@@ -129,7 +129,7 @@ bool RunSearch(Database& db, Search& search) {
     search.passCpu << CpuMilliseconds() - cpu;
     if (!found)
         return false;
-    search.hits = found->size();
+    search.hits = found->Size();
 
     FindWindow* find = FindWindow::Instance();
     find->show();

@@ -59,7 +59,7 @@ FindWindow::FindWindow() {
     Listbox1->SetColumnWidths(QStringLiteral("35%,35%,30%"));
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setAccessibleName(QStringLiteral("Results"));
-    Listbox1->SetColumnText(ContentColumn, [this](int row) { return ContentText(row); });
+    ShowHitsInColumns();
     cbWhole = new QCheckBox(QStringLiteral("Whole word"), this);
     cbWhole->setObjectName(QStringLiteral("cbWhole"));
     cbCase = new QCheckBox(QStringLiteral("Case sensitive"), this);
@@ -202,6 +202,7 @@ void FindWindow::btnFind_Action() {
         return;
     }
     Listbox1->DeleteAllRows();
+    hits_ = FoundHits();
     FillResults(text);
     if (Listbox1->ListCount() > 0) {
         Listbox1->SetListIndex(0);
@@ -212,33 +213,42 @@ void FindWindow::btnFind_Action() {
 void FindWindow::FillResults(const QString& text) {
     Database* db = App::ConnectedDatabase();
     const FindOptions options{cbWhole->isChecked(), cbCase->isChecked()};
-    // The texts of many hits would take more memory than the rest of the
-    // program: each is read again from its entry when its row is shown (the
-    // window is modal, so entries do not change meanwhile).
-    const std::optional<QList<FindHit>> hits = EntrySearch(*db).FindWithoutTexts(text, options);
+    std::optional<FoundHits> hits = EntrySearch(*db).FindWithoutTexts(text, options);
     if (!hits) {
         App::Instance()->DisplayDatabaseError(false);
         return;
     }
-    QList<QStringList> rows;
-    rows.reserve(hits->size());
-    for (const FindHit& hit : *hits)
-        rows.append({hit.category, hit.description, QString(), QString::number(hit.categoryID),
-                     QString::number(hit.entryID), hit.secured ? QString() : QString::number(int(hit.column))});
-    Listbox1->AddRows(rows);
+    hits_ = std::move(*hits);
+    // No cell is kept: every column reads its hit.
+    Listbox1->AddColumns(QList<TextColumn>(), QList<int>(hits_.Size(), -1), {});
+}
+
+// A search may find a quarter of a million entries: the list keeps no text
+// of them, its cells come from the hits, and the field content is read again
+// from the entry when its row is shown (the window is modal, so entries do
+// not change meanwhile).
+void FindWindow::ShowHitsInColumns() {
+    const auto fromHits = [this](Column column, std::function<QString(qsizetype hit)> text) {
+        Listbox1->SetColumnText(
+            column, [this, text](int row) { return row >= 0 && row < hits_.Size() ? text(row) : QString(); });
+    };
+    fromHits(CategoryColumn, [this](qsizetype hit) { return hits_.Category(hit); });
+    fromHits(DescriptionColumn, [this](qsizetype hit) { return hits_.Description(hit); });
+    fromHits(ContentColumn, [this](qsizetype hit) { return ContentText(int(hit)); });
+    fromHits(CategoryIDColumn, [this](qsizetype hit) { return QString::number(hits_.CategoryID(hit)); });
+    fromHits(EntryIDColumn, [this](qsizetype hit) { return QString::number(hits_.EntryID(hit)); });
+    fromHits(FoundInColumn, [this](qsizetype hit) {
+        return hits_.Secured(hit) ? QString() : QString::number(int(hits_.Column(hit)));
+    });
 }
 
 QString FindWindow::ContentText(int row) const {
-    const QString foundIn = Listbox1->Cell(row, FoundInColumn);
-    if (foundIn.isEmpty())
+    if (hits_.Secured(row))
         return kProtected;
     Database* db = App::ConnectedDatabase();
     if (!db)
         return QString();
-    FindHit hit;
-    hit.entryID = Listbox1->Cell(row, EntryIDColumn).toLongLong();
-    hit.column = static_cast<FindColumn>(foundIn.toInt());
-    return OneLine(EntrySearch(*db).HitText(hit).value_or(QString()));
+    return OneLine(EntrySearch(*db).HitText(hits_.At(row)).value_or(QString()));
 }
 
 void FindWindow::btnGoTo_Action() {

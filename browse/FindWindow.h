@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DialogBase.h"
+#include "data/FoundHits.h"
 
 class ListBox;
 class QCheckBox;
@@ -37,7 +38,8 @@ public:
     QLabel* StaticText1;
 
     // Result list columns. FoundInColumn holds the FindColumn number of the
-    // hit, empty for an entry behind a secure code.
+    // hit, empty for an entry behind a secure code. Every cell is read from
+    // the hits when shown.
     enum Column { CategoryColumn, DescriptionColumn, ContentColumn, CategoryIDColumn, EntryIDColumn, FoundInColumn };
 
     void edFind_TextChange();
@@ -63,7 +65,10 @@ private:
     void BuildLayout();
     void ConnectEvents();
     void FillResults(const QString& text);
+    void ShowHitsInColumns();
     QString ContentText(int row) const;
 
     bool closed_ = false;
+    // The hits the result list shows, row by row.
+    FoundHits hits_;
 };

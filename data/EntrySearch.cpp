@@ -6,15 +6,18 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +54,21 @@ const char* const kFindEntries =
     "SELECT ID, CategoryID, Found FROM (SELECT ID, CategoryID, "
     "brindlecove_find(?, ?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
     "FROM Passwords ORDER BY ID LIMIT -1 OFFSET 0) WHERE Found IS NOT NULL";
+// The same over a part of the entries: from one ID up to another (that one
+// left out), and from one ID on. Every ID, whatever its type, falls in
+// exactly one of the parts a search is split into.
+const char* const kFindEntriesBetween =
+    "SELECT ID, CategoryID, Found FROM (SELECT ID, CategoryID, "
+    "brindlecove_find(?, ?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
+    "FROM Passwords WHERE ID >= ? AND ID < ? ORDER BY ID LIMIT -1 OFFSET 0) WHERE Found IS NOT NULL";
+const char* const kFindEntriesFrom =
+    "SELECT ID, CategoryID, Found FROM (SELECT ID, CategoryID, "
+    "brindlecove_find(?, ?, ?, ?, Description, FieldName, FieldValue, FieldMask, File, Notes, SecureCode) AS Found "
+    "FROM Passwords WHERE ID >= ? ORDER BY ID LIMIT -1 OFFSET 0) WHERE Found IS NOT NULL";
+const char* const kIDRange = "SELECT min(ID), max(ID) FROM Passwords";
+const char* const kPageCount = "PRAGMA page_count";
+const char* const kPageSize = "PRAGMA page_size";
+const char* const kCacheSize = "PRAGMA cache_size";
 
 // The search text as it is compared, made once per search.
 struct Needle {
@@ -417,43 +435,39 @@ private:
     std::string& bytes_;
 };
 
+// A found entry as the search function gave it back (see FoundWriter); its
+// texts are views into those bytes.
 struct FoundEntry {
-    int categoryIndex = -1;
-    qint64 id = -1;
     int hits = 0;
-    QString description;
-    QString texts[4];  // field names, field values as shown, file, notes
+    std::string_view description;
+    std::string_view texts[4];  // field names, field values as shown, file, notes
 
-    bool Read(QByteArrayView found, bool withTexts) {
-        const char* at = found.data();
-        const char* const end = at + found.size();
-        if (!Take(at, end, &hits, sizeof hits))
-            return false;
-        if (!TakeText(at, end, description))
+    bool Read(std::string_view found, bool withTexts) {
+        if (!Take(found, &hits, sizeof hits) || !TakeText(found, description))
             return false;
         if (!withTexts || (hits & SecuredBit))
             return true;
         const int bits[] = {FieldNameBit, FieldValueBit, FileBit, NotesBit};
         for (int i = 0; i < 4; ++i)
-            if ((hits & bits[i]) && !TakeText(at, end, texts[i]))
+            if ((hits & bits[i]) && !TakeText(found, texts[i]))
                 return false;
         return true;
     }
 
 private:
-    static bool Take(const char*& at, const char* end, void* out, size_t size) {
-        if (size_t(end - at) < size)
+    static bool Take(std::string_view& rest, void* out, size_t size) {
+        if (rest.size() < size)
             return false;
-        std::memcpy(out, at, size);
-        at += size;
+        std::memcpy(out, rest.data(), size);
+        rest.remove_prefix(size);
         return true;
     }
-    static bool TakeText(const char*& at, const char* end, QString& out) {
+    static bool TakeText(std::string_view& rest, std::string_view& out) {
         quint32 size = 0;
-        if (!Take(at, end, &size, sizeof size) || size_t(end - at) < size)
+        if (!Take(rest, &size, sizeof size) || rest.size() < size)
             return false;
-        out = QString::fromUtf8(at, qsizetype(size));
-        at += size;
+        out = rest.substr(0, size);
+        rest.remove_prefix(size);
         return true;
     }
 };
@@ -520,17 +534,157 @@ void FindFunction(sqlite3_context* context, int argumentCount, sqlite3_value** a
         sqlite3_set_auxdata(context, 0, fresh.release(), [](void* needle) { delete static_cast<Needle*>(needle); });
 }
 
-void AddHits(const FoundEntry& entry, qint64 categoryID, const QString& category, QList<FindHit>& hits) {
-    FindHit hit;
-    hit.categoryID = categoryID;
-    hit.category = category;
-    hit.entryID = entry.id;
-    hit.description = entry.description;
-    hit.secured = entry.hits & SecuredBit;
+// The entries of one part of a search: from ID `from` on, up to `before`
+// (left out) when there is one.
+struct IDRange {
+    qint64 from = 0;
+    std::optional<qint64> before;
+};
+
+// What a pass over entries found, in the order of their IDs: each entry's
+// result as the search function gave it, all in one buffer.
+struct FoundPart {
+    struct Row {
+        qint64 id;
+        int category;  // index of the entry's category
+        size_t at;     // its result in bytes
+        size_t size;
+    };
+    std::string bytes;
+    std::vector<Row> rows;
+};
+
+// Category IDs -> their place in the order of the IDs.
+using CategoryIndex = QHash<qint64, int>;
+
+// One pass of the search query over the entries `values` tell (the search
+// text and options, then an ID range for a part), keeping the entries found
+// that belong to a category.
+bool FindEntries(Database& db, const char* sql, const QVariantList& values, const CategoryIndex& categories,
+                 FoundPart& found) {
+    return db.SQLSelectEach(QString::fromLatin1(sql), values, [&](const QueryRow& row) {
+        // Only entries of existing categories count; category IDs are whole numbers.
+        const int category = row.IsInteger(1) ? categories.value(row.Integer(1), -1) : -1;
+        if (category < 0)
+            return;
+        const QByteArrayView result = row.Bytes(2);
+        found.rows.push_back({row.Integer(0), category, found.bytes.size(), size_t(result.size())});
+        found.bytes.append(result.data(), size_t(result.size()));
+    });
+}
+
+std::optional<qint64> Integer(Database& db, const char* sql) {
+    std::optional<qint64> value;
+    const bool ok = db.SQLSelectEach(QString::fromLatin1(sql), {}, [&](const QueryRow& row) {
+        if (row.IsInteger(0))
+            value = row.Integer(0);
+    });
+    return ok ? value : std::nullopt;
+}
+
+// Parts per thread: a thread slowed by other work takes fewer of them.
+constexpr int kPartsPerThread = 4;
+
+// One thread while the whole file fits in the connection's page cache: a
+// search then reads it from there, which beats opening other connections
+// (each one deriving the key again when the file is encrypted). A larger
+// file is read from disk (and decrypted) by every search: then a thread per
+// processor.
+int ThreadsFor(Database& db) {
+    const std::optional<qint64> pages = Integer(db, kPageCount);
+    const std::optional<qint64> pageSize = Integer(db, kPageSize);
+    const std::optional<qint64> cacheSize = Integer(db, kCacheSize);
+    if (!pages || !pageSize || !cacheSize)
+        return 1;
+    // A negative size is in kibibytes, a positive one in pages.
+    const qint64 cacheBytes = *cacheSize < 0 ? -*cacheSize * 1024 : *cacheSize * *pageSize;
+    if (*pages * *pageSize <= cacheBytes)
+        return 1;
+    return std::max(1, QThread::idealThreadCount());
+}
+
+// The IDs from `low` to `high` in `count` ranges of (nearly) equal width, in
+// order; the last one open to everything above.
+std::vector<IDRange> SplitIDs(qint64 low, qint64 high, int count) {
+    const quint64 width = quint64(high) - quint64(low);
+    const quint64 parts = std::min<quint64>(quint64(count), width + 1);
+    std::vector<IDRange> ranges;
+    for (quint64 part = 0; part < parts; ++part) {
+        IDRange range;
+        range.from = qint64(quint64(low) + part * (width / parts));
+        if (!ranges.empty())
+            ranges.back().before = range.from;
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
+// The search spread over `threads` connections of their own, each taking
+// parts of the entries in turn: on a file larger than the page cache every
+// search reads (and decrypts) every page again, which then runs on every
+// processor at once. The parts in order, and in `used` how many threads
+// read them. nullopt when a reader could not be opened or a part failed.
+std::optional<std::vector<FoundPart>> FindInParts(Database& db, int threads, const QVariantList& values,
+                                                  const CategoryIndex& categories, int& used) {
+    std::optional<qint64> low;
+    std::optional<qint64> high;
+    const bool ok = db.SQLSelectEach(QString::fromLatin1(kIDRange), {}, [&](const QueryRow& row) {
+        if (row.IsInteger(0) && row.IsInteger(1)) {
+            low = row.Integer(0);
+            high = row.Integer(1);
+        }
+    });
+    if (!ok || !low || !high)
+        return std::nullopt;
+    const std::vector<IDRange> ranges = SplitIDs(*low, *high, threads * kPartsPerThread);
+    std::vector<FoundPart> parts(ranges.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        const std::unique_ptr<Database> reader = db.OpenReader();
+        if (!reader) {
+            failed = true;
+            return;
+        }
+        for (size_t part = next++; part < ranges.size() && !failed; part = next++) {
+            const IDRange& range = ranges[part];
+            QVariantList partValues = values;
+            partValues << range.from;
+            if (range.before)
+                partValues << *range.before;
+            if (!FindEntries(*reader, range.before ? kFindEntriesBetween : kFindEntriesFrom, partValues, categories,
+                             parts[part]))
+                failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    try {
+        for (int thread = 0; thread < threads; ++thread)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for take all the parts between them.
+        if (workers.empty())
+            return std::nullopt;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        return std::nullopt;
+    used = int(workers.size());
+    return parts;
+}
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The entry's hits in column order, and with `texts` their texts.
+void AddHits(qint64 id, int category, const FoundEntry& entry, FoundHits& hits, QStringList* texts) {
+    hits.AddEntry(id, category, Utf8(entry.description));
+    const bool secured = entry.hits & SecuredBit;
     if (entry.hits & DescriptionBit) {
-        hit.column = FindColumn::Description;
-        hit.text = hit.secured ? QString() : entry.description;
-        hits.append(hit);
+        hits.AddHit(FindColumn::Description, secured);
+        if (texts)
+            *texts << (secured ? QString() : Utf8(entry.description));
     }
     const std::pair<int, FindColumn> columns[] = {{FieldNameBit, FindColumn::FieldName},
                                                   {FieldValueBit, FindColumn::FieldValue},
@@ -539,9 +693,9 @@ void AddHits(const FoundEntry& entry, qint64 categoryID, const QString& category
     for (int i = 0; i < 4; ++i) {
         if (!(entry.hits & columns[i].first))
             continue;
-        hit.column = columns[i].second;
-        hit.text = entry.texts[i];
-        hits.append(hit);
+        hits.AddHit(columns[i].second, secured);
+        if (texts)
+            *texts << Utf8(entry.texts[i]);
     }
 }
 
@@ -590,60 +744,63 @@ std::optional<bool> EntrySearch::HasEntries() {
 }
 
 std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions options) {
-    return search(text, options, true);
-}
-
-std::optional<QList<FindHit>> EntrySearch::FindWithoutTexts(const QString& text, FindOptions options) {
-    return search(text, options, false);
-}
-
-std::optional<QList<FindHit>> EntrySearch::search(const QString& text, FindOptions options, bool withTexts) {
-    auto categories = db_.SQLSelect(QString::fromLatin1(kCategoriesInOrder));
-    if (!categories || db_.Error())
+    FoundHits found;
+    QStringList texts;
+    if (!search(text, options, found, &texts))
         return std::nullopt;
-    QHash<qint64, int> categoryIndex;
-    QList<qint64> categoryIDs;
-    QStringList categoryNames;
-    for (; !categories->IsEOF(); categories->MoveNext()) {
-        const qint64 id = categories->IdxField(1).IntegerValue();
-        categoryIndex.insert(id, int(categoryIDs.size()));
-        categoryIDs << id;
-        categoryNames << categories->IdxField(2).StringValue();
-    }
-    categories->Close();
-
+    const std::vector<qsizetype> from = found.GroupByCategory();
     QList<FindHit> hits;
-    if (text.isEmpty())
-        return hits;
-    if (!db_.CreateFunction(QString::fromLatin1(kFunctionName), kFunctionArguments, &FindFunction))
-        return std::nullopt;
-    // Hits in the order of their entries' IDs, each with its category's index.
-    QList<FindHit> inEntryOrder;
-    QList<int> categoryOfHit;
-    const auto readFound = [&](const QueryRow& row) {
-        // Only entries of existing categories count; category IDs are whole numbers.
-        const int index = row.IsInteger(1) ? categoryIndex.value(row.Integer(1), -1) : -1;
-        FoundEntry entry;
-        if (index < 0 || !entry.Read(row.Bytes(2), withTexts))
-            return;
-        entry.id = row.Integer(0);
-        const qsizetype before = inEntryOrder.size();
-        AddHits(entry, categoryIDs.at(index), categoryNames.at(index), inEntryOrder);
-        categoryOfHit.insert(categoryOfHit.size(), inEntryOrder.size() - before, index);
-    };
-    if (!db_.SQLSelectEach(QString::fromLatin1(kFindEntries),
-                           {text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0, withTexts ? 1 : 0},
-                           readFound))
-        return std::nullopt;
-
-    // Grouped by category, each group keeping the entries' order: every hit
-    // goes straight to its place.
-    QList<qsizetype> place(categoryIDs.size() + 1, 0);
-    for (const int index : std::as_const(categoryOfHit))
-        ++place[index + 1];
-    std::partial_sum(place.begin(), place.end(), place.begin());
-    hits.resize(inEntryOrder.size());
-    for (qsizetype i = 0; i < inEntryOrder.size(); ++i)
-        hits[place[categoryOfHit.at(i)]++] = std::move(inEntryOrder[i]);
+    hits.reserve(found.Size());
+    for (qsizetype i = 0; i < found.Size(); ++i) {
+        hits << found.At(i);
+        hits.back().text = texts.at(from[size_t(i)]);
+    }
     return hits;
+}
+
+std::optional<FoundHits> EntrySearch::FindWithoutTexts(const QString& text, FindOptions options) {
+    FoundHits found;
+    if (!search(text, options, found, nullptr))
+        return std::nullopt;
+    found.GroupByCategory();
+    return found;
+}
+
+bool EntrySearch::search(const QString& text, FindOptions options, FoundHits& hits, QStringList* texts) {
+    auto rs = db_.SQLSelect(QString::fromLatin1(kCategoriesInOrder));
+    if (!rs || db_.Error())
+        return false;
+    CategoryIndex categories;
+    for (int index = 0; !rs->IsEOF(); rs->MoveNext(), ++index) {
+        const qint64 id = rs->IdxField(1).IntegerValue();
+        categories.insert(id, index);
+        hits.AddCategory(id, rs->IdxField(2).StringValue());
+    }
+    rs->Close();
+    if (text.isEmpty())
+        return true;
+    if (!db_.CreateFunction(QString::fromLatin1(kFunctionName), kFunctionArguments, &FindFunction))
+        return false;
+
+    const bool withTexts = texts != nullptr;
+    const QVariantList values{text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0, withTexts ? 1 : 0};
+    const int threads = threads_ > 0 ? threads_ : ThreadsFor(db_);
+    std::optional<std::vector<FoundPart>> parts;
+    // Other connections would not see changes not committed yet.
+    if (threads > 1 && !db_.InTransaction())
+        parts = FindInParts(db_, threads, values, categories, threadsUsed_);
+    if (!parts) {
+        threadsUsed_ = 1;
+        parts.emplace(1);
+        if (!FindEntries(db_, kFindEntries, values, categories, parts->front()))
+            return false;
+    }
+    for (const FoundPart& part : *parts) {
+        for (const FoundPart::Row& row : part.rows) {
+            FoundEntry entry;
+            if (entry.Read(std::string_view(part.bytes).substr(row.at, row.size), withTexts))
+                AddHits(row.id, row.category, entry, hits, texts);
+        }
+    }
+    return true;
 }

@@ -1,34 +1,20 @@
 #pragma once
 
+#include "data/FindHit.h"
+#include "data/FoundHits.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
 
 class Database;
 
-// The columns a search looks at, in the order an entry's hits are listed.
-enum class FindColumn { Description, FieldName, FieldValue, File, Notes };
-
 struct FindOptions {
     bool wholeWord = false;      // only text between spaces (or the ends) that equals the search text
     bool caseSensitive = false;  // otherwise both texts are compared in capitals
-};
-
-// One column of one entry that holds the search text.
-struct FindHit {
-    qint64 categoryID = -1;
-    QString category;  // the category's name
-    qint64 entryID = -1;
-    QString description;
-    FindColumn column = FindColumn::Description;
-    // The column's whole text; in field values a masked value is one "*" per
-    // character. Empty for an entry behind a secure code.
-    QString text;
-    // The entry has a secure code: it is found by its description only, and
-    // nothing else of it is given out.
-    bool secured = false;
 };
 
 // Finds entries by text in one pass over all of them. Masked field values are
@@ -40,7 +26,10 @@ struct FindHit {
 // Entries whose category is gone are not searched.
 class EntrySearch {
 public:
-    explicit EntrySearch(Database& db) : db_(db) {}
+    // A search reads the entries in parts on `threads` connections at once;
+    // 0 lets the file decide (one while it fits in the page cache, else one
+    // per processor). Results are the same however many.
+    explicit EntrySearch(Database& db, int threads = 0) : db_(db), threads_(threads) {}
 
     // Whether there is any entry; nullopt when the query failed (db.Error() tells why).
     [[nodiscard]] std::optional<bool> HasEntries();
@@ -48,15 +37,22 @@ public:
     // Every hit of the search text (used as given; callers trim it). An empty
     // text finds nothing. nullopt when a query failed (db.Error() tells why).
     [[nodiscard]] std::optional<QList<FindHit>> Find(const QString& text, FindOptions options);
-    // The same hits with every text left empty: for many hits, whose texts
-    // HitText reads when they are shown.
-    [[nodiscard]] std::optional<QList<FindHit>> FindWithoutTexts(const QString& text, FindOptions options);
+    // The same hits without their texts, kept small: for many hits, whose
+    // texts HitText reads when they are shown.
+    [[nodiscard]] std::optional<FoundHits> FindWithoutTexts(const QString& text, FindOptions options);
     // The text Find gives the hit, read from its entry again (the empty text
     // when the entry is gone). nullopt when the query failed.
     [[nodiscard]] std::optional<QString> HitText(const FindHit& hit);
+    // How many connections the last search read the entries on at once (1:
+    // this one alone; 0 before any search).
+    int ThreadsUsed() const { return threadsUsed_; }
 
 private:
-    std::optional<QList<FindHit>> search(const QString& text, FindOptions options, bool withTexts);
+    // The hits in the order of their entries' IDs, and with texts also
+    // each hit's text in `texts`.
+    bool search(const QString& text, FindOptions options, FoundHits& hits, QStringList* texts);
 
     Database& db_;
+    int threads_;
+    int threadsUsed_ = 0;
 };

@@ -75,6 +75,24 @@ bool FoundByRule(const QString& text, const QString& search, bool whole, bool ca
     return haystack.split(u' ').contains(needle);
 }
 
+// A hit with everything it tells, to compare whole lists of them.
+QString Described(const FindHit& hit) {
+    return u"%1 %2 | %3 %4 | %5 %6 | %7"_s.arg(hit.categoryID)
+        .arg(hit.category)
+        .arg(hit.entryID)
+        .arg(hit.description)
+        .arg(int(hit.column))
+        .arg(hit.secured)
+        .arg(hit.text);
+}
+
+QStringList Described(const QList<FindHit>& hits) {
+    QStringList lines;
+    for (const FindHit& hit : hits)
+        lines << Described(hit);
+    return lines;
+}
+
 void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 }  // namespace
@@ -91,6 +109,8 @@ private Q_SLOTS:
     void capitalsMatchAsTextInCapitals_data();
     void capitalsMatchAsTextInCapitals();
     void resultsComeInCategoryEntryAndColumnOrder();
+    void severalConnectionsFindTheSame();
+    void changesNotCommittedAreFound();
     void maskedValuesAreNeitherSearchedNorShown();
     void secureCodeEntriesAreFoundByDescriptionOnly();
     void searchChecks_data();
@@ -272,11 +292,11 @@ void TestBrowseFind::capitalsMatchAsTextInCapitals() {
         // Without their texts the same hits, whose texts read again are the same.
         EntrySearch entries(*h->app->DB);
         const auto bare = entries.FindWithoutTexts(search, {whole, caseSensitive});
-        QVERIFY(bare && bare->size() == hits.size());
+        QVERIFY(bare && bare->Size() == hits.size());
         for (qsizetype i = 0; i < hits.size(); ++i) {
-            QCOMPARE(bare->at(i).entryID, hits.at(i).entryID);
-            QCOMPARE(int(bare->at(i).column), int(hits.at(i).column));
-            QCOMPARE(entries.HitText(bare->at(i)).value_or(u"(failed)"_s), hits.at(i).text);
+            QCOMPARE(bare->EntryID(i), hits.at(i).entryID);
+            QCOMPARE(int(bare->Column(i)), int(hits.at(i).column));
+            QCOMPARE(entries.HitText(bare->At(i)).value_or(u"(failed)"_s), hits.at(i).text);
         }
     }
 }
@@ -315,6 +335,71 @@ void TestBrowseFind::resultsComeInCategoryEntryAndColumnOrder() {
     QCOMPARE(find->Listbox1->ListIndex(), 0);
     QVERIFY(find->btnGoTo->isEnabled());
     QVERIFY(driver->messages.isEmpty());
+}
+
+// Entries read in parts on several connections at once give the same hits
+// in the same order as one pass over them: categories out of ID order, a
+// category gone, gaps in the entry IDs, masked values and secure codes.
+void TestBrowseFind::severalConnectionsFindTheSame() {
+    QRandomGenerator random(2214);
+    QList<qint64> categories;
+    for (const QString& name : {u"Work"_s, u"Home"_s, u"Gone"_s, u"Bank"_s})
+        categories << h->AddCategory(name);
+    std::swap(categories[0], categories[3]);
+    for (int i = 0; i < 160; ++i) {
+        MainWindowHarness::Entry entry;
+        entry.description = RandomText(random, 1 + random.bounded(6));
+        entry.names = QStringList{RandomText(random, 3), RandomText(random, 3)};
+        entry.values = QStringList{RandomText(random, 4), RandomText(random, 4)};
+        entry.masks = QStringList{random.bounded(3) == 0 ? u"True"_s : u"False"_s, u"False"_s};
+        entry.notes = RandomText(random, random.bounded(10));
+        entry.file = random.bounded(4) == 0 ? RandomText(random, 5) : QString();
+        entry.secureCode = random.bounded(8) == 0 ? u"1234"_s : QString();
+        h->AddEntry(categories.at(random.bounded(int(categories.size()))), entry);
+    }
+    h->DeleteCategory(categories.at(2));
+    QVERIFY(h->app->DB->SQLExecute(u"DELETE FROM Passwords WHERE ID % 7 = 3 OR ID BETWEEN 40 AND 70"_s));
+    QVERIFY(h->app->DB->Commit());
+
+    for (const QString& search : {u"a"_s, u"S"_s, u"ss"_s, u"ﬃ"_s, u"ж"_s, u"i n"_s, u"日"_s}) {
+        for (const FindOptions options :
+             {FindOptions{false, false}, FindOptions{true, false}, FindOptions{false, true}}) {
+            const auto expected = EntrySearch(*h->app->DB, 1).Find(search, options);
+            QVERIFY(expected);
+            EntrySearch several(*h->app->DB, 3);
+            const auto found = several.Find(search, options);
+            QCOMPARE(several.ThreadsUsed(), 3);
+            QVERIFY(found);
+            QCOMPARE(Described(*found), Described(*expected));
+            const auto bare = several.FindWithoutTexts(search, options);
+            QVERIFY(bare);
+            QList<FindHit> withoutTexts = *expected;
+            for (FindHit& hit : withoutTexts)
+                hit.text.clear();
+            QList<FindHit> given;
+            for (qsizetype i = 0; i < bare->Size(); ++i)
+                given << bare->At(i);
+            QCOMPARE(Described(given), Described(withoutTexts));
+        }
+    }
+}
+
+// Other connections would not see a change not yet committed: the search
+// then runs on the program's own connection alone.
+void TestBrowseFind::changesNotCommittedAreFound() {
+    const qint64 category = h->AddCategory(u"Home"_s);
+    h->AddEntry(category, u"Old key"_s);
+    QVERIFY(h->app->DB->SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES (?, ?)"_s,
+                                   {u"New key"_s, category}));
+
+    EntrySearch entries(*h->app->DB, 3);
+    const auto hits = entries.Find(u"key"_s, {});
+
+    QVERIFY(hits);
+    QCOMPARE(hits->size(), 2);
+    QCOMPARE(hits->at(1).description, u"New key"_s);
+    QCOMPARE(entries.ThreadsUsed(), 1);
+    QVERIFY(h->app->DB->Rollback());
 }
 
 void TestBrowseFind::maskedValuesAreNeitherSearchedNorShown() {
