@@ -13,8 +13,11 @@
 // entries the find window runs and as the window's whole search with its
 // results list filled. Reports the first round apart (repeated searches
 // should be no slower), medians of the others (wall clock and processor
-// time), each beside the raw limit, and the process's memory after the
-// quarter word's results are listed.
+// time of every thread), each beside the raw limit (one thread: a search
+// on a large file reads parts of it on several at once, so it may beat it),
+// how many connections a search read on, the load average (the machine may
+// be shared) and the process's memory after the quarter word's results are
+// listed.
 // QT_QPA_PLATFORM defaults to offscreen.
 
 #include "BenchDatabase.h"
@@ -39,6 +42,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,11 +59,12 @@ using bench::Median;
 using bench::Milliseconds;
 using bench::Print;
 
-// Processor time of this thread, which a machine busy with other work
-// stretches much less than the wall clock.
+// Processor time of the whole process (a search may run on several
+// threads), which a machine busy with other work stretches much less than
+// the wall clock.
 double CpuMilliseconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
@@ -117,6 +122,7 @@ struct Search {
     QList<double> windowCpu;
     qsizetype hits = 0;
     int rows = 0;
+    int threads = 0;
 };
 
 bool RunSearch(Database& db, Search& search) {
@@ -124,12 +130,14 @@ bool RunSearch(Database& db, Search& search) {
     double cpu = CpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
-    const auto found = EntrySearch(db).FindWithoutTexts(search.word, {});
+    EntrySearch entries(db);
+    const auto found = entries.FindWithoutTexts(search.word, {});
     search.pass << Milliseconds(timer);
     search.passCpu << CpuMilliseconds() - cpu;
     if (!found)
         return false;
     search.hits = found->Size();
+    search.threads = entries.ThreadsUsed();
 
     FindWindow* find = FindWindow::Instance();
     find->show();
@@ -210,7 +218,10 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
             .arg(rawCpu.first(), 0, 'f', 1)
             .arg(rawCpuMedian, 0, 'f', 1));
     for (const Search* search : {&rare, &quarter}) {
-        Print(u"  \"%1\" (any case): %2 hits, %3 rows listed"_s.arg(search->word).arg(search->hits).arg(search->rows));
+        Print(u"  \"%1\" (any case): %2 hits, %3 rows listed; read on %4 connections at once"_s.arg(search->word)
+                  .arg(search->hits)
+                  .arg(search->rows)
+                  .arg(search->threads));
         Print(u"    one pass over the entries: %1"_s.arg(
             Figures(search->pass, rawMedian, search->passCpu, rawCpuMedian)));
         Print(u"    find window, list filled:  %1"_s.arg(
@@ -240,6 +251,15 @@ bool PrepareHome(const QString& folder, const QString& source) {
     SupPrefs::PutPref(u"PIdx"_s, u"0"_s);
     SupPrefs::SetLocationOverride(QString());
     return true;
+}
+
+// The load average of the last minute: other work on a shared machine
+// slows every figure, a search spread over several threads the most.
+QString LoadAverage() {
+    QFile loads(u"/proc/loadavg"_s);
+    if (!loads.open(QIODevice::ReadOnly))
+        return u"unknown"_s;
+    return QString::fromLatin1(loads.readAll().split(' ').value(0));
 }
 
 int Usage() {
@@ -298,7 +318,11 @@ int main(int argc, char** argv) {
         const QString folder = home.filePath(kind.title);
         if (!PrepareHome(folder, kind.source))
             return 1;
-        Print(u"%1, %2 entries (%3 rounds, the first apart):"_s.arg(kind.title).arg(entries).arg(runs + 1));
+        Print(u"%1, %2 entries (%3 rounds, the first apart; %4 processors; load average %5):"_s.arg(kind.title)
+                  .arg(entries)
+                  .arg(runs + 1)
+                  .arg(QThread::idealThreadCount())
+                  .arg(LoadAverage()));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList childArguments{u"--child"_s, folder + u'/', QString::number(runs + 1)};
@@ -314,6 +338,7 @@ int main(int argc, char** argv) {
             Print(u"  failed (exit code %1)"_s.arg(child.exitCode()));
             return 1;
         }
+        Print(u"  load average at the end: %1"_s.arg(LoadAverage()));
         QDir(folder).removeRecursively();
     }
     if (cache.isEmpty())
