@@ -26,7 +26,7 @@ public:
         rows_.reserve(stored.size());
         for (size_t place = 0; place < stored.size(); ++place) {
             const QStringView text = texts.At(stored[place]);
-            rows_.push_back(Row{Chunk(text, 0), text.utf16(), text.size(), int(place)});
+            rows_.push_back(Row{Chunk(text, 0), text.utf16(), quint32(text.size()), int(place)});
         }
     }
 
@@ -57,7 +57,7 @@ public:
                             // The texts lie anywhere: the one a few rows on is asked for early.
                             if (end - row > kLookAhead)
                                 __builtin_prefetch(row[kLookAhead].text + depth);
-                            row->chunk = Chunk(QStringView(row->text, row->size), depth);
+                            row->chunk = Chunk(QStringView(row->text, qsizetype(row->size)), depth);
                         }
                         work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
                     }
@@ -76,7 +76,7 @@ private:
     struct Row {
         quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
         const char16_t* text;
-        qsizetype size;
+        quint32 size;  // a list cell's text stays far below 4 G units
         int place;
     };
 
