@@ -1,6 +1,7 @@
 #include "core/DialogBase.h"
 
 #include "core/App.h"
+#include "core/MainWindowHooks.h"
 #include "core/SingleLineValidator.h"
 #include "platform/ComboBoxAccessible.h"
 #include "platform/DecorativePicture.h"
@@ -210,4 +211,39 @@ void DialogBase::PlaceOverFrontWindow(QDialog* dialog) {
     QWidget* front = QApplication::activeWindow();
     if (front && front != dialog && !dialog->parentWidget())
         dialog->setParent(front, dialog->windowFlags());
+}
+
+namespace {
+
+// A menu or a tool window floats over the window it serves: that one is
+// where the user works. A menu of the bar has no parent of its own.
+QWidget* WorkingWindow(QWidget* window) {
+    while (window && (window->windowType() == Qt::Popup || window->windowType() == Qt::Tool ||
+                      window->windowType() == Qt::ToolTip)) {
+        QWidget* parent = window->parentWidget();
+        window = parent ? parent->window() : nullptr;
+    }
+    return window && window->isVisible() && !window->isMinimized() ? window : nullptr;
+}
+
+}  // namespace
+
+QWidget* DialogBase::FrontWindow() {
+    if (QWidget* active = WorkingWindow(QApplication::activeWindow()))
+        return active;
+    if (QWidget* modal = WorkingWindow(QApplication::activeModalWidget()))
+        return modal;
+    MainWindowHooks* main = MainWindowHooks::Live();
+    return main ? WorkingWindow(main->Widget()) : nullptr;
+}
+
+void DialogBase::StayWithFrontWindow(QDialog* dialog) {
+    if (dialog->parentWidget())
+        return;
+    QWidget* front = FrontWindow();
+    if (!front || front == dialog || !front->windowHandle())
+        return;
+    dialog->winId();  // the window handle exists from here on
+    if (QWindow* handle = dialog->windowHandle())
+        handle->setTransientParent(front->windowHandle());
 }

@@ -89,6 +89,18 @@ public:
     static void FitHeight(QDialog* dialog);
     // Makes the front window the dialog's parent, so that it shows over it.
     static void PlaceOverFrontWindow(QDialog* dialog);
+    // For a window without parent (a message, a question): makes it
+    // transient for the window the user came from, so that it shows centred
+    // over that window and the window manager minimises and restores the two
+    // together; none before any window of the program is up. Only the
+    // window handle gets the parent: closing that window while the dialog is
+    // up cannot delete the dialog.
+    static void StayWithFrontWindow(QDialog* dialog);
+    // The window the user came from: the active window (the window of a
+    // menu or tool window rather than that window itself), else the active
+    // modal window, else the main window when it is in sight; null when
+    // none is.
+    static QWidget* FrontWindow();
 
 protected:
     // What each window that lives on its own sets first: its name (objectName),

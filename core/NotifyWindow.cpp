@@ -44,5 +44,6 @@ void NotifyWindow::ShowMessage(const QPixmap& icon, const QString& text) {
     Canvas1->setPixmap(icon);
     stMsg->setText(text);
     FitHeight(this);
+    StayWithFrontWindow(this);
     exec();
 }

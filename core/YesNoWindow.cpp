@@ -46,6 +46,7 @@ YesNoWindow::YesNoWindow(QWidget* parent) : DialogBase(parent) {
 
 void YesNoWindow::ShowModal() {
     FitHeight(this);
+    StayWithFrontWindow(this);
     exec();
 }
 

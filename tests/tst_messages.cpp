@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <QWindow>
+
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -148,6 +153,57 @@ private slots:
         QVERIFY2(labelHeight >= labelNeedsHeight,
                  qPrintable(QString("%1 < %2").arg(labelHeight).arg(labelNeedsHeight)));
         QVERIFY(fixedSize);
+    }
+
+    // A message belongs to the window the user came from (its transient
+    // parent), so that the window manager keeps it over that window and
+    // minimises the two together; a menu open over the window is not that
+    // window. Before any window is up, and behind a hidden one, it belongs
+    // to none. That window may close while the message is up: the message
+    // stays until OK.
+    void messageBelongsToTheFrontWindow_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("belongs");
+        QTest::newRow("no window yet") << "none" << false;
+        QTest::newRow("an active window") << "window" << true;
+        QTest::newRow("a menu open over the window") << "menu" << true;
+        QTest::newRow("a hidden window") << "hidden" << false;
+        QTest::newRow("the window closes while the message is up") << "closes" << true;
+    }
+
+    void messageBelongsToTheFrontWindow() {
+        QFETCH(QString, front);
+        QFETCH(bool, belongs);
+        auto window = std::make_unique<QWidget>();
+        QMenu menu;  // as the bar's menus, which have no parent
+        menu.addAction(QStringLiteral("Item"));
+        if (front != "none") {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        }
+        if (front == "hidden")
+            window->hide();
+        if (front == "menu") {
+            menu.popup(window->mapToGlobal(QPoint(10, 10)));
+            QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        }
+        QWindow* expected = window->windowHandle();
+        QWindow* parent = nullptr;
+        bool stillUp = false;
+        WhenModal([&](QWidget* modal) {
+            parent = modal->windowHandle()->transientParent();
+            if (front == "closes") {
+                window.reset();
+                QTest::qWait(20);
+                stillUp = modal->isVisible();
+            }
+            qobject_cast<NotifyWindow*>(modal)->btnOk->click();
+        });
+        Globals::InfoMsg("Done.");
+        QCOMPARE(parent, belongs ? expected : nullptr);
+        if (front == "closes")
+            QVERIFY(stillUp);
     }
 
     void escapeDoesNotAnswerTheQuestion() {

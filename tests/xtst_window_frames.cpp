@@ -1,14 +1,28 @@
 // Title-bar buttons as the window manager sees them, under openbox: the
 // Motif hints each kind of window carries, whether it has a title bar, and
-// what openbox itself offers (_NET_WM_ALLOWED_ACTIONS).
+// what openbox itself offers (_NET_WM_ALLOWED_ACTIONS). And messages as the
+// window manager sees them: transient for the window the user came from,
+// shown over it, minimised and restored with it.
 
 #include "core/DialogBase.h"
+#include "core/Globals.h"
 #include "core/NotifyWindow.h"
 #include "core/YesNoWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/WindowFrame.h"
+#include "settings/PrefsWindow.h"
+#include "support/MainWindowHarness.h"
 #include "xtst_support.h"
 
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -48,6 +62,55 @@ QStringList AtomNames(const QList<long>& atoms) {
     return names;
 }
 
+long WindowState(QWidget* window) {
+    const Atom state = XInternAtom(xtst::TestDisplay(), "WM_STATE", False);
+    return WindowProperty(window, "WM_STATE", state).value(0, -1);
+}
+
+constexpr long NormalState = 1;
+constexpr long IconicState = 3;
+
+// Presses the keys in order on the X server, as a user would, and lets them
+// go in reverse order.
+void PressKeys(std::initializer_list<KeySym> keys) {
+    Display* display = xtst::TestDisplay();
+    for (KeySym key : keys)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+    XSync(display, False);
+}
+
+// A message to the window manager about a client window, sent to the root
+// window as a client or a pager sends it.
+void AskWindowManager(QWidget* window, const char* message, long first, long second = 0) {
+    Display* display = xtst::TestDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(window->winId());
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// The message or question that is up, once it is on the screen.
+QWidget* ShownMessage() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!qobject_cast<NotifyWindow*>(modal) && !qobject_cast<YesNoWindow*>(modal))
+        return nullptr;
+    return modal->windowHandle() && modal->windowHandle()->isExposed() ? modal : nullptr;
+}
+
+void Dismiss(QWidget* message) {
+    if (auto* notify = qobject_cast<NotifyWindow*>(message))
+        notify->btnOk->click();
+    else
+        qobject_cast<YesNoWindow*>(message)->btnNo->click();
+}
+
 }  // namespace
 
 class TestWindowFrames : public QObject {
@@ -57,9 +120,21 @@ private slots:
     void initTestCase();
     void buttonsAsTheWindowManagerSeesThem_data();
     void buttonsAsTheWindowManagerSeesThem();
+    void messageStaysWithTheWindowItCameFrom_data();
+    void messageStaysWithTheWindowItCameFrom();
+    void minimisingAMessageMinimisesItsWindow();
+    void cleanup();
 
 private:
+    // Runs a step from the event loop (inside whatever modal loop runs then)
+    // once `ready` finds its window.
+    void When(std::function<QWidget*()> ready, std::function<void(QWidget*)> step);
+    // Starts the program with its main window active.
+    bool StartProgram();
+
     xtst::WindowManager manager_;
+    std::unique_ptr<MainWindowHarness> program_;
+    std::unique_ptr<QObject> pending_;
 };
 
 void TestWindowFrames::initTestCase() {
@@ -148,6 +223,166 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
     if (!minimise)
         QEXPECT_FAIL("", "openbox 3.6 offers minimise on every window with a title bar", Continue);
     QCOMPARE(offered("_NET_WM_ACTION_MINIMIZE"), minimise);
+}
+
+void TestWindowFrames::cleanup() {
+    pending_.reset();
+    program_.reset();
+}
+
+void TestWindowFrames::When(std::function<QWidget*()> ready, std::function<void(QWidget*)> step) {
+    if (!pending_)
+        pending_ = std::make_unique<QObject>();
+    auto* timer = new QTimer(pending_.get());
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, timer, [timer, ready, step] {
+        QWidget* window = ready();
+        if (!window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(window);
+    });
+    timer->start();
+}
+
+// Its one category, selected, is one that File > Delete category (Ctrl+D)
+// asks about.
+bool TestWindowFrames::StartProgram() {
+    program_ = std::make_unique<MainWindowHarness>();
+    MainWindow* main = program_->Start();
+    if (!main || program_->AddCategory(QStringLiteral("Bank")) < 0)
+        return false;
+    main->UpdateCategoryList(0);
+    return QTest::qWaitForWindowExposed(main) && program_->Activate();
+}
+
+void TestWindowFrames::messageStaysWithTheWindowItCameFrom_data() {
+    QTest::addColumn<QString>("from");
+    // Where the main window's top left corner is: away from the screen's
+    // centre, where a message centred on the screen would be.
+    QTest::addColumn<QPoint>("mainAt");
+    const QPoint topLeft(40, 40);
+    QTest::newRow("main window, by its shortcut") << "shortcut" << topLeft;
+    QTest::newRow("main window, by a menu of the bar") << "menu" << topLeft;
+    QTest::newRow("Preferences, a modal dialog over the main window") << "preferences" << topLeft;
+    QTest::newRow("main window partly off the screen's bottom right") << "shortcut" << QPoint(1080, 900);
+}
+
+// The window manager learns whose message it is (WM_TRANSIENT_FOR): the
+// window the user came from, not the program's hidden group leader. The
+// message shows over that window and whole on the screen.
+void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
+    QFETCH(QString, from);
+    QFETCH(QPoint, mainAt);
+    QVERIFY(StartProgram());
+    MainWindow* main = program_->window;
+    main->move(mainAt);
+    QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().topLeft(), mainAt, 3000);
+
+    QWidget* parent = nullptr;
+    Window parentId = None;
+    Window transientFor = None;
+    QRect message;
+    QRect parentFrame;
+    QRect screen;
+    bool framed = false;
+    bool done = false;
+    const auto check = [&](QWidget* shown) {
+        // openbox frames and places the window a moment after it maps.
+        framed = QTest::qWaitFor(
+            [shown] { return WindowProperty(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }, 3000);
+        QTest::qWait(100);
+        transientFor = static_cast<Window>(WindowProperty(shown, "WM_TRANSIENT_FOR", XA_WINDOW).value(0, None));
+        message = shown->frameGeometry();
+        parentId = parent ? static_cast<Window>(parent->winId()) : None;
+        parentFrame = parent ? parent->frameGeometry() : QRect();
+        screen = shown->screen()->availableGeometry();
+        Dismiss(shown);
+        done = true;
+    };
+    if (from == QLatin1String("preferences")) {
+        // Help > Preferences, and a message from inside it.
+        When(
+            [] {
+                return PrefsWindow::Exists() && PrefsWindow::Instance()->isActiveWindow()
+                           ? static_cast<QWidget*>(PrefsWindow::Instance())
+                           : nullptr;
+            },
+            [&](QWidget* prefs) {
+                parent = prefs;
+                When(ShownMessage, check);
+                Globals::InfoMsg(QStringLiteral("A message over Preferences."));
+                qobject_cast<PrefsWindow*>(prefs)->btnCancel->click();
+            });
+        PressKeys({XK_Alt_L, XK_h});
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+        PressKeys({XK_p});
+    } else {
+        parent = main;
+        When(ShownMessage, check);
+        // File > Delete category asks whether to.
+        if (from == QLatin1String("menu")) {
+            PressKeys({XK_Alt_L, XK_f});
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+            PressKeys({XK_d});
+        } else {
+            PressKeys({XK_Control_L, XK_d});
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QVERIFY(parentId != None);
+    QVERIFY(framed);
+    QCOMPARE(transientFor, parentId);
+    const QString where = QStringLiteral("message at %1,%2 %3x%4, its window at %5,%6 %7x%8")
+                              .arg(message.x())
+                              .arg(message.y())
+                              .arg(message.width())
+                              .arg(message.height())
+                              .arg(parentFrame.x())
+                              .arg(parentFrame.y())
+                              .arg(parentFrame.width())
+                              .arg(parentFrame.height());
+    QVERIFY2(screen.contains(message), qPrintable(where));
+    // Centred over its window, unless that would push it off the screen.
+    if (screen.contains(parentFrame))
+        QVERIFY2(parentFrame.contains(message.center()), qPrintable(where));
+    else
+        QVERIFY2(parentFrame.intersects(message), qPrintable(where));
+}
+
+// Minimising a message minimises the window it belongs to with it, so no
+// window is left in sight that a hidden modal message blocks; bringing the
+// window back brings the message back over it.
+void TestWindowFrames::minimisingAMessageMinimisesItsWindow() {
+    QVERIFY(StartProgram());
+    MainWindow* main = program_->window;
+    bool shown = false;
+    bool bothMinimised = false;
+    bool bothBack = false;
+    bool messageOnTop = false;
+    bool done = false;
+    When(ShownMessage, [&](QWidget* message) {
+        shown = QTest::qWaitFor([message] { return WindowState(message) == NormalState; }, 3000);
+        AskWindowManager(message, "WM_CHANGE_STATE", IconicState);
+        bothMinimised = QTest::qWaitFor(
+            [&] { return WindowState(message) == IconicState && WindowState(main) == IconicState; }, 3000);
+        // As a task bar brings the window back: source 2, a pager.
+        AskWindowManager(main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+        bothBack = QTest::qWaitFor(
+            [&] { return WindowState(message) == NormalState && WindowState(main) == NormalState; }, 3000);
+        const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
+        messageOnTop = stacking.indexOf(static_cast<Window>(message->winId())) >
+                       stacking.indexOf(static_cast<Window>(main->winId()));
+        Dismiss(message);
+        done = true;
+    });
+    PressKeys({XK_Control_L, XK_d});
+    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    QVERIFY(shown);
+    QVERIFY(bothMinimised);
+    QVERIFY(bothBack);
+    QVERIFY(messageOnTop);
 }
 
 int main(int argc, char** argv) {
