@@ -1,5 +1,6 @@
 #include "platform/TextColumn.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -78,37 +79,39 @@ QStringList TextColumn::ToList() const {
     return texts;
 }
 
-QString& TextColumn::BlockWithRoom(qsizetype units) {
-    if (blocks_.isEmpty() || blocks_.last().size() + units > std::max(kBlockUnits, blocks_.last().capacity())) {
+char16_t* TextColumn::Room(qsizetype units) {
+    if (blocks_.isEmpty() || lastEnd_ + units > blocks_.last().size()) {
+        // Sized at once and never written ahead: memory is touched only as
+        // texts fill it.
         QString block;
         block.reserve(std::max(kBlockUnits, units));
+        block.resize(block.capacity());
         blocks_.append(std::move(block));
+        lastEnd_ = 0;
     }
-    return blocks_.last();
+    return reinterpret_cast<char16_t*>(blocks_.last().data()) + lastEnd_;
 }
 
-void TextColumn::AddCell() { cells_.append(Cell{quint32(blocks_.size() - 1), quint32(blocks_.last().size())}); }
+void TextColumn::Added(qsizetype units) {
+    lastEnd_ += units;
+    cells_.append(Cell{quint32(blocks_.size() - 1), quint32(lastEnd_)});
+}
 
 void TextColumn::Append(QStringView text) {
-    BlockWithRoom(text.size()).append(text);
-    AddCell();
+    std::copy(text.utf16(), text.utf16() + text.size(), Room(text.size()));
+    Added(text.size());
 }
 
 void TextColumn::AppendUtf8(QByteArrayView utf8) {
-    // Decoded in place, without a string made. A text never has more units
-    // than bytes, also as Qt decodes broken bytes, so the room is enough.
-    QString& block = BlockWithRoom(utf8.size());
-    const qsizetype start = block.size();
-    block.resize(start + utf8.size());
-    char16_t* const first = reinterpret_cast<char16_t*>(block.data()) + start;
+    // Decoded in place, without a string made: a text never has more units
+    // than bytes.
+    char16_t* const first = Room(utf8.size());
     if (const char16_t* const end = DecodePlainUtf8(utf8, first)) {
-        block.truncate(start + (end - first));
-    } else {
-        // Anything unusual is left to Qt's decoder.
-        block.truncate(start);
-        block.append(QString::fromUtf8(utf8));
+        Added(end - first);
+        return;
     }
-    AddCell();
+    // Anything unusual is left to Qt's decoder.
+    Append(QString::fromUtf8(utf8));
 }
 
 void TextColumn::AppendNumber(qint64 number) {
@@ -122,8 +125,7 @@ void TextColumn::Replace(qsizetype row, QStringView text) {
     const Cell cell = cells_[row];
     const qsizetype grown = text.size() - (qsizetype(cell.end) - start);
     blocks_[cell.block].replace(start, qsizetype(cell.end) - start, text.data(), text.size());
-    for (qsizetype later = row; later < cells_.size() && cells_[later].block == cell.block; ++later)
-        cells_[later].end = quint32(qsizetype(cells_[later].end) + grown);
+    Shift(cell.block, row, grown);
 }
 
 void TextColumn::Remove(qsizetype row) {
@@ -132,8 +134,15 @@ void TextColumn::Remove(qsizetype row) {
     const qsizetype size = qsizetype(cell.end) - start;
     blocks_[cell.block].remove(start, size);
     cells_.remove(row);
-    for (qsizetype later = row; later < cells_.size() && cells_[later].block == cell.block; ++later)
-        cells_[later].end = quint32(qsizetype(cells_[later].end) - size);
+    Shift(cell.block, row, -size);
+}
+
+// The rows of `block` from `row` on moved by `units`.
+void TextColumn::Shift(quint32 block, qsizetype row, qsizetype units) {
+    for (qsizetype later = row; later < cells_.size() && cells_[later].block == block; ++later)
+        cells_[later].end = quint32(qsizetype(cells_[later].end) + units);
+    if (block == quint32(blocks_.size() - 1))
+        lastEnd_ += units;
 }
 
 void TextColumn::Resize(qsizetype rows) {
@@ -145,14 +154,16 @@ void TextColumn::Resize(qsizetype rows) {
     cells_.resize(rows);
     if (cells_.isEmpty()) {
         blocks_.clear();
+        lastEnd_ = 0;
         return;
     }
     blocks_.resize(qsizetype(cells_.last().block) + 1);
-    blocks_.last().truncate(cells_.last().end);
+    lastEnd_ = cells_.last().end;
 }
 
 void TextColumn::Clear() {
     // Emptied, not cleared: a long list gives its memory back.
     blocks_ = QList<QString>();
     cells_ = QList<Cell>();
+    lastEnd_ = 0;
 }

@@ -48,10 +48,13 @@ private:
     qsizetype Start(qsizetype row) const {
         return row > 0 && cells_[row - 1].block == cells_[row].block ? qsizetype(cells_[row - 1].end) : 0;
     }
-    // The block the next text goes in, with room for `units` more.
-    QString& BlockWithRoom(qsizetype units);
-    void AddCell();  // for the text just added to the last block
+    // Where the next text goes, with room for `units`; a new block when the
+    // last one lacks it.
+    char16_t* Room(qsizetype units);
+    void Added(qsizetype units);  // a text of `units` was written at Room
+    void Shift(quint32 block, qsizetype row, qsizetype units);
 
-    QList<QString> blocks_;
+    QList<QString> blocks_;  // each as long as its capacity; the last one used up to lastEnd_
     QList<Cell> cells_;
+    qsizetype lastEnd_ = 0;
 };
