@@ -17,7 +17,8 @@ struct FindOptions {
     bool caseSensitive = false;  // otherwise both texts are compared in capitals
 };
 
-// Finds entries by text in one pass over all of them. Masked field values are
+// Finds entries by text in one pass over all of them (on a large file split
+// into parts read on several connections at once). Masked field values are
 // never searched, and an entry with a secure code only by its description.
 // The search text is matched literally: no character has a special meaning.
 //
