@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,39 +33,29 @@ public:
 
     // Places in the given order, sorted.
     std::vector<int> Order() {
-        struct Run {
-            size_t begin;
-            size_t end;
-            qsizetype depth;  // units its rows share
-        };
-        std::vector<Run> work{{0, rows_.size(), 0}};
-        while (!work.empty()) {
-            const Run run = work.back();
-            work.pop_back();
-            const auto first = rows_.begin() + qsizetype(run.begin);
-            const auto last = rows_.begin() + qsizetype(run.end);
-            std::sort(first, last, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
-            for (auto same = first; same != last;) {
-                const quint64 chunk = same->chunk;
-                const auto end = std::find_if(same, last, [chunk](const Row& row) { return row.chunk != chunk; });
-                if (end - same > 1) {
-                    if ((chunk & kLastUnitMask) == 0) {
-                        // Ended within these units: equal texts, in the order they came.
-                        std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
-                    } else {
-                        const qsizetype depth = run.depth + kChunkUnits;
-                        for (auto row = same; row != end; ++row) {
-                            // The texts lie anywhere: the one a few rows on is asked for early.
-                            if (end - row > kLookAhead)
-                                __builtin_prefetch(row[kLookAhead].text + depth);
-                            row->chunk = Chunk(QStringView(row->text, qsizetype(row->size)), depth);
-                        }
-                        work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
-                    }
-                }
-                same = end;
-            }
+        std::vector<Run> runs;
+        SortRun({0, rows_.size(), 0}, runs);
+        // The runs left share nothing: a long list spreads them over a few
+        // threads, the longest first to the least loaded.
+        const size_t threads = rows_.size() < kRowsForThreads
+                                   ? 1
+                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+        std::vector<std::vector<Run>> shares(threads);
+        std::vector<size_t> loads(threads);
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run& a, const Run& b) { return a.end - a.begin > b.end - b.begin; });
+        for (const Run& run : runs) {
+            const auto least = size_t(std::min_element(loads.begin(), loads.end()) - loads.begin());
+            shares[least].push_back(run);
+            loads[least] += run.end - run.begin;
         }
+        std::vector<std::thread> helpers;
+        for (size_t share = 1; share < threads; ++share)
+            helpers.emplace_back([this, &shares, share] { SortRuns(std::move(shares[share])); });
+        SortRuns(std::move(shares[0]));
+        for (std::thread& helper : helpers)
+            helper.join();
+
         std::vector<int> order;
         order.reserve(rows_.size());
         for (const Row& row : rows_)
@@ -73,6 +64,48 @@ public:
     }
 
 private:
+    struct Run {
+        size_t begin;
+        size_t end;
+        qsizetype depth;  // units its rows share
+    };
+
+    void SortRuns(std::vector<Run> work) {
+        while (!work.empty()) {
+            const Run run = work.back();
+            work.pop_back();
+            SortRun(run, work);
+        }
+    }
+
+    // Sorts the run by its rows' chunks; its parts that share them are
+    // re-keyed by the next units and left in `work`.
+    void SortRun(const Run& run, std::vector<Run>& work) {
+        const auto first = rows_.begin() + qsizetype(run.begin);
+        const auto last = rows_.begin() + qsizetype(run.end);
+        std::sort(first, last, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
+        for (auto same = first; same != last;) {
+            const quint64 chunk = same->chunk;
+            const auto end = std::find_if(same, last, [chunk](const Row& row) { return row.chunk != chunk; });
+            if (end - same > 1) {
+                if ((chunk & kLastUnitMask) == 0) {
+                    // Ended within these units: equal texts, in the order they came.
+                    std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
+                } else {
+                    const qsizetype depth = run.depth + kChunkUnits;
+                    for (auto row = same; row != end; ++row) {
+                        // The texts lie anywhere: the one a few rows on is asked for early.
+                        if (end - row > kLookAhead)
+                            __builtin_prefetch(row[kLookAhead].text + depth);
+                        row->chunk = Chunk(QStringView(row->text, qsizetype(row->size)), depth);
+                    }
+                    work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
+                }
+            }
+            same = end;
+        }
+    }
+
     struct Row {
         quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
         const char16_t* text;
@@ -81,6 +114,8 @@ private:
     };
 
     static constexpr qsizetype kLookAhead = 8;
+    static constexpr size_t kRowsForThreads = 20000;
+    static constexpr size_t kMostThreads = 4;
     static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
     static constexpr int kUnitBits = 21;
     static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
