@@ -55,8 +55,10 @@ public:
     void SetColumnWidths(const QString& widths);
     void SetHeading(int column, const QString& text);
     QString Heading(int column) const;
-    // Cells of the column come from `text` (given the row) whenever they are
-    // shown or read, instead of being kept: for long texts of many rows.
+    // Cells of the column come from `text` whenever they are shown or read,
+    // instead of being kept: for long texts of many rows. `text` is given the
+    // row's number in the order rows were added (among those still there),
+    // whatever order a sort shows them in, so its cells stay with their row.
     void SetColumnText(int column, std::function<QString(int row)> text);
     void SetSortedColumn(int column);
     int SortedColumn() const;

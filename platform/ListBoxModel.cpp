@@ -294,9 +294,10 @@ void ListBoxModel::Remove(int row) {
 QString ListBoxModel::Cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
         return QString();
+    const int stored = order_[size_t(row)];
     if (const auto& text = columnTexts_.at(column))
-        return text(row);
-    return columns_[size_t(column)].Text(order_[size_t(row)]);
+        return text(stored);
+    return columns_[size_t(column)].Text(stored);
 }
 
 void ListBoxModel::SetCell(int row, int column, const QString& text) {
@@ -348,7 +349,7 @@ void ListBoxModel::Sort(int column, const QCollator& collator) {
     std::vector<int> givenRows;
     if (const auto& text = columnTexts_.at(column)) {
         for (int row = 0; row < count; ++row) {
-            given.Append(text(row));
+            given.Append(text(order_[size_t(row)]));
             givenRows.push_back(row);
         }
     }

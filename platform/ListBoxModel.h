@@ -43,9 +43,10 @@ public:
     QIcon Picture(int row) const;
     void SetPicture(int row, const QPixmap& picture);
     QString Heading(int column) const;
-    // Cells of the column given by `text` (from the row's number) whenever
-    // they are asked for, instead of kept: for long texts of many rows. An
-    // empty function keeps them again.
+    // Cells of the column given by `text` (from the row's number in the order
+    // rows came, which a sort does not change) whenever they are asked for,
+    // instead of kept: for long texts of many rows. An empty function keeps
+    // them again.
     void SetColumnText(int column, std::function<QString(int row)> text);
     void SetHeading(int column, const QString& text);
 

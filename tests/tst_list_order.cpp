@@ -122,6 +122,7 @@ private Q_SLOTS:
     void sameOrderAsCollator_data();
     void sameOrderAsCollator();
     void editsAfterSorting();
+    void givenColumnStaysWithItsRow();
 
 private:
     static void AddColumns();
@@ -274,6 +275,28 @@ void TestListOrder::editsAfterSorting() {
     for (int row = 0; row < list.ListCount(); ++row)
         shown << QStringList{list.Cell(row, 0), list.Cell(row, 1)};
     QCOMPARE(shown, expected);
+}
+
+// A column whose cells a function gives is sorted, and shown after a sort
+// of another column, with the rest of its row.
+void TestListOrder::givenColumnStaysWithItsRow() {
+    const QStringList names{u"delta"_s, u"alpha"_s, u"charlie"_s, u"bravo"_s};
+    ListBox list(2);
+    for (int i = 0; i < names.size(); ++i)
+        list.AddRow(QStringList{QString(), QString::number(i)});
+    list.SetColumnText(0, [&names](int row) { return names.value(row); });
+    const auto pairs = [&list] {
+        QStringList shown;
+        for (int row = 0; row < list.ListCount(); ++row)
+            shown << list.Cell(row, 0) + u'=' + list.Cell(row, 1);
+        return shown;
+    };
+    list.SetSortedColumn(0);
+    list.Sort();
+    QCOMPARE(pairs(), (QStringList{u"alpha=1"_s, u"bravo=3"_s, u"charlie=2"_s, u"delta=0"_s}));
+    list.SetSortedColumn(1);
+    list.Sort();
+    QCOMPARE(pairs(), (QStringList{u"delta=0"_s, u"alpha=1"_s, u"charlie=2"_s, u"bravo=3"_s}));
 }
 
 QTEST_MAIN(TestListOrder)
