@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <limits>
@@ -67,6 +68,16 @@ void DialogBase::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+void DialogBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Here the window is not yet mapped: the window manager learns its
+    // owner as it maps it. A message was given its owner before it was
+    // placed (to show over it).
+    const bool owned = windowHandle() && windowHandle()->transientParent();
+    if (!event->spontaneous() && isModal() && WindowFrame::Titled(windowFlags()) && !owned)
+        StayWithFrontWindow(this);
 }
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {

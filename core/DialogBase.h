@@ -109,6 +109,11 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A modal window with a title bar and no parent belongs to the window
+    // the user came from (see StayWithFrontWindow), so that a window
+    // manager's minimise never hides it alone and leaves that window in
+    // sight but blocked. It is placed first, as it would be without.
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool floating_ = false;

@@ -26,10 +26,14 @@ void WindowFrame::Follow(QWidget* window) {
     window->installEventFilter(new WindowFrame(window));
 }
 
+bool WindowFrame::Titled(Qt::WindowFlags flags) {
+    return !flags.testFlag(Qt::FramelessWindowHint) &&
+           (!flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowTitleHint));
+}
+
 WindowFrame::MotifHints WindowFrame::HintsFor(Qt::WindowFlags flags, bool resizable) {
     const bool customised = flags.testFlag(Qt::CustomizeWindowHint);
-    const bool titled =
-        !flags.testFlag(Qt::FramelessWindowHint) && (!customised || flags.testFlag(Qt::WindowTitleHint));
+    const bool titled = Titled(flags);
     // Without CustomizeWindowHint Qt gives a dialog its close button.
     const bool close = flags.testFlag(Qt::WindowCloseButtonHint) || (titled && !customised);
     const bool minimise = titled && flags.testFlag(Qt::WindowMinimizeButtonHint);

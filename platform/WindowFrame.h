@@ -31,6 +31,8 @@ public:
     // flags, functions, decorations, input mode, status, as in _MOTIF_WM_HINTS.
     using MotifHints = std::array<long, 5>;
     static MotifHints HintsFor(Qt::WindowFlags flags, bool resizable);
+    // Whether a window with these flags wears a title bar.
+    static bool Titled(Qt::WindowFlags flags);
 
     // The Motif hint bits used.
     enum : long {

@@ -1,14 +1,16 @@
 // Title-bar buttons as the window manager sees them, under openbox: the
 // Motif hints each kind of window carries, whether it has a title bar, and
-// what openbox itself offers (_NET_WM_ALLOWED_ACTIONS). And messages as the
-// window manager sees them: transient for the window the user came from,
-// shown over it, minimised and restored with it.
+// what openbox itself offers (_NET_WM_ALLOWED_ACTIONS). And modal windows
+// (messages, questions, dialogs) as the window manager sees them: transient
+// for the window the user came from, minimised and restored with it, and
+// messages shown over it.
 
 #include "core/DialogBase.h"
 #include "core/Globals.h"
 #include "core/NotifyWindow.h"
 #include "core/YesNoWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/ListBox.h"
 #include "platform/WindowFrame.h"
 #include "settings/PrefsWindow.h"
 #include "support/MainWindowHarness.h"
@@ -122,7 +124,8 @@ private slots:
     void buttonsAsTheWindowManagerSeesThem();
     void messageStaysWithTheWindowItCameFrom_data();
     void messageStaysWithTheWindowItCameFrom();
-    void minimisingAMessageMinimisesItsWindow();
+    void minimisingAModalWindowMinimisesItsWindow_data();
+    void minimisingAModalWindowMinimisesItsWindow();
     void cleanup();
 
 private:
@@ -130,7 +133,7 @@ private:
     // once `ready` finds its window.
     void When(std::function<QWidget*()> ready, std::function<void(QWidget*)> step);
     // Starts the program with its main window active.
-    bool StartProgram();
+    bool StartProgram(const QString& entry = QString(), const QString& secureCode = QString());
 
     xtst::WindowManager manager_;
     std::unique_ptr<MainWindowHarness> program_;
@@ -247,13 +250,20 @@ void TestWindowFrames::When(std::function<QWidget*()> ready, std::function<void(
 }
 
 // Its one category, selected, is one that File > Delete category (Ctrl+D)
-// asks about.
-bool TestWindowFrames::StartProgram() {
+// asks about while it is empty; with an entry (selected), Find and Edit are
+// on offer.
+bool TestWindowFrames::StartProgram(const QString& entry, const QString& secureCode) {
     program_ = std::make_unique<MainWindowHarness>();
     MainWindow* main = program_->Start();
-    if (!main || program_->AddCategory(QStringLiteral("Bank")) < 0)
+    const qint64 bank = main ? program_->AddCategory(QStringLiteral("Bank")) : -1;
+    MainWindowHarness::Entry row;
+    row.description = entry;
+    row.secureCode = secureCode;
+    if (bank < 0 || (!entry.isEmpty() && program_->AddEntry(bank, row) < 0))
         return false;
     main->UpdateCategoryList(0);
+    if (!entry.isEmpty())
+        main->PasswordListBox->SetListIndex(0);
     return QTest::qWaitForWindowExposed(main) && program_->Activate();
 }
 
@@ -351,38 +361,92 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
         QVERIFY2(parentFrame.intersects(message), qPrintable(where));
 }
 
-// Minimising a message minimises the window it belongs to with it, so no
-// window is left in sight that a hidden modal message blocks; bringing the
-// window back brings the message back over it.
-void TestWindowFrames::minimisingAMessageMinimisesItsWindow() {
-    QVERIFY(StartProgram());
+// Minimising a modal window (a question, a dialog) minimises the window it
+// belongs to with it, so no window is left in sight that a hidden modal
+// window blocks; bringing the window back brings the modal window back over it.
+void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow_data() {
+    QTest::addColumn<QString>("name");  // the modal window's objectName
+    QTest::addColumn<QList<KeySym>>("keys");
+    // The selected category holds one entry (Find and Edit need one); with a
+    // secure code when one is given.
+    QTest::addColumn<bool>("entry");
+    QTest::addColumn<QString>("secureCode");
+    QTest::newRow("question: File > Delete category")
+        << "YesNoWindow" << QList<KeySym>{XK_Control_L, XK_d} << false << QString();
+    QTest::newRow("Preferences: Help > Preferences")
+        << "PrefsWindow" << QList<KeySym>{XK_Alt_L, XK_h, XK_p} << false << QString();
+    QTest::newRow("entry editor: Password > Create")
+        << "PasswordWindow" << QList<KeySym>{XK_Control_L, XK_n} << false << QString();
+    QTest::newRow("Find: Password > Find") << "FindWindow" << QList<KeySym>{XK_Control_L, XK_f} << true << QString();
+    QTest::newRow("secure-code prompt: Password > Edit")
+        << "SecureCodeWindow" << QList<KeySym>{XK_Control_L, XK_e} << true << "77";
+}
+
+void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow() {
+    QFETCH(QString, name);
+    QFETCH(QList<KeySym>, keys);
+    QFETCH(bool, entry);
+    QFETCH(QString, secureCode);
+    QVERIFY(StartProgram(entry ? QStringLiteral("Savings") : QString(), secureCode));
     MainWindow* main = program_->window;
+    Window transientFor = None;
     bool shown = false;
+    bool whole = false;
     bool bothMinimised = false;
+    QString statesAfterMinimise;
     bool bothBack = false;
-    bool messageOnTop = false;
+    bool modalOnTop = false;
     bool done = false;
-    When(ShownMessage, [&](QWidget* message) {
-        shown = QTest::qWaitFor([message] { return WindowState(message) == NormalState; }, 3000);
-        AskWindowManager(message, "WM_CHANGE_STATE", IconicState);
+    const auto shownModal = [name]() -> QWidget* {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->objectName() == name && modal->windowHandle() && modal->windowHandle()->isExposed()
+                   ? modal
+                   : nullptr;
+    };
+    When(shownModal, [&](QWidget* modal) {
+        // Shown, and active for the window manager and for Qt: an activation
+        // Qt asks for after a minimise would bring the windows back.
+        shown = QTest::qWaitFor(
+            [modal] {
+                return WindowState(modal) == NormalState && modal->isActiveWindow() &&
+                       xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0) == static_cast<Window>(modal->winId());
+            },
+            10000);
+        QTest::qWait(100);
+        transientFor = static_cast<Window>(WindowProperty(modal, "WM_TRANSIENT_FOR", XA_WINDOW).value(0, None));
+        whole = modal->screen()->availableGeometry().contains(modal->frameGeometry());
+        // As a client asks (openbox's minimise button does the same).
+        AskWindowManager(modal, "WM_CHANGE_STATE", IconicState);
         bothMinimised = QTest::qWaitFor(
-            [&] { return WindowState(message) == IconicState && WindowState(main) == IconicState; }, 3000);
+            [&] { return WindowState(modal) == IconicState && WindowState(main) == IconicState; }, 10000);
+        statesAfterMinimise = QStringLiteral("WM_STATE of the modal window %1, of the main window %2")
+                                  .arg(WindowState(modal))
+                                  .arg(WindowState(main));
         // As a task bar brings the window back: source 2, a pager.
         AskWindowManager(main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
         bothBack = QTest::qWaitFor(
-            [&] { return WindowState(message) == NormalState && WindowState(main) == NormalState; }, 3000);
+            [&] { return WindowState(modal) == NormalState && WindowState(main) == NormalState; }, 10000);
         const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
-        messageOnTop = stacking.indexOf(static_cast<Window>(message->winId())) >
-                       stacking.indexOf(static_cast<Window>(main->winId()));
-        Dismiss(message);
+        modalOnTop = stacking.indexOf(static_cast<Window>(modal->winId())) >
+                     stacking.indexOf(static_cast<Window>(main->winId()));
+        qobject_cast<QDialog*>(modal)->reject();
         done = true;
     });
-    PressKeys({XK_Control_L, XK_d});
-    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    // Keys of a bar menu go one at a time, once its menu is up.
+    if (keys.first() == XK_Alt_L) {
+        PressKeys({XK_Alt_L, keys[1]});
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+        PressKeys({keys[2]});
+    } else {
+        PressKeys({keys[0], keys[1]});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
     QVERIFY(shown);
-    QVERIFY(bothMinimised);
+    QCOMPARE(transientFor, static_cast<Window>(main->winId()));
+    QVERIFY(whole);
+    QVERIFY2(bothMinimised, qPrintable(statesAfterMinimise));
     QVERIFY(bothBack);
-    QVERIFY(messageOnTop);
+    QVERIFY(modalOnTop);
 }
 
 int main(int argc, char** argv) {
