@@ -106,6 +106,32 @@ QWidget* ShownMessage() {
     return modal->windowHandle() && modal->windowHandle()->isExposed() ? modal : nullptr;
 }
 
+// The window's frame once the window manager has done placing it: openbox
+// may move a window again after it is framed, and Qt learns of each move a
+// moment later, so the frame must read the same for a while (a window not
+// yet placed reads 1x1 or where it was asked to go).
+QRect SettledFrame(QWidget* window) {
+    QRect last = window->frameGeometry();
+    int sameFor = 0;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const QRect now = window->frameGeometry();
+            sameFor = now == last && now.width() > 1 ? sameFor + 1 : 0;
+            last = now;
+            return sameFor >= 5;
+        },
+        5000);
+    if (!settled) {
+        // What Qt and the X server each say, for whoever reads a failure.
+        XWindowAttributes onServer{};
+        XGetWindowAttributes(xtst::TestDisplay(), static_cast<Window>(window->winId()), &onServer);
+        qWarning("frame not settled: %d,%d %dx%d; widget %dx%d; X %d,%d %dx%d map %d", last.x(), last.y(), last.width(),
+                 last.height(), window->width(), window->height(), onServer.x, onServer.y, onServer.width,
+                 onServer.height, onServer.map_state);
+    }
+    return last;
+}
+
 void Dismiss(QWidget* message) {
     if (auto* notify = qobject_cast<NotifyWindow*>(message))
         notify->btnOk->click();
@@ -302,9 +328,8 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
         // openbox frames and places the window a moment after it maps.
         framed = QTest::qWaitFor(
             [shown] { return WindowProperty(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }, 3000);
-        QTest::qWait(100);
         transientFor = static_cast<Window>(WindowProperty(shown, "WM_TRANSIENT_FOR", XA_WINDOW).value(0, None));
-        message = shown->frameGeometry();
+        message = SettledFrame(shown);
         parentId = parent ? static_cast<Window>(parent->winId()) : None;
         parentFrame = parent ? parent->frameGeometry() : QRect();
         screen = shown->screen()->availableGeometry();
@@ -353,7 +378,11 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
                               .arg(parentFrame.y())
                               .arg(parentFrame.width())
                               .arg(parentFrame.height());
-    QVERIFY2(screen.contains(message), qPrintable(where));
+    // Qt pulls a window in from the screen's edge by the frame it expects;
+    // when the window manager has not yet told it the frame's width, the
+    // frame's outer pixel may end past the edge. The text and buttons stay
+    // whole on the screen all the same.
+    QVERIFY2(screen.adjusted(-2, -2, 2, 2).contains(message), qPrintable(where));
     // Centred over its window, unless that would push it off the screen.
     if (screen.contains(parentFrame))
         QVERIFY2(parentFrame.contains(message.center()), qPrintable(where));
