@@ -17,6 +17,7 @@
 //   bench_editor_a11y [runs]      (3 unless told)
 
 #include "BenchFigures.h"
+#include "BenchModal.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "editing/PasswordWindow.h"
@@ -258,20 +259,7 @@ private:
     QProcess process_;
 };
 
-// Answers the next modal window once it is up, from the event loop.
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start();
-}
+using bench::AnswerNextModal;
 
 bool AddEntry(Database& db, qint64 category) {
     QStringList names, values, masks;

@@ -2,6 +2,7 @@
 // the password (the whole file is rewritten encrypted), unlocking and opening
 // it at start (prompt answered, main window filled), and removing it again.
 // Run it with QT_QPA_PLATFORM=offscreen. Nothing of the database is printed.
+#include "BenchModal.h"
 #include "core/App.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
@@ -32,20 +33,7 @@ constexpr int kEntries = 100000;
 constexpr int kCategories = 50;
 const QString kKey = QStringLiteral("bench master key 42");
 
-// Answers the next modal window once it is up, from the event loop.
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start();
-}
+using bench::AnswerNextModal;
 
 bool BuildDatabase(const QString& path) {
     Database db;
