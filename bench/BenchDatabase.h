@@ -7,8 +7,10 @@
 // file; kept in a cache folder when one is given (building a million entries
 // takes minutes), otherwise in the benchmark's temporary home.
 
+#include "core/App.h"
 #include "data/EntryListing.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "platform/Database.h"
 
 #include <QDir>
@@ -148,6 +150,26 @@ inline bool BuildOrReuse(const QString& folder, int entries, BuiltDatabases& bui
     std::fprintf(stderr, "built %d entries (%.1f MB) in %.1f s\n", entries,
                  static_cast<double>(QFile(work).size()) / 1048576.0, timer.elapsed() / 1000.0);
     return QFile::rename(encryptedWork, built.encrypted) && QFile::rename(work, built.plain);
+}
+
+// A copy of a built database in a home of its own (`folder`), owner-only as
+// the program keeps it, so that runs never change the built one.
+inline bool CopyIntoHome(const QString& folder, const QString& source) {
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + App::DatabaseFileName();
+    if (!QFile::copy(source, path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The preferences of that home: its database there, the category at
+// `categoryRow` and the first entry remembered.
+inline void RememberInHome(const QString& folder, int categoryRow) {
+    SupPrefs::SetLocationOverride(folder + u'/', u"brindlecove-passwords"_s);
+    SupPrefs::PutPref(u"Location"_s, folder + u'/');
+    SupPrefs::PutPref(u"CIdx"_s, QString::number(categoryRow));
+    SupPrefs::PutPref(u"PIdx"_s, u"0"_s);
+    SupPrefs::SetLocationOverride(QString());
 }
 
 }  // namespace bench

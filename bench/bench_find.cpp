@@ -22,6 +22,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
+#include "BenchModal.h"
 #include "browse/FindWindow.h"
 #include "core/App.h"
 #include "data/EntrySearch.h"
@@ -55,45 +56,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::CpuMilliseconds;
 using bench::Median;
 using bench::Milliseconds;
 using bench::Print;
-
-// Processor time of the whole process (a search may run on several
-// threads), which a machine busy with other work stretches much less than
-// the wall clock.
-double CpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
-
-// A line of /proc/self/status in megabytes (VmRSS: now, VmHWM: peak).
-double StatusMegabytes(const QByteArray& name) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// Answers the password prompt as soon as it is up.
-void AnswerPrompt(const QString& key) {
-    auto* poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, key] {
-        auto* prompt = qobject_cast<LogInWindow*>(QApplication::activeModalWidget());
-        if (!prompt || !prompt->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        prompt->edPassword->setText(key);
-        prompt->btnOk->click();
-    });
-    poll->start();
-}
+using bench::StatusMegabytes;
 
 // The engine alone reading every column a search looks at, of every entry.
 std::optional<double> RawPass(Database& db, QList<double>& cpu) {
@@ -182,7 +149,7 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
     SecurityDialogs::Register();
     app->SetExitOnQuit(false);
     if (keyed)
-        AnswerPrompt(key);
+        bench::AnswerPasswordPrompt(key);
     app->Event_Open();
     key.fill(u' ');
     QApplication::processEvents();
@@ -240,16 +207,9 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
 
 // Copies a built database into a home of its own, the first category remembered.
 bool PrepareHome(const QString& folder, const QString& source) {
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + App::DatabaseFileName();
-    if (!QFile::copy(source, path))
+    if (!bench::CopyIntoHome(folder, source))
         return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    SupPrefs::SetLocationOverride(folder + u'/', u"brindlecove-passwords"_s);
-    SupPrefs::PutPref(u"Location"_s, folder + u'/');
-    SupPrefs::PutPref(u"CIdx"_s, u"0"_s);
-    SupPrefs::PutPref(u"PIdx"_s, u"0"_s);
-    SupPrefs::SetLocationOverride(QString());
+    bench::RememberInHome(folder, 0);
     return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
+#include "BenchModal.h"
 #include "core/App.h"
 #include "data/EntryListing.h"
 #include "data/SupPrefs.h"
@@ -60,17 +61,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kChangesPerRun = 5;
+using bench::CpuMilliseconds;
 using bench::Median;
 using bench::Milliseconds;
 using bench::Print;
-
-// Processor time of the whole process: a machine busy with other work
-// stretches the wall-clock figures, much less these.
-double CpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1.0e3 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
 
 // Peak resident memory. A process inherits its parent's peak through fork and
 // exec, so the parent keeps itself small before it starts the runs.
@@ -78,17 +72,6 @@ double PeakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-// The same peak as the kernel keeps it for this program image alone.
-double ImagePeakMegabytes() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // ---- one start, in a child process -------------------------------------------
@@ -118,22 +101,6 @@ bool WaitForPaint(const PaintCounter& counter, int before) {
     return true;
 }
 
-// Answers the password prompt as soon as it is up.
-void AnswerPrompt(const QString& key) {
-    auto* poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, key] {
-        auto* prompt = qobject_cast<LogInWindow*>(QApplication::activeModalWidget());
-        if (!prompt || !prompt->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        prompt->edPassword->setText(key);
-        prompt->btnOk->click();
-    });
-    poll->start();
-}
-
 // One start with the category at `rememberedRow` remembered, then category
 // changes between the largest and a small one.
 int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int otherRow, bool keyed) {
@@ -153,7 +120,7 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
     PaintCounter painted;
     window->PasswordListBox->viewport()->installEventFilter(&painted);
     if (keyed)
-        AnswerPrompt(key);
+        bench::AnswerPasswordPrompt(key);
     app->Event_Open();
     key.fill(u' ');
     if (!WaitForPaint(painted, 0))
@@ -190,7 +157,7 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
               .arg(Median(away))
               .arg(rows)
               .arg(PeakMegabytes())
-              .arg(ImagePeakMegabytes())
+              .arg(bench::StatusMegabytes("VmHWM"))
               .arg(startPeak)
               .arg(startCpu)
               .arg(Median(backCpu)));
@@ -281,19 +248,10 @@ bool FindRows(Variant& variant) {
 
 bool PrepareVariant(Variant& variant, const QString& folder, const QString& source, const QString& key) {
     variant.prefsFolder = folder + u'/';
-    QDir().mkpath(folder);
-    const QString path = variant.prefsFolder + App::DatabaseFileName();
-    if (!QFile::copy(source, path))
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     variant.key = key;
-    if (!FindRows(variant))
+    if (!bench::CopyIntoHome(folder, source) || !FindRows(variant))
         return false;
-    SupPrefs::SetLocationOverride(variant.prefsFolder, u"brindlecove-passwords"_s);
-    SupPrefs::PutPref(u"Location"_s, variant.prefsFolder);
-    SupPrefs::PutPref(u"CIdx"_s, QString::number(variant.largestRow));
-    SupPrefs::PutPref(u"PIdx"_s, u"0"_s);
-    SupPrefs::SetLocationOverride(QString());
+    bench::RememberInHome(folder, variant.largestRow);
     return true;
 }
 
