@@ -1,6 +1,80 @@
 #include "data/EntryListing.h"
 
+#include "data/PartedRead.h"
 #include "platform/Database.h"
+
+#include <QString>
+
+namespace {
+
+// A category up to this size is read in one pass on the caller's
+// connection; a larger one's remaining entries are read in parts, on every
+// processor.
+constexpr int kRowsReadAtOnce = 4096;
+constexpr int kPartsPerThread = 4;
+
+// The first entries of the category, while the category exists.
+const char* const kFirstEntries =
+    "SELECT P.ID, P.Description, P.SecureCode FROM Passwords P, Categories C "
+    "WHERE P.CategoryID = C.ID AND P.CategoryID = ? ORDER BY P.ID LIMIT ?";
+const char* const kLastID = "SELECT max(ID) FROM Passwords WHERE CategoryID = ?";
+// Its entries from one ID up to another (that one left out), and from one ID on.
+const char* const kEntriesBetween =
+    "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND ID >= ? AND ID < ? ORDER BY ID";
+const char* const kEntriesFrom =
+    "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND ID >= ? ORDER BY ID";
+
+// Whether a stored secure code holds anything but white space: an entry
+// with one opens only after the code is given. Decoded only when it is not
+// plain ASCII.
+bool IsSecured(QByteArrayView code) {
+    for (const char byte : code) {
+        if (byte == ' ' || (byte >= '\t' && byte <= '\r'))
+            continue;
+        if (uchar(byte) < 0x80)
+            return true;
+        return !QString::fromUtf8(code).trimmed().isEmpty();
+    }
+    return false;
+}
+
+// Reads the rows of `sql` into `columns`; the ID of the last one in `lastID`.
+bool ReadRows(Database& db, const char* sql, const QVariantList& values, EntryListing::Columns& columns,
+              qint64* lastID = nullptr) {
+    return db.SQLSelectEach(QString::fromLatin1(sql), values, [&columns, lastID](const QueryRow& row) {
+        // The ID is the table's row number, always a whole number: its digits
+        // are written here rather than by the engine.
+        const qint64 id = row.Integer(0);
+        columns.ids.AppendNumber(id);
+        columns.descriptions.AppendUtf8(row.Bytes(1));
+        columns.secured.push_back(IsSecured(row.Bytes(2)));
+        if (lastID)
+            *lastID = id;
+    });
+}
+
+std::optional<qint64> LastID(Database& db, const QString& categoryId) {
+    std::optional<qint64> last;
+    const bool ok = db.SQLSelectEach(QString::fromLatin1(kLastID), {categoryId}, [&last](const QueryRow& row) {
+        if (row.IsInteger(0))
+            last = row.Integer(0);
+    });
+    return ok ? last : std::nullopt;
+}
+
+EntryListing::Columns Joined(std::vector<EntryListing::Columns>&& parts) {
+    std::vector<TextColumn> ids;
+    std::vector<TextColumn> descriptions;
+    std::vector<bool> secured;
+    for (EntryListing::Columns& part : parts) {
+        ids.push_back(std::move(part.ids));
+        descriptions.push_back(std::move(part.descriptions));
+        secured.insert(secured.end(), part.secured.begin(), part.secured.end());
+    }
+    return {TextColumn::Join(std::move(ids)), TextColumn::Join(std::move(descriptions)), std::move(secured)};
+}
+
+}  // namespace
 
 QString EntryListing::ListIndex() {
     return QStringLiteral(
@@ -17,15 +91,40 @@ QString EntryListing::CategoryQuery() {
 }
 
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
-    Columns columns;
-    const bool ok = db_.SQLSelectEach(CategoryQuery(), {categoryId}, [&columns](const QueryRow& row) {
-        // The ID is the table's row number, always a whole number: its digits
-        // are written here rather than by the engine.
-        columns.ids.AppendNumber(row.Integer(0));
-        columns.descriptions.AppendUtf8(row.Bytes(1));
-        columns.secureCodes.AppendUtf8(row.Bytes(2));
-    });
-    if (!ok)
+    std::vector<Columns> parts(1);
+    qint64 lastRead = 0;
+    if (!ReadRows(db_, kFirstEntries, {categoryId, kRowsReadAtOnce}, parts.front(), &lastRead))
         return std::nullopt;
-    return columns;
+    if (parts.front().ids.Count() < kRowsReadAtOnce)
+        return std::move(parts.front());
+    const std::optional<qint64> last = LastID(db_, categoryId);
+    if (!last)
+        return std::nullopt;
+    if (*last <= lastRead)
+        return std::move(parts.front());
+
+    // Other connections would not see changes not committed yet: then the
+    // parts are read here alone. When helpers fail, they are read here again,
+    // so that a failure leaves its reason on this connection.
+    const int readers = db_.InTransaction() ? 0 : PartedRead::Processors() - 1;
+    if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
+        (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))
+        return Joined(std::move(parts));
+    return std::nullopt;
+}
+
+// Reads the category's entries from ID `from` to `last` into the parts after
+// the first of `parts`, with `readers` other connections helping.
+bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
+                             std::vector<Columns>& parts) {
+    const std::vector<PartedRead::Range> ranges = PartedRead::Split(from, last, (readers + 1) * kPartsPerThread);
+    parts.resize(1);
+    parts.resize(ranges.size() + 1);
+    const auto readPart = [&](Database& connection, const PartedRead::Range& range, size_t part) {
+        QVariantList values{categoryId, range.from};
+        if (range.before)
+            values << *range.before;
+        return ReadRows(connection, range.before ? kEntriesBetween : kEntriesFrom, values, parts[part + 1]);
+    };
+    return PartedRead::Run(db_, ranges, readers, true, readPart).has_value();
 }

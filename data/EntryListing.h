@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class Database;
 
@@ -21,7 +22,7 @@ public:
     struct Columns {
         TextColumn ids;  // the decimal digits of each entry's ID
         TextColumn descriptions;
-        TextColumn secureCodes;
+        std::vector<bool> secured;  // whether the entry has a secure code (not only white space)
     };
 
     explicit EntryListing(Database& db) : db_(db) {}
@@ -38,5 +39,8 @@ public:
     [[nodiscard]] std::optional<Columns> Category(const QString& categoryId);
 
 private:
+    [[nodiscard]] bool readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
+                                 std::vector<Columns>& parts);
+
     Database& db_;
 };

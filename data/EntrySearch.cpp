@@ -1,23 +1,20 @@
 #include "data/EntrySearch.h"
 
+#include "data/PartedRead.h"
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -534,13 +531,6 @@ void FindFunction(sqlite3_context* context, int argumentCount, sqlite3_value** a
         sqlite3_set_auxdata(context, 0, fresh.release(), [](void* needle) { delete static_cast<Needle*>(needle); });
 }
 
-// The entries of one part of a search: from ID `from` on, up to `before`
-// (left out) when there is one.
-struct IDRange {
-    qint64 from = 0;
-    std::optional<qint64> before;
-};
-
 // What a pass over entries found, in the order of their IDs: each entry's
 // result as the search function gave it, all in one buffer.
 struct FoundPart {
@@ -600,30 +590,14 @@ int ThreadsFor(Database& db) {
     const qint64 cacheBytes = *cacheSize < 0 ? -*cacheSize * 1024 : *cacheSize * *pageSize;
     if (*pages * *pageSize <= cacheBytes)
         return 1;
-    return std::max(1, QThread::idealThreadCount());
-}
-
-// The IDs from `low` to `high` in `count` ranges of (nearly) equal width, in
-// order; the last one open to everything above.
-std::vector<IDRange> SplitIDs(qint64 low, qint64 high, int count) {
-    const quint64 width = quint64(high) - quint64(low);
-    const quint64 parts = std::min<quint64>(quint64(count), width + 1);
-    std::vector<IDRange> ranges;
-    for (quint64 part = 0; part < parts; ++part) {
-        IDRange range;
-        range.from = qint64(quint64(low) + part * (width / parts));
-        if (!ranges.empty())
-            ranges.back().before = range.from;
-        ranges.push_back(range);
-    }
-    return ranges;
+    return PartedRead::Processors();
 }
 
 // The search spread over `threads` connections of their own, each taking
 // parts of the entries in turn: on a file larger than the page cache every
 // search reads (and decrypts) every page again, which then runs on every
 // processor at once. The parts in order, and in `used` how many threads
-// read them. nullopt when a reader could not be opened or a part failed.
+// read them. nullopt when no reader could be opened or a part failed.
 std::optional<std::vector<FoundPart>> FindInParts(Database& db, int threads, const QVariantList& values,
                                                   const CategoryIndex& categories, int& used) {
     std::optional<qint64> low;
@@ -636,42 +610,20 @@ std::optional<std::vector<FoundPart>> FindInParts(Database& db, int threads, con
     });
     if (!ok || !low || !high)
         return std::nullopt;
-    const std::vector<IDRange> ranges = SplitIDs(*low, *high, threads * kPartsPerThread);
+    const std::vector<PartedRead::Range> ranges = PartedRead::Split(*low, *high, threads * kPartsPerThread);
     std::vector<FoundPart> parts(ranges.size());
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        const std::unique_ptr<Database> reader = db.OpenReader();
-        if (!reader) {
-            failed = true;
-            return;
-        }
-        for (size_t part = next++; part < ranges.size() && !failed; part = next++) {
-            const IDRange& range = ranges[part];
-            QVariantList partValues = values;
-            partValues << range.from;
-            if (range.before)
-                partValues << *range.before;
-            if (!FindEntries(*reader, range.before ? kFindEntriesBetween : kFindEntriesFrom, partValues, categories,
-                             parts[part]))
-                failed = true;
-        }
+    const auto readPart = [&](Database& reader, const PartedRead::Range& range, size_t part) {
+        QVariantList partValues = values;
+        partValues << range.from;
+        if (range.before)
+            partValues << *range.before;
+        return FindEntries(reader, range.before ? kFindEntriesBetween : kFindEntriesFrom, partValues, categories,
+                           parts[part]);
     };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads));
-    try {
-        for (int thread = 0; thread < threads; ++thread)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for take all the parts between them.
-        if (workers.empty())
-            return std::nullopt;
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-    if (failed)
+    const std::optional<int> readers = PartedRead::Run(db, ranges, threads, false, readPart);
+    if (!readers)
         return std::nullopt;
-    used = int(workers.size());
+    used = *readers;
     return parts;
 }
 

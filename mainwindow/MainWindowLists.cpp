@@ -103,8 +103,8 @@ void MainWindow::FillPasswordList(int selectIndex) {
     // Pictures by number: 0 a plain entry, 1 one behind a secure code.
     QList<int> pictureOfRow;
     pictureOfRow.reserve(entries->ids.Count());
-    for (qsizetype row = 0; row < entries->secureCodes.Count(); ++row)
-        pictureOfRow.append(Globals::HasSecureCode(entries->secureCodes.At(row)) ? 1 : 0);
+    for (const bool secured : entries->secured)
+        pictureOfRow.append(secured ? 1 : 0);
     // Moved in, not copied: an initializer list would copy them.
     QList<TextColumn> columns;
     columns.append(std::move(entries->descriptions));

@@ -71,6 +71,30 @@ TextColumn TextColumn::FromList(const QStringList& texts) {
     return column;
 }
 
+TextColumn TextColumn::Join(std::vector<TextColumn>&& parts) {
+    // The first part's lists grow in place (a large list is moved by the
+    // system, not copied), and each later part's blocks move over whole.
+    TextColumn joined;
+    for (TextColumn& part : parts) {
+        if (part.cells_.isEmpty())
+            continue;
+        if (joined.cells_.isEmpty()) {
+            joined = std::move(part);
+            continue;
+        }
+        // A part's first row lies in a block of its own, so it starts at
+        // its block's beginning, as a row's start is read.
+        const auto offset = quint32(joined.blocks_.size());
+        for (const Cell cell : std::as_const(part.cells_))
+            joined.cells_.append(Cell{cell.block + offset, cell.end});
+        for (QString& block : part.blocks_)
+            joined.blocks_.append(std::move(block));
+        joined.lastEnd_ = part.lastEnd_;
+        part.Clear();
+    }
+    return joined;
+}
+
 QStringList TextColumn::ToList() const {
     QStringList texts;
     texts.reserve(Count());

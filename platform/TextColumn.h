@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 // The texts of one list column, row by row, packed in a few large UTF-16
 // blocks with where each row's text lies: a column of a hundred thousand rows
 // is a few dozen allocations instead of a string each, fills straight from a
@@ -16,6 +18,8 @@ class TextColumn {
 public:
     TextColumn() = default;
     static TextColumn FromList(const QStringList& texts);
+    // The rows of `parts` one after the other, their blocks moved, not copied.
+    static TextColumn Join(std::vector<TextColumn>&& parts);
     QStringList ToList() const;
 
     qsizetype Count() const { return cells_.size(); }

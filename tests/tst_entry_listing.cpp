@@ -4,6 +4,7 @@
 
 #include "data/EntryListing.h"
 #include "platform/Database.h"
+#include "platform/QueryRow.h"
 #include "platform/RecordSet.h"
 
 #include <QRandomGenerator>
@@ -17,14 +18,15 @@ namespace {
 struct Listed {
     QStringList ids;
     QStringList descriptions;
-    QStringList codes;
+    QList<bool> secured;
 };
 
 Listed List(Database& db, const QString& category) {
     const auto columns = EntryListing(db).Category(category);
     if (!columns)
         return {};
-    return {columns->ids.ToList(), columns->descriptions.ToList(), columns->secureCodes.ToList()};
+    QList<bool> secured(columns->secured.begin(), columns->secured.end());
+    return {columns->ids.ToList(), columns->descriptions.ToList(), secured};
 }
 
 }  // namespace
@@ -39,7 +41,10 @@ private Q_SLOTS:
     void listsOneExistingCategory();
     void readsTheIndexAlone();
     void failedQueryIsNoList();
+    void readsALargeCategoryInParts_data();
+    void readsALargeCategoryInParts();
     void readsTextsAsQtDecodesThem();
+    void joinedColumnTakesEdits();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -79,6 +84,8 @@ void TestEntryListing::init() {
         {24, u"Zürich 日本 😀"_s, u"ß"_s, 2},
         {25, QByteArray("\xef\xbb\xbfmark"), QByteArray("a\xff\xc3"), 2},
         {26, QByteArray("zero\0byte", 9), QByteArray("\xe6\x97"), 2},
+        // Only white space, beyond ASCII too: no code.
+        {27, u"spaces"_s, u"\u00a0\u3000\t"_s, 2},
     };
     for (const QVariantList& entry : entries)
         QVERIFY(db_->SQLExecute(insert, entry));
@@ -104,22 +111,22 @@ void TestEntryListing::listsOneExistingCategory() {
     const Listed mail = List(*db_, u"1"_s);
     QCOMPARE(mail.ids, (QStringList{u"1"_s, u"3"_s, u"5"_s, u"7"_s, u"9"_s, u"12"_s}));
     QCOMPARE(mail.descriptions, (QStringList{u"Zeta"_s, u"alpha"_s, u"gamma"_s, u"zeta"_s, u"delta"_s, u"beta"_s}));
-    QCOMPARE(mail.codes, (QStringList{u""_s, u""_s, u" "_s, u""_s, u"0"_s, u"4711"_s}));
+    QCOMPARE(mail.secured, (QList<bool>{false, false, false, false, true, true}));
 
     const Listed bank = List(*db_, u"2"_s);
-    QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s, u"24"_s, u"25"_s, u"26"_s}));
+    QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s, u"24"_s, u"25"_s, u"26"_s, u"27"_s}));
     // Read as a record set reads them.
     QStringList descriptions;
-    QStringList codes;
+    QList<bool> secured;
     auto read = db_->SQLSelect(EntryListing::CategoryQuery(), {u"2"_s});
     QVERIFY(read);
     for (; !read->IsEOF(); read->MoveNext()) {
         descriptions << read->IdxField(2).StringValue();
-        codes << read->IdxField(3).StringValue();
+        secured << !read->IdxField(3).StringValue().trimmed().isEmpty();
     }
     QCOMPARE(bank.descriptions, descriptions);
-    QCOMPARE(bank.codes, codes);
-    QCOMPARE(bank.codes.mid(0, 6), (QStringList{u"x"_s, u"1.0e+20"_s, u"-7"_s, u"123.0"_s, u"é"_s, u"ß"_s}));
+    QCOMPARE(bank.secured, secured);
+    QCOMPARE(bank.secured, (QList<bool>{true, true, true, true, true, true, true, true, false}));
     QCOMPARE(bank.descriptions.at(6), QString::fromUtf8("\xef\xbb\xbfmark"));
     QCOMPARE(bank.descriptions.at(7).size(), 9);
     QVERIFY(List(*db_, u"99"_s).ids.isEmpty());  // its category is gone
@@ -145,6 +152,48 @@ void TestEntryListing::failedQueryIsNoList() {
     QVERIFY(db_->Commit());
     QVERIFY(!EntryListing(*db_).Category(u"1"_s));
     QVERIFY(db_->Error());
+}
+
+void TestEntryListing::readsALargeCategoryInParts_data() {
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("all committed") << false;
+    // Other connections would not see the pending entry.
+    QTest::newRow("a change not committed yet") << true;
+}
+
+// A category too large to read at once is read in ID ranges on several
+// connections and joined: it must list exactly what one pass lists.
+void TestEntryListing::readsALargeCategoryInParts() {
+    QFETCH(bool, pending);
+    QVERIFY(EntryListing(*db_).AddListIndex());
+    QRandomGenerator random(2212);
+    const QString insert = u"INSERT INTO Passwords (Description, SecureCode, CategoryID) VALUES (?, ?, ?)"_s;
+    const QStringList words = {u"Bank"_s, u"Zürich"_s, u"東京"_s, u"mail"_s, u""_s, u"😀 x"_s};
+    // Categories interleaved unevenly, with runs of one category.
+    for (int i = 0; i < 30000; ++i) {
+        const int category = random.bounded(10) < 7 ? 1 : 2;
+        const QString description = words.at(random.bounded(int(words.size()))) + QString::number(random.bounded(99));
+        const QVariant code = random.bounded(5) == 0 ? QVariant(u"c"_s) : QVariant();
+        QVERIFY(db_->SQLExecute(insert, {description, code, category}));
+    }
+    QVERIFY(db_->Commit());
+    if (pending) {
+        QVERIFY(db_->SQLExecute(insert, {u"pending"_s, QVariant(), 1}));
+        QVERIFY(db_->InTransaction());
+    }
+
+    const Listed listed = List(*db_, u"1"_s);
+    Listed onePass;
+    QVERIFY(db_->SQLSelectEach(EntryListing::CategoryQuery(), {u"1"_s}, [&onePass](const QueryRow& row) {
+        onePass.ids << QString::number(row.Integer(0));
+        onePass.descriptions << QString::fromUtf8(row.Bytes(1));
+        onePass.secured << !QString::fromUtf8(row.Bytes(2)).trimmed().isEmpty();
+    }));
+    QVERIFY(onePass.ids.size() > 20000);
+    QCOMPARE(listed.ids, onePass.ids);
+    QCOMPARE(listed.descriptions, onePass.descriptions);
+    QCOMPARE(listed.secured, onePass.secured);
+    QCOMPARE(listed.descriptions.last() == u"pending"_s, pending);
 }
 
 // The listing decodes a query's UTF-8 itself; it must give exactly what
@@ -190,6 +239,24 @@ void TestEntryListing::readsTextsAsQtDecodesThem() {
         expected << QString::fromUtf8(bytes);
     }
     QCOMPARE(column.ToList(), expected);
+}
+
+// A column joined from parts (one of them empty) reads and changes as one
+// filled row by row: each part's first row starts its own block.
+void TestEntryListing::joinedColumnTakesEdits() {
+    std::vector<TextColumn> parts;
+    parts.push_back(TextColumn::FromList({u"one"_s, u""_s}));
+    parts.emplace_back();
+    parts.push_back(TextColumn::FromList({u"three"_s, u"vier"_s}));
+    parts.push_back(TextColumn::FromList({u"fünf"_s}));
+    TextColumn joined = TextColumn::Join(std::move(parts));
+    QCOMPARE(joined.ToList(), (QStringList{u"one"_s, u""_s, u"three"_s, u"vier"_s, u"fünf"_s}));
+    joined.Replace(2, u"drei!"_s);
+    joined.Remove(0);
+    joined.Append(u"six"_s);
+    joined.Replace(4, u"sechs"_s);
+    QCOMPARE(joined.ToList(), (QStringList{u""_s, u"drei!"_s, u"vier"_s, u"fünf"_s, u"sechs"_s}));
+    QCOMPARE(TextColumn::Join({}).Count(), 0);
 }
 
 QTEST_MAIN(TestEntryListing)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Database;
+
+// A read of many entries split into ranges of their IDs, run on several
+// connections at once: on a large file each part is read (and decrypted) on
+// a processor of its own. Readers see only what is committed, so a caller
+// with changes pending reads on its own connection instead.
+class PartedRead {
+public:
+    // The entries from ID `from` on, up to `before` (left out) when there is one.
+    struct Range {
+        qint64 from = 0;
+        std::optional<qint64> before;
+    };
+
+    // Reads one part on the connection given; false when it failed.
+    using ReadPart = std::function<bool(Database& connection, const Range& range, size_t part)>;
+
+    // The IDs from `low` to `high` in `count` ranges of (nearly) equal width,
+    // in order; the last one open to everything above, so that every ID from
+    // `low` on falls in exactly one.
+    static std::vector<Range> Split(qint64 low, qint64 high, int count);
+
+    // Reads every range with `readPart` on `readers` read-only connections of
+    // `db`, each on a thread of its own, taking parts in turn; with
+    // `alsoHere`, the calling thread takes parts on `db` itself while they
+    // run. The number of connections that read, or nullopt when a reader
+    // could not be opened for any thread or a part failed.
+    static std::optional<int> Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,
+                                  const ReadPart& readPart);
+
+    // A thread per processor, at least one.
+    static int Processors();
+};
