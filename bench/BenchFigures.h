@@ -41,6 +41,15 @@ inline double StatusMegabytes(const QByteArray& name) {
     return 0;
 }
 
+// The load average of the last minute: other work on a shared machine
+// slows every figure, work spread over several threads the most.
+inline QString LoadAverage() {
+    QFile loads(QStringLiteral("/proc/loadavg"));
+    if (!loads.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(loads.readAll().split(' ').value(0));
+}
+
 inline double Median(QList<double> values) {
     if (values.isEmpty())
         return 0;

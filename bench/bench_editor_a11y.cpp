@@ -359,13 +359,6 @@ void PrintRounds(const QString& title, const QList<Run>& runs, bool withClient) 
     Print(line);
 }
 
-// The machine's load over the last minute, which stretches every figure.
-QString Load() {
-    QFile loadavg(u"/proc/loadavg"_s);
-    return loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readLine().split(' ').value(0))
-                                             : u"unknown"_s;
-}
-
 bool WaitForBridge() {
     QElapsedTimer waited;
     waited.start();
@@ -427,7 +420,7 @@ int Measure(int runs) {
 
     Print(
         u"entry editor, %1 fields, %2 runs each (the reading round once); machine load %3"_s.arg(kFields).arg(runs).arg(
-            Load()));
+            bench::LoadAverage()));
     Print(u"open: until shown filled; save: OK until the main window has its list back; median (slowest)"_s);
     PrintRounds(u"no accessibility"_s, off, false);
     PrintRounds(u"a client listening"_s, listening, true);

@@ -213,15 +213,6 @@ bool PrepareHome(const QString& folder, const QString& source) {
     return true;
 }
 
-// The load average of the last minute: other work on a shared machine
-// slows every figure, a search spread over several threads the most.
-QString LoadAverage() {
-    QFile loads(u"/proc/loadavg"_s);
-    if (!loads.open(QIODevice::ReadOnly))
-        return u"unknown"_s;
-    return QString::fromLatin1(loads.readAll().split(' ').value(0));
-}
-
 int Usage() {
     std::fprintf(stderr, "usage: bench_find [--entries N] [--cache DIR] [--runs N]\n");
     return 1;
@@ -282,7 +273,7 @@ int main(int argc, char** argv) {
                   .arg(entries)
                   .arg(runs + 1)
                   .arg(QThread::idealThreadCount())
-                  .arg(LoadAverage()));
+                  .arg(bench::LoadAverage()));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList childArguments{u"--child"_s, folder + u'/', QString::number(runs + 1)};
@@ -298,7 +289,7 @@ int main(int argc, char** argv) {
             Print(u"  failed (exit code %1)"_s.arg(child.exitCode()));
             return 1;
         }
-        Print(u"  load average at the end: %1"_s.arg(LoadAverage()));
+        Print(u"  load average at the end: %1"_s.arg(bench::LoadAverage()));
         QDir(folder).removeRecursively();
     }
     if (cache.isEmpty())

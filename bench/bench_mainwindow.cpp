@@ -18,7 +18,9 @@
 // change to the largest category and back (each until the entry list is
 // painted), and the process's peak memory. Beside them stands the raw limit:
 // opening the file and reading the largest category's list with the engine
-// alone. Rounds interleave the kinds of start; figures are medians.
+// alone. Rounds interleave the kinds of start; figures are medians. The
+// lists sort for the locale the environment gives (LANG): the C locale's
+// order and a language's order take different paths, so measure both.
 // QT_QPA_PLATFORM defaults to offscreen.
 
 #include "BenchDatabase.h"
@@ -39,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -338,10 +341,12 @@ bool Measure(const Variant& variant, int runs) {
         rawQuery << raw->value(u"query"_s);
         rawQueryCpu << raw->value(u"querycpu"_s);
     }
-    Print(u"%1 (%2 rounds, largest category %3 entries, %4 listed):"_s.arg(variant.title)
+    Print(u"%1 (%2 rounds, largest category %3 entries, %4 listed; sorted for locale %5; load average %6):"_s
+              .arg(variant.title)
               .arg(runs)
               .arg(variant.largestSize)
-              .arg(rows));
+              .arg(rows)
+              .arg(QLocale::system().name(), bench::LoadAverage()));
     const double largeStart = Median(start);
     const double small = Median(smallStart);
     Print(
