@@ -1,164 +1,9 @@
 #include "platform/ListBoxModel.h"
 
-#include <QCollator>
+#include "platform/SortOrder.h"
 
 #include <algorithm>
-#include <numeric>
-#include <thread>
 #include <vector>
-
-namespace {
-
-// Texts as the C locale's collator compares them with case ignored: each
-// UTF-16 unit in turn, by the case-folded value of its character (a pair of
-// surrogates counts at its second unit as the whole character's folded
-// value, a lone surrogate as itself), a text that runs out first before a
-// longer one. Equal texts keep the order they came in.
-//
-// Sorted three folded units at a time, packed in one number kept beside each
-// row: the rows are sorted by their first three, then each run that shares
-// them by the next three, and so on. Each unit is folded once, and long
-// shared beginnings (many entries of one kind) cost a few passes over
-// numbers instead of comparing the texts again at every step of a sort.
-class FoldedTexts {
-public:
-    // `texts` in the order they stand, `stored[i]` the row of the i-th.
-    FoldedTexts(const TextColumn& texts, const std::vector<int>& stored) {
-        rows_.reserve(stored.size());
-        for (size_t place = 0; place < stored.size(); ++place) {
-            const QStringView text = texts.At(stored[place]);
-            rows_.push_back(Row{Chunk(text, 0), text.utf16(), quint32(text.size()), int(place)});
-        }
-    }
-
-    // Places in the given order, sorted.
-    std::vector<int> Order() {
-        std::vector<Run> runs;
-        SortRun({0, rows_.size(), 0}, runs);
-        // The runs left share nothing: a long list spreads them over a few
-        // threads, the longest first to the least loaded.
-        const size_t threads = rows_.size() < kRowsForThreads
-                                   ? 1
-                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
-        std::vector<std::vector<Run>> shares(threads);
-        std::vector<size_t> loads(threads);
-        std::sort(runs.begin(), runs.end(),
-                  [](const Run& a, const Run& b) { return a.end - a.begin > b.end - b.begin; });
-        for (const Run& run : runs) {
-            const auto least = size_t(std::min_element(loads.begin(), loads.end()) - loads.begin());
-            shares[least].push_back(run);
-            loads[least] += run.end - run.begin;
-        }
-        std::vector<std::thread> helpers;
-        for (size_t share = 1; share < threads; ++share)
-            helpers.emplace_back([this, &shares, share] { SortRuns(std::move(shares[share])); });
-        SortRuns(std::move(shares[0]));
-        for (std::thread& helper : helpers)
-            helper.join();
-
-        std::vector<int> order;
-        order.reserve(rows_.size());
-        for (const Row& row : rows_)
-            order.push_back(row.place);
-        return order;
-    }
-
-private:
-    struct Run {
-        size_t begin;
-        size_t end;
-        qsizetype depth;  // units its rows share
-    };
-
-    void SortRuns(std::vector<Run> work) {
-        while (!work.empty()) {
-            const Run run = work.back();
-            work.pop_back();
-            SortRun(run, work);
-        }
-    }
-
-    // Sorts the run by its rows' chunks; its parts that share them are
-    // re-keyed by the next units and left in `work`.
-    void SortRun(const Run& run, std::vector<Run>& work) {
-        const auto first = rows_.begin() + qsizetype(run.begin);
-        const auto last = rows_.begin() + qsizetype(run.end);
-        std::sort(first, last, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
-        for (auto same = first; same != last;) {
-            const quint64 chunk = same->chunk;
-            const auto end = std::find_if(same, last, [chunk](const Row& row) { return row.chunk != chunk; });
-            if (end - same > 1) {
-                if ((chunk & kLastUnitMask) == 0) {
-                    // Ended within these units: equal texts, in the order they came.
-                    std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
-                } else {
-                    const qsizetype depth = run.depth + kChunkUnits;
-                    for (auto row = same; row != end; ++row) {
-                        // The texts lie anywhere: the one a few rows on is asked for early.
-                        if (end - row > kLookAhead)
-                            __builtin_prefetch(row[kLookAhead].text + depth);
-                        row->chunk = Chunk(QStringView(row->text, qsizetype(row->size)), depth);
-                    }
-                    work.push_back({size_t(same - rows_.begin()), size_t(end - rows_.begin()), depth});
-                }
-            }
-            same = end;
-        }
-    }
-
-    struct Row {
-        quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
-        const char16_t* text;
-        quint32 size;  // a list cell's text stays far below 4 G units
-        int place;
-    };
-
-    static constexpr qsizetype kLookAhead = 8;
-    static constexpr size_t kRowsForThreads = 20000;
-    static constexpr size_t kMostThreads = 4;
-    static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
-    static constexpr int kUnitBits = 21;
-    static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
-
-    static quint64 Chunk(QStringView text, qsizetype skip) {
-        quint64 chunk = 0;
-        for (qsizetype i = 0; i < kChunkUnits; ++i) {
-            const qsizetype at = skip + i;
-            chunk = chunk << kUnitBits | (at < text.size() ? quint64(Folded(text, at)) + 1 : 0);
-        }
-        return chunk;
-    }
-
-    // The folded value of the unit at `at`.
-    static char32_t Folded(QStringView text, qsizetype at) {
-        const char16_t code = text.utf16()[at];
-        if (code < 0x80)
-            return code >= u'A' && code <= u'Z' ? char32_t(code + (u'a' - u'A')) : char32_t(code);
-        if (QChar::isLowSurrogate(code) && at > 0 && QChar::isHighSurrogate(text.utf16()[at - 1]))
-            return QChar::toCaseFolded(QChar::surrogateToUcs4(text.utf16()[at - 1], code));
-        return QChar::toCaseFolded(char32_t(code));
-    }
-
-    std::vector<Row> rows_;
-};
-
-// The places of `texts` (in the order they stand) sorted by the collator's
-// keys; equal keys keep their order.
-std::vector<int> CollatedOrder(const TextColumn& texts, const std::vector<int>& stored, const QCollator& collator) {
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(stored.size());
-    for (const int row : stored)
-        keys.push_back(collator.sortKey(texts.Text(row)));
-    std::vector<int> order(stored.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        const int compared = keys[size_t(a)].compare(keys[size_t(b)]);
-        return compared != 0 ? compared < 0 : a < b;
-    });
-    return order;
-}
-
-}  // namespace
 
 ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
     : QAbstractTableModel(parent),
@@ -354,18 +199,13 @@ void ListBoxModel::Sort(int column, const QCollator& collator) {
         }
     }
     const bool computed = bool(columnTexts_.at(column));
-    const TextColumn& texts = computed ? given : columns_[size_t(column)];
-    const std::vector<int>& stored = computed ? givenRows : order_;
-    // The C locale's sort keys would not ignore case as its comparison does;
-    // folded texts order exactly as that comparison.
-    const std::vector<int> places = collator.locale().language() == QLocale::C ? FoldedTexts(texts, stored).Order()
-                                                                               : CollatedOrder(texts, stored, collator);
-
+    std::vector<int> order =
+        SortOrder::Sorted(computed ? given : columns_[size_t(column)], computed ? givenRows : order_, collator);
+    if (computed) {
+        for (int& row : order)
+            row = order_[size_t(row)];
+    }
     beginResetModel();
-    std::vector<int> order;
-    order.reserve(order_.size());
-    for (const int place : places)
-        order.push_back(order_[size_t(place)]);
     order_ = std::move(order);
     endResetModel();
 }

@@ -14,7 +14,7 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libsqlcipher-dev libx11-dev libxtst-dev \
+  libsqlcipher-dev libx11-dev libxtst-dev libicu-dev \
   xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
   openbox x11-xkb-utils xkb-data \
   xdg-utils desktop-file-utils appstream \

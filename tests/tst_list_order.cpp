@@ -84,16 +84,16 @@ QStringList EveryCharacter() {
 }
 
 // Random texts of letters that fold in unusual ways (ß, ſ, the Kelvin sign,
-// ligatures, dotted and dotless i, Greek finals), accents, digits, pairs of
-// surrogates with and without case, lone surrogates and empty texts, many
-// differing only in case.
-QStringList RandomTexts(quint32 seed) {
+// ligatures, dotted and dotless i, Greek finals), accents (also as combining
+// marks, in either order), digits, pairs of surrogates with and without case,
+// lone surrogates and empty texts, many differing only in case.
+QStringList RandomTexts(quint32 seed, int count = 4000, const QString& more = QString()) {
     const QString pool =
-        u"aAbBzZ09 ._-éÉßẞſsSKkﬀﬃİıiIΣσςΩωÅåØøЖжДд日"_s + QChar(0xD801) + QChar(0xDC00) + QChar(0xDC28);
+        u"aAbBzZ09 ._-éÉßẞſsSKkﬀﬃİıiIΣσςΩωÅåØøЖжДд日"_s + QChar(0xD801) + QChar(0xDC00) + QChar(0xDC28) + more;
     const QList<QString> pairs = {u"𐐀"_s, u"𐐨"_s, u"𝔄"_s, u"😀"_s, u"𞤀"_s, u"𞤢"_s};
     QRandomGenerator random(seed);
     QStringList texts;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < count; ++i) {
         QString text;
         // Every other text long and of four letters, so that many share a long start.
         const bool few = i % 2;
@@ -200,6 +200,11 @@ void TestListOrder::sameOrderAsCollator_data() {
     QTest::newRow("C, random texts 2") << u"C"_s << RandomTexts(2);
     QTest::newRow("en_US, random texts") << u"en_US"_s << RandomTexts(3);
     QTest::newRow("sv_SE, random texts") << u"sv_SE"_s << RandomTexts(4);
+    // Enough rows for several threads to sort a share each (on a machine of
+    // several processors), in an odd number of shares.
+    const QString marks = u"\u0301\u0327"_s;
+    QTest::newRow("C, many random texts") << u"C"_s << RandomTexts(5, 50000, marks);
+    QTest::newRow("en_US, many random texts") << u"en_US"_s << RandomTexts(6, 50000, marks);
 }
 
 // The list sorts exactly as a stable sort comparing every pair with the

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/TextColumn.h"
+
+#include <vector>
+
+class QCollator;
+
+// The order of a list's rows by the texts of one column: a stable sort, as
+// comparing every pair of texts with the collator would give, made for lists
+// of a hundred thousand rows and more. Long lists are sorted on several
+// threads.
+class SortOrder {
+public:
+    // `rows` (rows of `texts`) reordered so that their texts stand in the
+    // collator's order; rows of equal texts keep the order they had. The C
+    // locale's order ignores case, as the lists' collator does.
+    static std::vector<int> Sorted(const TextColumn& texts, const std::vector<int>& rows, const QCollator& collator);
+
+private:
+    static std::vector<int> FoldedOrder(const TextColumn& texts, const std::vector<int>& rows);
+    static std::vector<int> CollatedOrder(const TextColumn& texts, const std::vector<int>& rows,
+                                          const QCollator& collator);
+};
