@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMostSecrets = 8;
+constexpr int kMostSecrets = 16;
 
 struct Watched {
     const char* bytes = nullptr;
@@ -63,7 +63,14 @@ QList<Range> WritableMappings() {
         if (bounds.size() != 2)
             continue;
         const Range range{bounds[0].toULongLong(nullptr, 16), bounds[1].toULongLong(nullptr, 16)};
-        if (range.end > range.start && range.end - range.start <= kLargestMapping)
+        if (range.end <= range.start || range.end - range.start > kLargestMapping)
+            continue;
+        // One block of memory may be listed as several mappings (pages the
+        // engine locks in memory are split off the heap): they are searched
+        // as one, or a copy across their border would not be seen.
+        if (!ranges.isEmpty() && ranges.last().end == range.start)
+            ranges.last().end = range.end;
+        else
             ranges << range;
     }
     return ranges;
@@ -110,7 +117,7 @@ int CopiesInMemory(QByteArrayView bytes) {
     int count = 0;
     for (Range mapping : mappings) {
         if (mapping.start <= stackInUse && stackInUse < mapping.end)
-            mapping.start = stackInUse & ~quintptr(4095);
+            mapping.start = stackInUse;
         for (const Range& part : {Range{mapping.start, std::min(mapping.end, own.start)},
                                   Range{std::max(mapping.start, own.end), mapping.end}}) {
             if (part.end > part.start)
@@ -137,16 +144,19 @@ extern "C" void free(void* block) {
 #endif
 
 SecretWatch::SecretWatch(std::initializer_list<QByteArrayView> secrets) {
-    int count = 0;
-    for (QByteArrayView secret : secrets) {
-        if (count == kMostSecrets)
-            break;
-        watched[count].bytes = secret.data();
-        watched[count].size = std::size_t(secret.size());
-        watched[count].freedWithIt.store(0);
-        ++count;
-    }
-    watchedCount.store(count, std::memory_order_release);
+    watchedCount.store(0);
+    for (QByteArrayView secret : secrets)
+        Add(secret);
+}
+
+void SecretWatch::Add(QByteArrayView secret) {
+    const int count = watchedCount.load();
+    if (count == kMostSecrets)
+        return;
+    watched[count].bytes = secret.data();
+    watched[count].size = std::size_t(secret.size());
+    watched[count].freedWithIt.store(0);
+    watchedCount.store(count + 1, std::memory_order_release);
 }
 
 SecretWatch::~SecretWatch() { watchedCount.store(0, std::memory_order_release); }

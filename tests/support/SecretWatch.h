@@ -14,13 +14,18 @@
 // memory read finds them.)
 //
 // The secrets must sit in read-only memory (literals: see LiteralBytes), or
-// they count themselves. One watch at a time, of at most 8 secrets.
+// they count themselves. One watch at a time, of at most 16 secrets (those
+// added included).
 class SecretWatch {
 public:
     explicit SecretWatch(std::initializer_list<QByteArrayView> secrets);
     SecretWatch(const SecretWatch&) = delete;
     SecretWatch& operator=(const SecretWatch&) = delete;
     ~SecretWatch();
+
+    // A secret known only once the program has made it (a key derived from
+    // a file's salt): blocks freed before it was added are not counted.
+    void Add(QByteArrayView secret);
 
     // Copies of one of the watched secrets in memory now, plus the blocks
     // freed with it inside since the watch began.
