@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kEncryptedPageMultiple = 512;  // the smallest page size
 
-const char kPlainHeader[] = "SQLite format 3";  // 16 bytes with its NUL
-
 // Engine code 26 only helps the user when a key could open the file.
 bool looksEncrypted(const QString& path) {
     const QFileInfo info(path);
@@ -34,6 +32,16 @@ bool looksEncrypted(const QString& path) {
 void StopCountingEngineMemory() {
     static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(done);
+}
+
+// The key is only tried when something is read.
+int openKeyed(const QString& path, int flags, QStringView key, sqlite3** handle) {
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), handle, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = applyKey(*handle, key);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(*handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return rc;
 }
 
 }  // namespace
@@ -102,7 +110,7 @@ std::unique_ptr<Database> Database::OpenReader() const {
     reader->file_ = connectedFile_;
     reader->key_ = connectedKey_;
     reader->functions_ = functions_;
-    if (!reader->openConnection(connectedFile_, connectedKey_))
+    if (!reader->openConnection(connectedFile_, connectedKey_, connectedRawKey_))
         return nullptr;
     if (reader->connectedDevice_ != connectedDevice_ || reader->connectedInode_ != connectedInode_)
         return nullptr;
@@ -184,16 +192,35 @@ bool Database::LooksLikePlainSQLite(const QString& path) {
     return file.read(sizeof kPlainHeader) == QByteArray(kPlainHeader, sizeof kPlainHeader);
 }
 
-bool Database::openConnection(const QString& path, const Key& key) {
+Database::Key Database::rawKeyFor(const Key& key, const QString& path) {
+    if (keyText(key).isEmpty())
+        return {};
+    auto rawKey = std::make_shared<SecretText>();
+    if (!DatabaseSupport::deriveRawKey(keyText(key), keySalt(path), *rawKey))
+        return {};
+    return rawKey;
+}
+
+bool Database::openConnection(const QString& path, const Key& key, const Key& rawKey) {
     StopCountingEngineMemory();
-    sqlite3* handle = nullptr;
     const int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, flags, nullptr);
-    if (rc == SQLITE_OK)
-        rc = applyKey(handle, keyText(key));
-    // The key is only tried when something is read.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3* handle = nullptr;
+    Key engineKey = readOnly_ ? rawKey : rawKeyFor(key, path);
+    int rc = SQLITE_OK;
+    if (engineKey) {
+        rc = openKeyed(path, flags, keyText(engineKey), &handle);
+        // A wrong password, or a file made with other settings than the
+        // engine's defaults: the engine's own derivation decides, and its
+        // answer is reported as ever. A reader never tries the password: its
+        // key failing means the file is no longer the one open beside it.
+        if (rc == SQLITE_NOTADB && !readOnly_) {
+            sqlite3_close_v2(handle);
+            handle = nullptr;
+            engineKey.reset();
+        }
+    }
+    if (!engineKey)
+        rc = openKeyed(path, flags, keyText(key), &handle);
     // A reader passes over its rows once: beyond the pages on the way down
     // the tree, a cache would only hold pages nobody asks for again.
     if (rc == SQLITE_OK)
@@ -213,6 +240,7 @@ bool Database::openConnection(const QString& path, const Key& key) {
         registerFunction(it.key(), it.value());
     connectedFile_ = path;
     connectedKey_ = key;
+    connectedRawKey_ = engineKey;
     struct stat identity {};
     if (::stat(QFile::encodeName(path).constData(), &identity) == 0) {
         connectedDevice_ = identity.st_dev;
@@ -238,6 +266,7 @@ void Database::closeConnection() {
     db_ = nullptr;
     connectedFile_.clear();
     connectedKey_.reset();
+    connectedRawKey_.reset();
 }
 
 bool Database::requireConnection() {

@@ -61,10 +61,14 @@ public:
     // the same key (its one buffer shared, never copied), the same SQL
     // functions and the engine's small page cache, for one pass over many
     // rows. Each thread of work spread over several takes a reader of its
-    // own; opening them (and so deriving the key) may run in those threads
-    // at once, while this connection is left alone. A reader sees what this
-    // connection has committed. nullptr when it cannot be opened or the file
-    // at the name is no longer the one open here.
+    // own; opening them may run in those threads at once, while this
+    // connection is left alone. A reader of an encrypted file takes the key
+    // this connection derived from the password when it connected to a file
+    // that was there already (Connect, a new key), so it opens without
+    // deriving it again; beside a file this connection created, it derives
+    // the key itself. A reader sees what this connection has committed.
+    // nullptr when it cannot be opened or the file at the name is no longer
+    // the one open here.
     [[nodiscard]] std::unique_ptr<Database> OpenReader() const;
     // Whether changes not committed yet are pending (readers do not see them).
     bool InTransaction() const;
@@ -132,7 +136,11 @@ private:
     static Key makeKey(QStringView text);
     static QStringView keyText(const Key& key);
 
-    bool openConnection(const QString& path, const Key& key);
+    // `rawKey`, for a reader: the engine's key of the connection it reads
+    // beside, if that has one. Any other connection derives its own from a
+    // password, when the file has a salt to derive it with.
+    bool openConnection(const QString& path, const Key& key, const Key& rawKey = {});
+    static Key rawKeyFor(const Key& key, const QString& path);
     bool readOnly_ = false;  // a reader: opened for reading, default page cache
     void closeConnection();
     bool requireConnection();
@@ -166,6 +174,9 @@ private:
     // What the open connection really uses, whatever was set since.
     QString connectedFile_;
     Key connectedKey_;
+    // The engine's key derived from connectedKey_, which spares readers the
+    // derivation; null when the connection was keyed with the password itself.
+    Key connectedRawKey_;
     // Which file the connection opened, to notice one put in its place since.
     quint64 connectedDevice_ = 0;
     quint64 connectedInode_ = 0;

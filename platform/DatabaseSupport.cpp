@@ -6,11 +6,33 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+namespace {
+
+// The engine's defaults for a key made from a password: PBKDF2-HMAC-SHA1,
+// 64,000 rounds, a 32-byte key and the 16-byte salt at the file's start.
+constexpr int kKeyBytes = 32;
+constexpr int kSaltBytes = 16;
+constexpr int kDerivationRounds = 64000;
+
+void putHex(const unsigned char* bytes, int count, char16_t* to) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    for (int i = 0; i < count; ++i) {
+        *to++ = digits[bytes[i] >> 4];
+        *to++ = digits[bytes[i] & 0xf];
+    }
+}
+
+}  // namespace
 
 namespace DatabaseSupport {
 
@@ -75,6 +97,40 @@ int applyKey(sqlite3* handle, QStringView key) {
     const int rc = sqlite3_key(handle, bytes.constData(), int(bytes.size()));
     SecretText::Wipe(bytes);
     return rc;
+}
+
+QByteArray keySalt(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray salt = file.read(kSaltBytes);
+    if (salt.size() != kSaltBytes || salt == QByteArray(kPlainHeader, sizeof kPlainHeader))
+        return {};
+    return salt;
+}
+
+bool deriveRawKey(QStringView password, const QByteArray& salt, SecretText& rawKey) {
+    if (password.isEmpty() || salt.size() != kSaltBytes)
+        return false;
+    // The password's bytes exactly as applyKey hands them to the engine.
+    QByteArray bytes = password.toUtf8();
+    unsigned char key[kKeyBytes];
+    const bool derived = PKCS5_PBKDF2_HMAC_SHA1(bytes.constData(), int(bytes.size()),
+                                                reinterpret_cast<const unsigned char*>(salt.constData()), kSaltBytes,
+                                                kDerivationRounds, kKeyBytes, key) == 1;
+    SecretText::Wipe(bytes);
+    if (derived) {
+        char16_t text[2 * (kKeyBytes + kSaltBytes) + 3];
+        text[0] = u'x';
+        text[1] = u'\'';
+        putHex(key, kKeyBytes, text + 2);
+        putHex(reinterpret_cast<const unsigned char*>(salt.constData()), kSaltBytes, text + 2 + 2 * kKeyBytes);
+        text[std::size(text) - 1] = u'\'';
+        rawKey.Set(QStringView(text, qsizetype(std::size(text))));
+        OPENSSL_cleanse(text, sizeof text);
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    return derived;
 }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }

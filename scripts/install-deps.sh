@@ -6,6 +6,8 @@
 # desktop-file-validate (desktop-file-utils) and appstreamcli (appstream).
 # The accessibility benchmark starts a private session bus (dbus-run-session,
 # in dbus-daemon) and the accessibility bus on it (at-spi2-core).
+# The database layer derives the engine's key itself with OpenSSL's libcrypto
+# (libssl-dev: its headers; the engine's package does not bring them).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -14,7 +16,7 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libsqlcipher-dev libx11-dev libxtst-dev libicu-dev \
+  libsqlcipher-dev libssl-dev libx11-dev libxtst-dev libicu-dev \
   xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
   openbox x11-xkb-utils xkb-data \
   xdg-utils desktop-file-utils appstream \

@@ -95,6 +95,7 @@ private slots:
     void connectErrors_data();
     void connectErrors();
     void connectSetsLargeCache();
+    void readerSharesTheKeyAndSeesOnlyWhatIsCommitted_data();
     void readerSharesTheKeyAndSeesOnlyWhatIsCommitted();
     void errorStateFollowsLastCall();
 
@@ -251,6 +252,8 @@ void TestDatabase::connectErrors() {
     QVERIFY(!db.ErrorMessage().isEmpty());
     if (code >= 0)
         QCOMPARE(db.ErrorCode(), code);
+    if (code == Database::WrongKeyError)
+        QCOMPARE(db.ErrorMessage(), QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
     else
         QVERIFY(db.ErrorCode() != Database::WrongKeyError);
     QCOMPARE(fileHash(path()), before);
@@ -265,10 +268,30 @@ void TestDatabase::connectSetsLargeCache() {
     QCOMPARE(rs->IdxField(1).IntegerValue(), -65536);
 }
 
+void TestDatabase::readerSharesTheKeyAndSeesOnlyWhatIsCommitted_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<bool>("derived");  // readers take the key the connection derived
+    // A password in the form of the engine's raw key is taken as that key,
+    // so the derivation cannot open the file and the password itself does.
+    const QString rawForm = QStringLiteral("x'") + QString(64, u'7') + u'\'';
+    QTest::newRow("plain") << QString() << true << false;
+    QTest::newRow("encrypted, made here") << QStringLiteral("secret") << false << false;
+    QTest::newRow("encrypted, connected") << QStringLiteral("secret") << true << true;
+    QTest::newRow("encrypted, password in a raw key's form") << rawForm << true << false;
+}
+
 void TestDatabase::readerSharesTheKeyAndSeesOnlyWhatIsCommitted() {
+    QFETCH(QString, key);
+    QFETCH(bool, reconnect);
+    QFETCH(bool, derived);
     Database db;
     QVERIFY(!db.OpenReader());
-    makeDatabase(db, QStringLiteral("secret"));
+    makeDatabase(db, key);
+    if (reconnect) {
+        db.Close();
+        QVERIFY(db.Connect());
+    }
     const auto count = [](Database& connection) {
         auto rs = connection.SQLSelect(QStringLiteral("SELECT count(*) FROM Passwords"));
         return rs && !rs->IsEOF() ? rs->IdxField(1).IntegerValue() : -1;
@@ -286,12 +309,23 @@ void TestDatabase::readerSharesTheKeyAndSeesOnlyWhatIsCommitted() {
     reader.reset();
     QCOMPARE(count(db), 4);
 
-    // Another database put at the file's name is not read as this one.
+    // Another database, of the same password, written over the file in its
+    // place: a key derived from the old file's salt does not open it.
     Database other;
     other.SetDatabaseFile(path(QStringLiteral("other.db")));
-    other.SetEncryptionKey(QStringLiteral("secret"));
+    other.SetEncryptionKey(key);
     QVERIFY(other.CreateDatabaseFile());
     other.Close();
+    if (derived) {
+        QFile original(path());
+        QVERIFY(original.open(QIODevice::ReadWrite));
+        QFile replacement(path(QStringLiteral("other.db")));
+        QVERIFY(replacement.open(QIODevice::ReadOnly));
+        QVERIFY(original.write(replacement.readAll()) > 0);
+        original.close();
+        QVERIFY(!db.OpenReader());
+    }
+    // Nor is one put at the file's name.
     QVERIFY(QFile::remove(path()));
     QVERIFY(QFile::rename(path(QStringLiteral("other.db")), path()));
     QVERIFY(!db.OpenReader());
@@ -751,6 +785,10 @@ void TestDatabase::encryptRekeyDecryptKeepData() {
         QCOMPARE(rawQuery(path(), key.toUtf8(), "PRAGMA user_version").value, 7);
         QCOMPARE(rawPasswordCount(path(), key.toUtf8()), 50);
         QCOMPARE(Database::LooksLikePlainSQLite(path()), key.isEmpty());
+        // Readers follow the key and the file in force.
+        const std::unique_ptr<Database> reader = db.OpenReader();
+        QVERIFY(reader);
+        QCOMPARE(snapshot(*reader, "Passwords"), data);
     };
 
     QVERIFY2(db.Encrypt(first), qPrintable(db.ErrorMessage()));

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
+#include "support/DerivedKey.h"
 #include "support/ModalDriver.h"
 #include "support/SecretWatch.h"
 #include "support/TestDatabase.h"
@@ -145,12 +146,32 @@ private slots:
         ExpectKeyInForce(QString(), QStringLiteral("Old Key"));
     }
 
-    // A key's buffer is overwritten when the key is replaced or removed.
+    // A key's buffer is overwritten when the key is replaced or removed, and
+    // so is the engine's key derived from it, which readers share; the
+    // engine's own copies go with the connections.
     void replacedKeysLeaveNoCopy() {
-        const SecretWatch watch{LiteralBytes(u"Amber Tide 3"), LiteralBytes("Amber Tide 3"),
-                                LiteralBytes(u"Cobalt Reef 9"), LiteralBytes("Cobalt Reef 9")};
+        SecretWatch watch{LiteralBytes(u"Amber Tide 3"), LiteralBytes("Amber Tide 3"), LiteralBytes(u"Cobalt Reef 9"),
+                          LiteralBytes("Cobalt Reef 9")};
         OpenDatabase(QStringLiteral(u"Amber Tide 3"));
+        // Connected again, as a start does, so the engine's key is derived here.
+        app->DB->Close();
+        const DerivedKey amber(path, LiteralBytes("Amber Tide 3"));
+        QVERIFY(amber.IsValid());
+        for (QByteArrayView form : {amber.Text(), amber.EngineText(), amber.Bytes()})
+            watch.Add(form);
+        QVERIFY(app->DB->Connect());
         QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Amber Tide 3")), 1);
+        QCOMPARE(watch.CopiesLeft(amber.Text()), 1);
+        // The engine keeps its key's text for each open connection, and
+        // overwrites it when the connection closes.
+        const int engineCopies = watch.CopiesLeft(amber.EngineText());
+        {
+            const std::unique_ptr<Database> reader = app->DB->OpenReader();
+            QVERIFY(reader);
+            QCOMPARE(EntriesInOpenDatabase(reader.get()), kEntries);
+            QCOMPARE(watch.CopiesLeft(amber.Text()), 1);
+        }
+        QCOMPARE(watch.CopiesLeft(amber.EngineText()), engineCopies);
         ModalDriver driver;
         driver.QueueHandler([](QWidget* modal) {
             auto* dialog = qobject_cast<ChangeMasterWindow*>(modal);
@@ -167,6 +188,13 @@ private slots:
         QCOMPARE(watch.CopiesLeft(LiteralBytes("Amber Tide 3")), 0);
         QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Cobalt Reef 9")), 1);
         QCOMPARE(watch.CopiesLeft(LiteralBytes("Cobalt Reef 9")), 0);
+        for (QByteArrayView form : {amber.Text(), amber.EngineText(), amber.Bytes()})
+            QCOMPARE(watch.CopiesLeft(form), 0);
+        const DerivedKey cobalt(path, LiteralBytes("Cobalt Reef 9"));
+        QVERIFY(cobalt.IsValid());
+        for (QByteArrayView form : {cobalt.Text(), cobalt.EngineText(), cobalt.Bytes()})
+            watch.Add(form);
+        QCOMPARE(watch.CopiesLeft(cobalt.Text()), 1);
 
         driver.QueueHandler([](QWidget* modal) {
             auto* dialog = qobject_cast<RemoveMasterWindow*>(modal);
@@ -179,6 +207,8 @@ private slots:
         QVERIFY(app->DB->EncryptionKey().isEmpty());
         QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Cobalt Reef 9")), 0);
         QCOMPARE(watch.CopiesLeft(LiteralBytes("Cobalt Reef 9")), 0);
+        for (QByteArrayView form : {cobalt.Text(), cobalt.EngineText(), cobalt.Bytes()})
+            QCOMPARE(watch.CopiesLeft(form), 0);
         QVERIFY(driver.messages.isEmpty());
     }
 
