@@ -198,15 +198,15 @@ void ListBoxModel::Sort(int column, const QCollator& collator) {
             givenRows.push_back(row);
         }
     }
-    const bool computed = bool(columnTexts_.at(column));
-    std::vector<int> order =
-        SortOrder::Sorted(computed ? given : columns_[size_t(column)], computed ? givenRows : order_, collator);
-    if (computed) {
-        for (int& row : order)
-            row = order_[size_t(row)];
-    }
     beginResetModel();
-    order_ = std::move(order);
+    if (columnTexts_.at(column)) {
+        SortOrder::Sort(given, givenRows, collator);
+        for (int& row : givenRows)
+            row = order_[size_t(row)];
+        order_ = std::move(givenRows);
+    } else {
+        SortOrder::Sort(columns_[size_t(column)], order_, collator);
+    }
     endResetModel();
 }
 

@@ -54,10 +54,11 @@ public:
 
     // Called by every worker once its share is sorted by `less`: waits for
     // the other shares, then hands the worker's part of the merged items to
-    // `put(place, item)` in order. The items (and what they point to) must
-    // stay until every worker is done.
-    template <typename Less, typename Put>
-    void Merge(size_t worker, const Less& less, const Put& put) {
+    // `put(place, item)` in order. `ahead(item)` is told of each item a few
+    // before it is compared, to ask early for what it points to. The items
+    // (and what they point to) must stay until every worker is done.
+    template <typename Less, typename Ahead, typename Put>
+    void Merge(size_t worker, const Less& less, const Ahead& ahead, const Put& put) {
         // Worker w's part is the items from splitter w on, before splitter
         // w + 1: each worker picks one, then all take theirs.
         together_.arrive_and_wait();
@@ -76,7 +77,7 @@ public:
             place += part.begin - whole.begin;
             parts.push_back(part);
         }
-        MergeParts(parts, place, less, put);
+        MergeParts(parts, place, less, ahead, put);
     }
 
 private:
@@ -85,6 +86,8 @@ private:
     // Splitters come from this many items of each share, evenly spaced: a
     // worker's part is then its share's size give or take 1/kSamples of all.
     static constexpr size_t kSamples = 256;
+    // The items of a part lie in a row, what they point to anywhere.
+    static constexpr size_t kLookAhead = 4;
 
     // The item ranked number / workers_ of the way among items evenly spaced
     // in every sorted share: from it on, about that many items of all come.
@@ -111,8 +114,9 @@ private:
 
     // Merges the parts (ranges of the sorted shares) with a tournament: each
     // item out costs one comparison per level of a tree over the parts.
-    template <typename Less, typename Put>
-    void MergeParts(const std::vector<Share>& parts, size_t place, const Less& less, const Put& put) {
+    template <typename Less, typename Ahead, typename Put>
+    void MergeParts(const std::vector<Share>& parts, size_t place, const Less& less, const Ahead& ahead,
+                    const Put& put) {
         std::vector<size_t> next;  // per part, its first item not yet put
         for (const Share& part : parts)
             next.push_back(part.begin);
@@ -142,6 +146,8 @@ private:
         while (winner < parts.size() && next[winner] != parts[winner].end) {
             put(place++, items_[next[winner]]);
             ++next[winner];
+            if (parts[winner].end - next[winner] > kLookAhead)
+                ahead(items_[next[winner] + kLookAhead]);
             for (size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
                 if (beats(losers[node], winner))
                     std::swap(losers[node], winner);

@@ -29,11 +29,12 @@ public:
         quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
         const char16_t* text;
         quint32 size;  // a list cell's text stays far below 4 G units
-        int place;
+        int place;     // in the order the rows came
+        int row;
     };
 
-    static Row MakeRow(QStringView text, size_t place) {
-        return {Chunk(text, 0), text.utf16(), quint32(text.size()), int(place)};
+    static Row MakeRow(QStringView text, size_t place, int row) {
+        return {Chunk(text, 0), text.utf16(), quint32(text.size()), int(place), row};
     }
 
     // Sorts the rows, which all start unsorted at depth 0.
@@ -128,15 +129,16 @@ private:
 struct KeyedPlace {
     quint64 head;  // the key's first 8 bytes, the first one highest, 0 past its end
     const char* key;
-    int place;
+    int place;  // in the order the rows came
+    int row;
 };
 
-KeyedPlace MakeKeyedPlace(const char* key, size_t place) {
+KeyedPlace MakeKeyedPlace(const char* key, size_t place, int row) {
     quint64 head = 0;
     int bytes = 0;
     for (; bytes < 8 && key[bytes] != 0; ++bytes)
         head = head << 8 | uchar(key[bytes]);
-    return {head << 8 * (8 - bytes), key, int(place)};
+    return {head << 8 * (8 - bytes), key, int(place), row};
 }
 
 bool KeyedBefore(const KeyedPlace& a, const KeyedPlace& b) {
@@ -149,51 +151,53 @@ bool KeyedBefore(const KeyedPlace& a, const KeyedPlace& b) {
 
 }  // namespace
 
-std::vector<int> SortOrder::Sorted(const TextColumn& texts, const std::vector<int>& rows, const QCollator& collator) {
+void SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
     if (rows.size() < 2)
-        return rows;
+        return;
     // The C locale's sort keys would not ignore case as its comparison does;
     // folded texts order exactly as that comparison.
-    return collator.locale().language() == QLocale::C ? FoldedOrder(texts, rows) : CollatedOrder(texts, rows, collator);
+    if (collator.locale().language() == QLocale::C)
+        FoldedOrder(texts, rows);
+    else
+        CollatedOrder(texts, rows, collator);
 }
 
-std::vector<int> SortOrder::FoldedOrder(const TextColumn& texts, const std::vector<int>& rows) {
+// The rows are read while the shares are filled and written only in the
+// merge, which starts once every share is sorted.
+void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
     using Row = FoldedSort::Row;
     ParallelSort<Row> sort(rows.size(), ParallelSort<Row>::Workers(rows.size()));
-    std::vector<int> sorted(rows.size());
     sort.Run([&](size_t worker) {
         const auto share = sort.ShareOf(worker);
         Row* const items = sort.Items();
         for (size_t place = share.begin; place < share.end; ++place)
-            items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place);
+            items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
         FoldedSort::SortRows(items + share.begin, items + share.end);
-        sort.Merge(worker, FoldedSort::Before,
-                   [&](size_t at, const Row& row) { sorted[at] = rows[size_t(row.place)]; });
+        sort.Merge(
+            worker, FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); },
+            [&rows](size_t at, const Row& row) { rows[at] = row.row; });
     });
-    return sorted;
 }
 
-std::vector<int> SortOrder::CollatedOrder(const TextColumn& texts, const std::vector<int>& rows,
-                                          const QCollator& collator) {
+void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
     ParallelSort<KeyedPlace> sort(rows.size(), ParallelSort<KeyedPlace>::Workers(rows.size()));
     // One per worker: an ICU collation serves one thread at a time.
     std::vector<std::unique_ptr<CollationKeys>> keys;
     for (size_t worker = 0; worker < sort.WorkerCount(); ++worker) {
         keys.push_back(std::make_unique<CollationKeys>(collator));
-        // QCollator's keys would all be alike: the order stays.
+        // QCollator's keys would all be alike (empty): the order stays.
         if (!keys.back()->IsValid())
-            return rows;
+            return;
     }
-    std::vector<int> sorted(rows.size());
     sort.Run([&](size_t worker) {
         const auto share = sort.ShareOf(worker);
         CollationKeys& mine = *keys[worker];
         KeyedPlace* const items = sort.Items();
         for (size_t place = share.begin; place < share.end; ++place)
-            items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place);
+            items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
         std::sort(items + share.begin, items + share.end, KeyedBefore);
-        sort.Merge(worker, KeyedBefore,
-                   [&](size_t at, const KeyedPlace& item) { sorted[at] = rows[size_t(item.place)]; });
+        sort.Merge(
+            worker, KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); },
+            [&rows](size_t at, const KeyedPlace& item) { rows[at] = item.row; });
     });
-    return sorted;
 }

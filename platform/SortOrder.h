@@ -12,13 +12,12 @@ class QCollator;
 // threads.
 class SortOrder {
 public:
-    // `rows` (rows of `texts`) reordered so that their texts stand in the
+    // Reorders `rows` (rows of `texts`) so that their texts stand in the
     // collator's order; rows of equal texts keep the order they had. The C
     // locale's order ignores case, as the lists' collator does.
-    static std::vector<int> Sorted(const TextColumn& texts, const std::vector<int>& rows, const QCollator& collator);
+    static void Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
 
 private:
-    static std::vector<int> FoldedOrder(const TextColumn& texts, const std::vector<int>& rows);
-    static std::vector<int> CollatedOrder(const TextColumn& texts, const std::vector<int>& rows,
-                                          const QCollator& collator);
+    static void FoldedOrder(const TextColumn& texts, std::vector<int>& rows);
+    static void CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
 };
