@@ -17,12 +17,12 @@ namespace {
 // value, a lone surrogate as itself), a text that runs out first before a
 // longer one. Equal texts keep the order they came in.
 //
-// A worker sorts its share three folded units at a time, packed in one number
-// kept beside each row: the rows are sorted by their first three, then each
-// run that shares them by the next three, and so on. Each unit is folded
+// Each run of rows is sorted three folded units at a time, packed in one
+// number kept beside each row: the rows are sorted by their first three, then
+// each group that shares them by the next three, and so on. Each unit is folded
 // once, and long shared beginnings (many entries of one kind) cost a few
 // passes over numbers instead of comparing the texts again at every step of a
-// sort. The shares are then merged comparing the texts themselves.
+// sort. The runs are then merged comparing the texts themselves.
 class FoldedSort {
 public:
     struct Row {
@@ -162,21 +162,20 @@ void SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCol
         CollatedOrder(texts, rows, collator);
 }
 
-// The rows are read while the shares are filled and written only in the
-// merge, which starts once every share is sorted.
+// The rows are read while the runs are filled and written only in the
+// merge, which starts once every run is sorted.
 void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
     using Row = FoldedSort::Row;
     ParallelSort<Row> sort(rows.size(), ParallelSort<Row>::Workers(rows.size()));
-    sort.Run([&](size_t worker) {
-        const auto share = sort.ShareOf(worker);
-        Row* const items = sort.Items();
-        for (size_t place = share.begin; place < share.end; ++place)
-            items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
-        FoldedSort::SortRows(items + share.begin, items + share.end);
-        sort.Merge(
-            worker, FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); },
-            [&rows](size_t at, const Row& row) { rows[at] = row.row; });
-    });
+    Row* const items = sort.Items();
+    sort.Sort(
+        [&](size_t, auto run) {
+            for (size_t place = run.begin; place < run.end; ++place)
+                items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
+            FoldedSort::SortRows(items + run.begin, items + run.end);
+        },
+        FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); },
+        [&rows](size_t at, const Row& row) { rows[at] = row.row; });
 }
 
 void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
@@ -189,15 +188,14 @@ void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, c
         if (!keys.back()->IsValid())
             return;
     }
-    sort.Run([&](size_t worker) {
-        const auto share = sort.ShareOf(worker);
-        CollationKeys& mine = *keys[worker];
-        KeyedPlace* const items = sort.Items();
-        for (size_t place = share.begin; place < share.end; ++place)
-            items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
-        std::sort(items + share.begin, items + share.end, KeyedBefore);
-        sort.Merge(
-            worker, KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); },
-            [&rows](size_t at, const KeyedPlace& item) { rows[at] = item.row; });
-    });
+    KeyedPlace* const items = sort.Items();
+    sort.Sort(
+        [&](size_t worker, auto run) {
+            CollationKeys& mine = *keys[worker];
+            for (size_t place = run.begin; place < run.end; ++place)
+                items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
+            std::sort(items + run.begin, items + run.end, KeyedBefore);
+        },
+        KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); },
+        [&rows](size_t at, const KeyedPlace& item) { rows[at] = item.row; });
 }

@@ -200,8 +200,8 @@ void TestListOrder::sameOrderAsCollator_data() {
     QTest::newRow("C, random texts 2") << u"C"_s << RandomTexts(2);
     QTest::newRow("en_US, random texts") << u"en_US"_s << RandomTexts(3);
     QTest::newRow("sv_SE, random texts") << u"sv_SE"_s << RandomTexts(4);
-    // Enough rows for several threads to sort a share each (on a machine of
-    // several processors), in an odd number of shares.
+    // Enough rows for the sort to be spread over several threads (on a
+    // machine of several processors).
     const QString marks = u"\u0301\u0327"_s;
     QTest::newRow("C, many random texts") << u"C"_s << RandomTexts(5, 50000, marks);
     QTest::newRow("en_US, many random texts") << u"en_US"_s << RandomTexts(6, 50000, marks);
