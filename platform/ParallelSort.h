@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/LargeBuffer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -38,10 +39,11 @@ public:
         : count_(count),
           workers_(std::max<size_t>(1, workers)),
           runs_(workers_ == 1 ? 1 : workers_ * kRunsPerWorker),
-          items_(std::make_unique_for_overwrite<Item[]>(count)) {}
+          buffer_(count * sizeof(Item)),
+          items_(static_cast<Item*>(buffer_.Data())) {}
 
     size_t WorkerCount() const { return workers_; }
-    Item* Items() { return items_.get(); }
+    Item* Items() { return items_; }
 
     // Sorts the items: `fill(worker, range)` fills the items of a range and
     // sorts them by `less`, on the worker's own thread (the calling thread
@@ -171,7 +173,8 @@ private:
     size_t count_;
     size_t workers_;
     size_t runs_;  // also the number of parts the merge is cut into
-    std::unique_ptr<Item[]> items_;
+    LargeBuffer buffer_;
+    Item* items_;
     std::atomic<size_t> nextRun_ = 0;
     std::atomic<size_t> runsSorted_ = 0;
     std::vector<Item> splitters_;  // [p]: where part p begins (from part 1)
