@@ -26,7 +26,7 @@ CommandsWindow::CommandsWindow() {
 
     Listbox1 = new ListBox(1, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->header()->hide();
+    Listbox1->horizontalHeader()->hide();
     rows_ = new RowArranger(Listbox1);
     btnClear = NewButton(QStringLiteral("Clear all"), QStringLiteral("btnClear"), this);
     btnClear->setToolTip(QStringLiteral("Clear the list"));

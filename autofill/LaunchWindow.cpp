@@ -108,7 +108,7 @@ void LaunchWindow::Build() {
 
     Listbox1 = new ListBox(4, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setHeaderHidden(false);
+    Listbox1->horizontalHeader()->show();
     Globals::SetUpFieldList(Listbox1);
     Listbox1->setGeometry(11, 92, 394, 161);
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);

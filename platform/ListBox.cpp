@@ -9,28 +9,38 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 #include <algorithm>
 
-ListBox::ListBox(int columnCount, QWidget* parent) : QTreeView(parent), rows_(new ListBoxModel(columnCount, this)) {
+ListBox::ListBox(int columnCount, QWidget* parent) : QTableView(parent), rows_(new ListBoxModel(columnCount, this)) {
     setModel(rows_);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    // Row heights come from the delegate, however small.
+    verticalHeader()->setMinimumSectionSize(1);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideRight);
-    header()->setSectionsMovable(false);
-    header()->setSectionResizeMode(QHeaderView::Fixed);
-    header()->setStretchLastSection(false);
-    header()->setSortIndicatorShown(false);
+    QHeaderView* headings = horizontalHeader();
+    headings->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    headings->setHighlightSections(false);
+    headings->setSectionsClickable(false);
+    headings->setSectionsMovable(false);
+    headings->setSectionResizeMode(QHeaderView::Fixed);
+    headings->setStretchLastSection(false);
+    headings->setSortIndicatorShown(false);
     SetColumnWidths(QStringLiteral("100%"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::Change);
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] { hoverRow_ = -1; });
     KeyboardContextMenu::Enable(this);
 }
 
@@ -165,8 +175,63 @@ void ListBox::ApplyColumnWidths() {
 }
 
 void ListBox::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     ApplyColumnWidths();
+}
+
+void ListBox::FitRowHeight() {
+    if (rows_->rowCount() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int height = 0;
+    for (int column = 0; column < rows_->columnCount(); ++column) {
+        if (isColumnHidden(column))
+            continue;
+        const QModelIndex cell = rows_->index(0, column);
+        height = std::max(height, itemDelegateForIndex(cell)->sizeHint(option, cell).height());
+    }
+    if (height <= 0 || height == verticalHeader()->defaultSectionSize())
+        return;
+    {
+        // The headings report each row's new height; the view is told once.
+        const QSignalBlocker quiet(verticalHeader());
+        verticalHeader()->setDefaultSectionSize(height);
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+void ListBox::doItemsLayout() {
+    FitRowHeight();
+    QTableView::doItemsLayout();
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!currentIndex().isValid())
+        return QTableView::moveCursor(action, modifiers);  // the first row
+    switch (action) {
+    case MoveHome:
+    case MoveEnd:
+        return QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+    case MoveNext:
+        return QTableView::moveCursor(MoveDown, modifiers);
+    case MovePrevious:
+        return QTableView::moveCursor(MoveUp, modifiers);
+    case MovePageUp:
+    case MovePageDown: {
+        // A page is the list's height from the current row's top.
+        const int top = visualRect(currentIndex()).top();
+        const int row = rowAt(action == MovePageUp ? top - viewport()->height() : top + viewport()->height());
+        const int count = rows_->rowCount();
+        return rows_->index(row >= 0 ? row : (action == MovePageUp ? 0 : count - 1), 0);
+    }
+    case MoveLeft:
+    case MoveRight:
+        return currentIndex();
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
 }
 
 void ListBox::SetHeading(int column, const QString& text) { rows_->SetHeading(column, text); }
@@ -212,7 +277,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
@@ -222,25 +287,103 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         Q_EMIT DoubleClick();
 }
 
-void ListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (RowBackground && !index.parent().isValid()) {
-        const QColor background = RowBackground(index.row());
-        if (background.isValid())
-            painter->fillRect(option.rect, background);
+void ListBox::paintEvent(QPaintEvent* event) {
+    executeDelayedItemsLayout();
+    const int count = rows_->rowCount();
+    if (count == 0)
+        return;
+    const QRect area = event->rect();
+    const int first = std::max(0, rowAt(area.top()));
+    const int below = rowAt(area.bottom());
+    const int last = below < 0 ? count - 1 : below;
+    QList<int> columns;
+    for (int column = 0; column < rows_->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            columns.append(column);
+    QStyleOptionViewItem shared;
+    initViewItemOption(&shared);
+    QPainter painter(viewport());
+    for (int row = first; row <= last; ++row)
+        PaintRow(painter, shared, row, columns);
+}
+
+void ListBox::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    const QScrollBar* bar = verticalScrollBar();
+    if (dy == 0 || verticalScrollMode() != ScrollPerItem || bar->maximum() == 0 || bar->value() != bar->maximum())
+        return;
+    const int top = verticalHeader()->sectionPosition(bar->value());
+    if (verticalHeader()->offset() != top) {
+        verticalHeader()->setOffset(top);
+        viewport()->update();
     }
-    QTreeView::drawRow(painter, option, index);
+}
+
+void ListBox::PaintRow(QPainter& painter, const QStyleOptionViewItem& shared, int row,
+                       const QList<int>& columns) const {
+    const QRect whole(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    if (RowBackground) {
+        const QColor background = RowBackground(row);
+        if (background.isValid())
+            painter.fillRect(whole, background);
+    }
+    bool selected = false;
+    for (qsizetype place = 0; place < columns.size(); ++place) {
+        const QModelIndex cell = rows_->index(row, columns.at(place));
+        QStyleOptionViewItem option = shared;
+        option.rect =
+            QRect(columnViewportPosition(cell.column()), whole.y(), columnWidth(cell.column()), whole.height());
+        option.showDecorationSelected = true;
+        option.viewItemPosition = columns.size() == 1           ? QStyleOptionViewItem::OnlyOne
+                                  : place == 0                  ? QStyleOptionViewItem::Beginning
+                                  : place == columns.size() - 1 ? QStyleOptionViewItem::End
+                                                                : QStyleOptionViewItem::Middle;
+        selected = selectionModel()->isSelected(cell);
+        option.state.setFlag(QStyle::State_Selected, selected);
+        option.state.setFlag(QStyle::State_MouseOver, row == hoverRow_);
+        if (option.state & QStyle::State_Enabled)
+            option.palette.setCurrentColorGroup(option.state & QStyle::State_Active ? QPalette::Active
+                                                                                    : QPalette::Inactive);
+        QStyleOptionViewItem panel = option;
+        panel.state &= ~QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, &painter, this);
+        itemDelegateForIndex(cell)->paint(&painter, option, cell);
+    }
+    if (!hasFocus() || currentIndex().row() != row)
+        return;
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(shared);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    const QPalette::ColorGroup group = shared.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    focus.backgroundColor = shared.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    focus.rect = QRect(-horizontalHeader()->offset(), whole.y(), horizontalHeader()->length(), whole.height());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter);
+}
+
+void ListBox::SetHoverRow(int row) {
+    if (row == hoverRow_)
+        return;
+    for (const int changed : {hoverRow_, row})
+        if (changed >= 0 && changed < rows_->rowCount())
+            viewport()->update(0, rowViewportPosition(changed), viewport()->width(), rowHeight(changed));
+    hoverRow_ = row;
 }
 
 bool ListBox::viewportEvent(QEvent* event) {
+    // Under the pointer the whole row is marked, as its selection is.
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove)
+        SetHoverRow(indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row());
+    else if (event->type() == QEvent::HoverLeave)
+        SetHoverRow(-1);
     // The Menu key or Shift+F10: a context click on the selected row.
     if (event->type() == QEvent::ContextMenu && MouseDownHandler &&
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
@@ -249,7 +392,7 @@ bool ListBox::viewportEvent(QEvent* event) {
         return true;
     }
     if (event->type() != QEvent::ToolTip)
-        return QTreeView::viewportEvent(event);
+        return QTableView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     const QString text = CutText(index);

@@ -4,7 +4,7 @@
 
 #include <QPixmap>
 #include <QStringList>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 
@@ -14,8 +14,10 @@ class ListBoxModel;
 // 0-based index, hidden trailing columns (record IDs, real values), row
 // pictures, a current row, sorting and type-to-select. The rows live in a
 // model of packed text columns, so lists of a hundred thousand rows fill,
-// sort and empty quickly.
-class ListBox : public QTreeView {
+// sort and empty quickly. A table view without a grid or row headings shows
+// them: it places rows of one height by arithmetic, where a tree view lays
+// out an item for every row before it can show any.
+class ListBox : public QTableView {
     Q_OBJECT
 
 public:
@@ -89,12 +91,27 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Rows are painted as a list's: a selection marks the whole row, the
+    // focus frame goes round the whole current row.
+    void paintEvent(QPaintEvent* event) override;
+    // Scrolled to the end, whole rows still start at the top.
+    void scrollContentsBy(int dx, int dy) override;
+    // Rows take the delegate's height for the first row, as a new font or
+    // delegate gives it.
+    void doItemsLayout() override;
+    // The keys move between rows only, as in a list: Home and End go to the
+    // first and last rows, Page Up and Page Down by the list's height, Left
+    // and Right move nothing.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // Hovering over a cell too narrow for its text shows the whole text.
     bool viewportEvent(QEvent* event) override;
 
 private:
     void ApplyColumnWidths();
+    // Sets the rows' height to the delegate's for the first row, if any.
+    void FitRowHeight();
+    void PaintRow(QPainter& painter, const QStyleOptionViewItem& shared, int row, const QList<int>& columns) const;
+    void SetHoverRow(int row);                        // the row under the pointer, -1 for none
     QList<int> SelectedRows() const;                  // ascending
     QString CutText(const QModelIndex& index) const;  // "" when the cell shows all of it
 
@@ -102,4 +119,5 @@ private:
     QList<double> columnShares_;
     int sortedColumn_ = 0;
     int lastIndex_ = -1;
+    int hoverRow_ = -1;
 };
