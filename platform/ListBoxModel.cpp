@@ -45,8 +45,10 @@ void ListBoxModel::Clear() {
     beginResetModel();
     for (TextColumn& column : columns_)
         column.Clear();
-    std::vector<int>().swap(pictures_);
-    std::vector<int>().swap(order_);
+    // The row numbers keep their room: refilled (another category), the list
+    // writes them into memory it has already touched.
+    pictures_.clear();
+    order_.clear();
     icons_.clear();
     iconKeys_.clear();
     endResetModel();
