@@ -1,12 +1,17 @@
 #include "platform/TextColumn.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 // Units a block is made for; a longer text gets a block of its own.
 constexpr qsizetype kBlockUnits = qsizetype(1) << 16;
+// A join of fewer rows stays on the calling thread.
+constexpr qsizetype kRowsForThreads = 20000;
 
 // Decodes UTF-8 into `out` when it is plainly well formed: no broken or
 // overlong sequence, no surrogate, nothing past U+10FFFF, and none of the
@@ -71,22 +76,54 @@ TextColumn TextColumn::FromList(const QStringList& texts) {
     return column;
 }
 
+void TextColumn::CopyCells(const TextColumn& part, quint32 blockOffset, Cell* to) {
+    for (const Cell cell : part.cells_)
+        *to++ = Cell(cell.block + blockOffset, cell.end);
+}
+
 TextColumn TextColumn::Join(std::vector<TextColumn>&& parts) {
-    // The first part's lists grow in place (a large list is moved by the
-    // system, not copied), and each later part's blocks move over whole.
+    // A part's first row lies in a block of its own, so it starts at its
+    // block's beginning, as a row's start is read: the cells only move by
+    // the blocks before their part's.
+    std::vector<quint32> blockOffsets;
+    std::vector<qsizetype> rowOffsets;
+    qsizetype rows = 0;
+    qsizetype blocks = 0;
+    for (const TextColumn& part : parts) {
+        blockOffsets.push_back(quint32(blocks));
+        rowOffsets.push_back(rows);
+        if (part.cells_.isEmpty())
+            continue;
+        rows += part.Count();
+        blocks += part.blocks_.size();
+    }
     TextColumn joined;
+    joined.cells_.resize(rows);
+    joined.blocks_.reserve(blocks);
+    Cell* const cells = joined.cells_.data();
+    const auto copyPart = [&parts, &blockOffsets, &rowOffsets, cells](size_t part) {
+        CopyCells(parts[part], blockOffsets[part], cells + rowOffsets[part]);
+    };
+    const size_t threads =
+        rows < kRowsForThreads ? 1 : std::min<size_t>(parts.size(), std::max(1U, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    const auto copyParts = [&] {
+        for (size_t part = next++; part < parts.size(); part = next++)
+            copyPart(part);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t helper = 1; helper < threads; ++helper)
+            helpers.emplace_back(copyParts);
+    } catch (const std::system_error&) {
+        // The calling thread copies what no helper takes.
+    }
+    copyParts();
+    for (std::thread& helper : helpers)
+        helper.join();
     for (TextColumn& part : parts) {
         if (part.cells_.isEmpty())
             continue;
-        if (joined.cells_.isEmpty()) {
-            joined = std::move(part);
-            continue;
-        }
-        // A part's first row lies in a block of its own, so it starts at
-        // its block's beginning, as a row's start is read.
-        const auto offset = quint32(joined.blocks_.size());
-        for (const Cell cell : std::as_const(part.cells_))
-            joined.cells_.append(Cell{cell.block + offset, cell.end});
         for (QString& block : part.blocks_)
             joined.blocks_.append(std::move(block));
         joined.lastEnd_ = part.lastEnd_;
@@ -118,7 +155,7 @@ char16_t* TextColumn::Room(qsizetype units) {
 
 void TextColumn::Added(qsizetype units) {
     lastEnd_ += units;
-    cells_.append(Cell{quint32(blocks_.size() - 1), quint32(lastEnd_)});
+    cells_.append(Cell(quint32(blocks_.size() - 1), quint32(lastEnd_)));
 }
 
 void TextColumn::Append(QStringView text) {

@@ -45,9 +45,15 @@ private:
     // Where a row's text ends: its block, and one past its last unit there.
     // A row starts where the one before it ends when both share a block.
     struct Cell {
+        // Left unset: a long join sizes its list at once and has each part
+        // written by a thread of its own, so that fresh memory is touched
+        // (and faulted in) only there, on several processors at once.
+        Cell() {}
+        Cell(quint32 inBlock, quint32 atEnd) : block(inBlock), end(atEnd) {}
         quint32 block;
         quint32 end;  // a list cell's text stays far below 4 G units
     };
+    static void CopyCells(const TextColumn& part, quint32 blockOffset, Cell* to);
 
     qsizetype Start(qsizetype row) const {
         return row > 0 && cells_[row - 1].block == cells_[row].block ? qsizetype(cells_[row - 1].end) : 0;
