@@ -53,15 +53,6 @@ bool ReadRows(Database& db, const char* sql, const QVariantList& values, EntryLi
     });
 }
 
-std::optional<qint64> LastID(Database& db, const QString& categoryId) {
-    std::optional<qint64> last;
-    const bool ok = db.SQLSelectEach(QString::fromLatin1(kLastID), {categoryId}, [&last](const QueryRow& row) {
-        if (row.IsInteger(0))
-            last = row.Integer(0);
-    });
-    return ok ? last : std::nullopt;
-}
-
 EntryListing::Columns Joined(std::vector<EntryListing::Columns>&& parts) {
     std::vector<TextColumn> ids;
     std::vector<TextColumn> descriptions;
@@ -97,7 +88,7 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
         return std::nullopt;
     if (parts.front().ids.Count() < kRowsReadAtOnce)
         return std::move(parts.front());
-    const std::optional<qint64> last = LastID(db_, categoryId);
+    const std::optional<qint64> last = db_.SQLSelectInteger(QString::fromLatin1(kLastID), {categoryId});
     if (!last)
         return std::nullopt;
     if (*last <= lastRead)

@@ -563,27 +563,17 @@ bool FindEntries(Database& db, const char* sql, const QVariantList& values, cons
     });
 }
 
-std::optional<qint64> Integer(Database& db, const char* sql) {
-    std::optional<qint64> value;
-    const bool ok = db.SQLSelectEach(QString::fromLatin1(sql), {}, [&](const QueryRow& row) {
-        if (row.IsInteger(0))
-            value = row.Integer(0);
-    });
-    return ok ? value : std::nullopt;
-}
-
 // Parts per thread: a thread slowed by other work takes fewer of them.
 constexpr int kPartsPerThread = 4;
 
 // One thread while the whole file fits in the connection's page cache: a
-// search then reads it from there, which beats opening other connections
-// (each one deriving the key again when the file is encrypted). A larger
-// file is read from disk (and decrypted) by every search: then a thread per
-// processor.
+// search then reads it from there, which beats other connections reading
+// (and decrypting) the file again. A larger file is read from disk (and
+// decrypted) by every search: then a thread per processor.
 int ThreadsFor(Database& db) {
-    const std::optional<qint64> pages = Integer(db, kPageCount);
-    const std::optional<qint64> pageSize = Integer(db, kPageSize);
-    const std::optional<qint64> cacheSize = Integer(db, kCacheSize);
+    const std::optional<qint64> pages = db.SQLSelectInteger(QString::fromLatin1(kPageCount));
+    const std::optional<qint64> pageSize = db.SQLSelectInteger(QString::fromLatin1(kPageSize));
+    const std::optional<qint64> cacheSize = db.SQLSelectInteger(QString::fromLatin1(kCacheSize));
     if (!pages || !pageSize || !cacheSize)
         return 1;
     // A negative size is in kibibytes, a positive one in pages.

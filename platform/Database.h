@@ -79,6 +79,9 @@ public:
     // rows. Nothing the query reads may be written from `eachRow`.
     [[nodiscard]] bool SQLSelectEach(const QString& sql, const QVariantList& params,
                                      const std::function<void(const QueryRow&)>& eachRow);
+    // The first row's first column when it is a whole number; nullopt when
+    // the query failed (the error says why) or gave none.
+    [[nodiscard]] std::optional<qint64> SQLSelectInteger(const QString& sql, const QVariantList& params = {});
     [[nodiscard]] bool SQLExecute(const QString& sql, const QVariantList& params = {});
     [[nodiscard]] bool InsertRecord(const QString& table, const DatabaseRecord& record);
     [[nodiscard]] bool Commit();  // no transaction open: nothing to do

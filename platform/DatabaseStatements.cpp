@@ -55,6 +55,15 @@ bool Database::SQLSelectEach(const QString& sql, const QVariantList& params,
     return run(sql, params, [&](sqlite3_stmt* statement) { return stepEach(statement, eachRow); });
 }
 
+std::optional<qint64> Database::SQLSelectInteger(const QString& sql, const QVariantList& params) {
+    std::optional<qint64> value;
+    const bool ok = SQLSelectEach(sql, params, [&value](const QueryRow& row) {
+        if (!value && row.IsInteger(0))
+            value = row.Integer(0);
+    });
+    return ok ? value : std::nullopt;
+}
+
 bool Database::SQLExecute(const QString& sql, const QVariantList& params) { return run(sql, params, nullptr, nullptr); }
 
 bool Database::InsertRecord(const QString& table, const DatabaseRecord& record) {
