@@ -7,9 +7,12 @@
 #include "platform/QueryRow.h"
 #include "platform/RecordSet.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -156,15 +159,20 @@ void TestEntryListing::failedQueryIsNoList() {
 
 void TestEntryListing::readsALargeCategoryInParts_data() {
     QTest::addColumn<bool>("pending");
-    QTest::newRow("all committed") << false;
+    QTest::addColumn<bool>("readersRefused");
+    QTest::newRow("all committed") << false << false;
     // Other connections would not see the pending entry.
-    QTest::newRow("a change not committed yet") << true;
+    QTest::newRow("a change not committed yet") << true << false;
+    // Another file now stands at the name: no reader opens, and this
+    // connection reads every part itself.
+    QTest::newRow("no reader opens") << false << true;
 }
 
 // A category too large to read at once is read in ID ranges on several
 // connections and joined: it must list exactly what one pass lists.
 void TestEntryListing::readsALargeCategoryInParts() {
     QFETCH(bool, pending);
+    QFETCH(bool, readersRefused);
     QVERIFY(EntryListing(*db_).AddListIndex());
     QRandomGenerator random(2212);
     const QString insert = u"INSERT INTO Passwords (Description, SecureCode, CategoryID) VALUES (?, ?, ?)"_s;
@@ -180,6 +188,13 @@ void TestEntryListing::readsALargeCategoryInParts() {
     if (pending) {
         QVERIFY(db_->SQLExecute(insert, {u"pending"_s, QVariant(), 1}));
         QVERIFY(db_->InTransaction());
+    }
+    if (readersRefused) {
+        const QString copy = dir_->filePath(u"copy.db"_s);
+        QVERIFY(QFile::copy(db_->DatabaseFile(), copy));
+        QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(db_->DatabaseFile()).constData()),
+                 0);
+        QVERIFY(!db_->OpenReader());
     }
 
     const Listed listed = List(*db_, u"1"_s);
