@@ -31,8 +31,9 @@ public:
     // Reads every range with `readPart` on `readers` read-only connections of
     // `db`, each on a thread of its own, taking parts in turn; with
     // `alsoHere`, the calling thread takes parts on `db` itself while they
-    // run. The number of connections that read, or nullopt when a reader
-    // could not be opened for any thread or a part failed.
+    // run. A reader that cannot be opened leaves its parts to the others.
+    // The number of connections that read, or nullopt when none could or a
+    // part failed.
     static std::optional<int> Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,
                                   const ReadPart& readPart);
 
