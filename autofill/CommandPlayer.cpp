@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "data/Entry.h"
-#include "platform/KeyboardState.h"
+#include "keystrokes/KeyboardState.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeySynth.h"
+#include "keystrokes/KeySynth.h"
 
 #include <QString>
 #include <QStringList>

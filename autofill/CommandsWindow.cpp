@@ -3,8 +3,8 @@
 #include "controls/HelpIcon.h"
 #include "controls/RowArranger.h"
 #include "core/Pictures.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/ListBox.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -12,11 +12,11 @@
 #include "core/SupMisc.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "keystrokes/KeySynth.h"
+#include "keystrokes/KeyboardState.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/KeySynth.h"
-#include "platform/KeyboardState.h"
-#include "platform/ListBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

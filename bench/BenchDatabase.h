@@ -11,7 +11,7 @@
 #include "data/EntryListing.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QDir>
 #include <QElapsedTimer>

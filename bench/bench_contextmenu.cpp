@@ -7,9 +7,9 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/ListBox.h"
 #include "security/SecurityDialogs.h"
 
 #include <QApplication>

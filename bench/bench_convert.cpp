@@ -2,7 +2,7 @@
 // categories, plain and with a master password. Nothing of the database is printed.
 #include "data/OldLayoutConverter.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

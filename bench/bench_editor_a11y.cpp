@@ -20,9 +20,9 @@
 #include "BenchModal.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
 #include "editing/PasswordWindow.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
 #include "security/SecurityDialogs.h"
 
 #include <QAccessible>

@@ -27,9 +27,9 @@
 #include "core/App.h"
 #include "data/EntrySearch.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
 

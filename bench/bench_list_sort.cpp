@@ -10,7 +10,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
-#include "platform/ListBoxModel.h"
+#include "lists/ListBoxModel.h"
 
 #include <QCollator>
 #include <QCoreApplication>

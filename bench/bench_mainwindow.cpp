@@ -29,10 +29,10 @@
 #include "core/App.h"
 #include "data/EntryListing.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
 

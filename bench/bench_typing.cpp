@@ -13,7 +13,7 @@
 
 #include "autofill/CommandPlayer.h"
 #include "data/Entry.h"
-#include "platform/XTestKeySynth.h"
+#include "keystrokes/XTestKeySynth.h"
 #include "xtst_support.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "data/Entry.h"
+#include "lists/ListBox.h"
 #include "platform/Desktop.h"
 #include "platform/KeyboardContextMenu.h"
-#include "platform/ListBox.h"
 
 #include <QAction>
 #include <QDragMoveEvent>

@@ -6,9 +6,9 @@
 #include "core/Pictures.h"
 #include "core/SupMisc.h"
 #include "data/TrashStore.h"
+#include "database/Database.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/ListBox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,11 +8,11 @@
 #include "data/EntrySearch.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "lists/KeyPress.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/KeyPress.h"
 #include "platform/KeyboardContextMenu.h"
-#include "platform/ListBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "controls/RowArranger.h"
 
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -9,9 +9,9 @@
 #include "data/EntryListing.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
+#include "database/WorkFileRecord.h"
 #include "platform/Desktop.h"
 #include "platform/SecretText.h"
-#include "platform/WorkFileRecord.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/DatabaseLock.h"
+#include "database/Database.h"
+#include "database/DatabaseLock.h"
 #include "platform/SecretText.h"
 
 #include <QObject>

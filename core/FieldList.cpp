@@ -1,7 +1,7 @@
 #include "core/FieldList.h"
 
 #include "core/Globals.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/SecurityPrompts.h"
 #include "core/YesNoWindow.h"
 #include "data/PackedFields.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "data/CategoryStore.h"
 
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 
 std::optional<QList<CategoryStore::Category>> CategoryStore::All() {
     auto rs = db_.SQLSelect(QStringLiteral("SELECT ID, Category FROM Categories"));

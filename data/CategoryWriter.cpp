@@ -1,8 +1,8 @@
 #include "data/CategoryWriter.h"
 
 #include "data/CategoryStore.h"
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
 
 std::optional<qint64> CategoryWriter::Insert(const QString& name) {
     DatabaseRecord record;

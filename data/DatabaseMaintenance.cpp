@@ -1,9 +1,9 @@
 #include "data/DatabaseMaintenance.h"
 
 #include "data/SupPrefs.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
-#include "platform/WorkFileRecord.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
+#include "database/WorkFileRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "data/EntryListing.h"
 
 #include "data/PartedRead.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QString>
 

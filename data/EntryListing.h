@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextColumn.h"
+#include "lists/TextColumn.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "data/EntryStore.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
 
 namespace {
 

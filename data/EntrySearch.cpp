@@ -1,8 +1,8 @@
 #include "data/EntrySearch.h"
 
 #include "data/PartedRead.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 
 #include <sqlcipher/sqlite3.h>
 

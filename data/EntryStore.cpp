@@ -1,8 +1,8 @@
 #include "data/EntryStore.h"
 
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
+#include "database/RecordSet.h"
 
 Entry EntryStore::FromRow(RecordSet& rs) {
     Entry entry;

@@ -2,8 +2,8 @@
 
 #include "data/CategoryStore.h"
 #include "data/EntryStore.h"
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
 
 std::optional<qint64> EntryWriter::Insert(const Entry& entry) {
     if (!db_.InsertRecord(QStringLiteral("Passwords"), EntryStore::ToRecord(entry, entry.CategoryID)))

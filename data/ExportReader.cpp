@@ -1,8 +1,8 @@
 #include "data/ExportReader.h"
 
 #include "data/CategoryStore.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 
 #include <QHash>
 

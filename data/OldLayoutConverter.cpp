@@ -2,10 +2,10 @@
 
 #include "data/PackedFields.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
-#include "platform/RecordSet.h"
-#include "platform/WorkFileLock.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
+#include "database/RecordSet.h"
+#include "database/WorkFileLock.h"
 
 #include <QFile>
 #include <QFileInfo>

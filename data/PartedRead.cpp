@@ -1,6 +1,6 @@
 #include "data/PartedRead.h"
 
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QThread>
 

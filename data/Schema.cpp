@@ -1,7 +1,7 @@
 #include "data/Schema.h"
 
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "data/CategoryStore.h"
 #include "data/EntryStore.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
-#include "platform/DatabaseRecord.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/DatabaseRecord.h"
+#include "database/RecordSet.h"
 
 namespace {
 

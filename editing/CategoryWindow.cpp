@@ -5,8 +5,8 @@
 #include "core/Pictures.h"
 #include "data/CategoryWriter.h"
 #include "editing/EditingSupport.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/ListBox.h"
 
 #include <QEvent>
 #include <QGridLayout>

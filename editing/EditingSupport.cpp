@@ -2,8 +2,8 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/ListBox.h"
 
 namespace EditingSupport {
 

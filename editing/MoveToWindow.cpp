@@ -6,9 +6,9 @@
 #include "data/CategoryStore.h"
 #include "data/EntryWriter.h"
 #include "editing/EditingSupport.h"
+#include "lists/KeyPress.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/KeyPress.h"
-#include "platform/ListBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

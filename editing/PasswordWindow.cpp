@@ -11,10 +11,10 @@
 #include "data/SupPrefs.h"
 #include "editing/EditingSupport.h"
 #include "editing/GenerateWindow.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/FileChooser.h"
-#include "platform/ListBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,10 +11,10 @@
 #include "core/SupShell.h"
 #include "core/Toolbar1.h"
 #include "data/SupPrefs.h"
+#include "database/RecordSet.h"
+#include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 

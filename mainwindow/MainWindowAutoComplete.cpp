@@ -14,10 +14,10 @@
 #include "core/Toolbar1.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "database/RecordSet.h"
+#include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 

@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "data/EntryRemover.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 using namespace MainWindowSupport;
 

@@ -9,7 +9,7 @@
 #include "editing/EditingSupport.h"
 #include "editing/MoveToWindow.h"
 #include "editing/PasswordWindow.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -14,11 +14,11 @@
 #include "data/EntryListing.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "lists/KeyPress.h"
+#include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
-#include "platform/KeyPress.h"
-#include "platform/ListBox.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 

@@ -5,8 +5,8 @@
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "data/EntryStore.h"
+#include "lists/ListBox.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include "core/SupMisc.h"
 #include "data/EntryStore.h"
 #include "data/SecureCodeWriter.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 #include "security/SecureCodeWindow.h"
 
 #include <QLabel>

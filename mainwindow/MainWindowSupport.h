@@ -5,7 +5,7 @@
 #include "core/App.h"
 #include "core/SupMisc.h"
 #include "data/SupPrefs.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "core/Globals.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/SupPrefs.h"
+#include "database/DatabaseLock.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/DatabaseLock.h"
 #include "platform/FileChooser.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "autofill/CommandPlayer.h"
 #include "core/Globals.h"
 #include "data/Entry.h"
-#include "platform/KeyboardState.h"
-#include "platform/RecordingKeySynth.h"
+#include "keystrokes/KeyboardState.h"
+#include "keystrokes/RecordingKeySynth.h"
 
 #include <QtTest>
 

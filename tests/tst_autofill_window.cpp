@@ -5,9 +5,9 @@
 #include "core/App.h"
 #include "core/FieldList.h"
 #include "data/SupPrefs.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -15,8 +15,8 @@
 #include "autofill/PauseWindow.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
-#include "platform/KeyboardState.h"
-#include "platform/RecordingKeySynth.h"
+#include "keystrokes/KeyboardState.h"
+#include "keystrokes/RecordingKeySynth.h"
 #include "security/SecureCodeWindow.h"
 
 #include <QAction>

@@ -3,14 +3,14 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
 #include "core/Pictures.h"
-#include "platform/RecordSet.h"
+#include "database/RecordSet.h"
 #include "security/SecureCodeWindow.h"
 
 #include <QAction>

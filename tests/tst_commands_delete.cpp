@@ -2,14 +2,14 @@
 // good, and what a failing step leaves behind.
 
 #include "core/App.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
 #include "data/SupPrefs.h"
-#include "platform/RecordSet.h"
+#include "database/RecordSet.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "core/App.h"
 #include "data/OldLayoutConverter.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 #include "platform/Desktop.h"
 #include "security/LogInWindow.h"
 #include "settings/ConvertOldDBWindow.h"

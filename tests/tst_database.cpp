@@ -12,7 +12,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "data/Schema.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 
 namespace {
 

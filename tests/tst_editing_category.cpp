@@ -3,10 +3,10 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/RecordSet.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 

@@ -3,9 +3,9 @@
 // from that index alone when it is there.
 
 #include "data/EntryListing.h"
-#include "platform/Database.h"
-#include "platform/QueryRow.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/QueryRow.h"
+#include "database/RecordSet.h"
 
 #include <QFile>
 #include <QRandomGenerator>

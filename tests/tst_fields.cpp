@@ -2,7 +2,7 @@
 #include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // A large buffer holds every byte asked for, from a 2 MB boundary (where a
 // huge page can start), at sizes around a huge page.
 
-#include "platform/LargeBuffer.h"
+#include "lists/LargeBuffer.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 

@@ -3,7 +3,7 @@
 // rows from the top, and a screen reader reads the headings, the cells and
 // the current row.
 
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -1,9 +1,9 @@
 // Unlocking an encrypted database at start and on reopen.
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "support/ModalDriver.h"
 #include "support/SecretWatch.h"

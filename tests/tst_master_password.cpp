@@ -1,7 +1,7 @@
 // Setting, changing and removing the master password on real database files.
 #include "core/App.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
+#include "database/Database.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 #include "support/DerivedKey.h"

@@ -4,10 +4,10 @@
 // while the first copy is stopped (SIGSTOP) and cannot answer.
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
 #include "platform/InstanceChannel.h"
-#include "platform/ListBox.h"
 #include "security/LogInWindow.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"

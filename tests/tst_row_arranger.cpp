@@ -2,7 +2,7 @@
 // one selected row, each row's hidden cells travelling with it.
 
 #include "controls/RowArranger.h"
-#include "platform/ListBox.h"
+#include "lists/ListBox.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "data/Schema.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 #include "support/FileMode.h"
 #include "support/FileText.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/App.h"
 #include "data/Schema.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/ModalDriver.h"

@@ -8,9 +8,9 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 #include "xtst_support.h"
@@ -19,7 +19,7 @@
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
 #include "core/Globals.h"
-#include "platform/KeySynth.h"
+#include "keystrokes/KeySynth.h"
 
 #include <QAction>
 #include <QApplication>

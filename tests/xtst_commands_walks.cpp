@@ -4,9 +4,9 @@
 // where input comes through the display's queue as a user's would.
 
 #include "data/SupPrefs.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "support/MainWindowHarness.h"
 #include "xtst_support.h"
 

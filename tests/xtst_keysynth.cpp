@@ -5,8 +5,8 @@
 // after a run, also when the program is ended by a signal in the middle of
 // one.
 
-#include "platform/KeySynthSignals.h"
-#include "platform/XTestKeySynth.h"
+#include "keystrokes/KeySynthSignals.h"
+#include "keystrokes/XTestKeySynth.h"
 #include "xtst_support.h"
 
 #include <QEventLoop>

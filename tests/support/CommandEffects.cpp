@@ -3,9 +3,9 @@
 #include "core/Pictures.h"
 #include "editing/CategoryWindow.h"
 #include "editing/PasswordWindow.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
 #include "security/SecureCodeWindow.h"
 #include "support/ModalDriver.h"
 

@@ -1,11 +1,11 @@
 #include "support/MainWindowHarness.h"
 
 #include "core/App.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Database.h"
 #include "platform/Desktop.h"
-#include "platform/ListBox.h"
-#include "platform/RecordSet.h"
 #include "security/SecureCodeWindow.h"
 
 #include <QLineEdit>

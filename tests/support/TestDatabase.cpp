@@ -5,8 +5,8 @@
 #include "data/EntryStore.h"
 #include "data/EntryWriter.h"
 #include "data/Schema.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "database/Database.h"
+#include "database/RecordSet.h"
 
 #include <QTest>
 

@@ -1,0 +1,48 @@
+#include "keystrokes/KeySynth.h"
+
+#include "keystrokes/XTestKeySynth.h"
+
+namespace {
+
+std::function<std::unique_ptr<KeySynth>()>& Factory() {
+    static std::function<std::unique_ptr<KeySynth>()> factory;
+    return factory;
+}
+
+}  // namespace
+
+KeySynth::~KeySynth() = default;
+
+bool KeySynth::Refuse(const QString& why) {
+    if (refusal_.isEmpty())
+        refusal_ = why;
+    return false;
+}
+
+QString KeySynth::FocusMovedText() {
+    return QStringLiteral(
+        "Auto-complete stopped: another window has the keyboard now, not the window it was typing into. "
+        "Nothing more was typed.");
+}
+
+QString KeySynth::TargetGoneText() {
+    return QStringLiteral("Auto-complete stopped: the window it was typing into has closed. Nothing more was typed.");
+}
+
+QString KeySynth::NoTargetText() {
+    return QStringLiteral(
+        "No window has the keyboard, so auto-complete has nowhere to type. Click into the form to fill in, "
+        "then click Auto-complete again. Nothing was typed.");
+}
+
+QString KeySynth::EndingText() {
+    return QStringLiteral("Auto-complete stopped: the program is being ended. Nothing more was typed.");
+}
+
+std::unique_ptr<KeySynth> KeySynth::Make() {
+    if (Factory())
+        return Factory()();
+    return std::make_unique<XTestKeySynth>();
+}
+
+void KeySynth::SetFactory(std::function<std::unique_ptr<KeySynth>()> factory) { Factory() = std::move(factory); }

@@ -1,0 +1,225 @@
+#include "lists/ListBoxModel.h"
+
+#include "lists/SortOrder.h"
+
+#include <algorithm>
+#include <vector>
+
+ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
+    : QAbstractTableModel(parent),
+      columns_(size_t(std::max(1, columnCount))),
+      headings_(std::max(1, columnCount)),
+      columnTexts_(std::max(1, columnCount)) {}
+
+int ListBoxModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int ListBoxModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return Cell(index.row(), index.column());
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const int picture = pictures_[size_t(order_[size_t(index.row())])];
+        return picture < 0 ? QVariant() : QVariant(icons_.at(picture));
+    }
+    return QVariant();
+}
+
+QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size())
+        return QVariant();
+    return headings_.at(section);
+}
+
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void ListBoxModel::Clear() {
+    beginResetModel();
+    for (TextColumn& column : columns_)
+        column.Clear();
+    // The row numbers keep their room: refilled (another category), the list
+    // writes them into memory it has already touched.
+    pictures_.clear();
+    order_.clear();
+    icons_.clear();
+    iconKeys_.clear();
+    endResetModel();
+}
+
+// An empty list is reset, not grown: views then lay the rows out once.
+bool ListBoxModel::beginAppend(qsizetype count) {
+    const int first = rowCount();
+    if (first == 0) {
+        beginResetModel();
+        return true;
+    }
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    return false;
+}
+
+void ListBoxModel::endAppend(bool wasReset) {
+    if (wasReset)
+        endResetModel();
+    else
+        endInsertRows();
+}
+
+// New rows are stored after the others and shown after them.
+void ListBoxModel::showNewRows(qsizetype count) {
+    const int first = static_cast<int>(pictures_.size() - size_t(count));
+    order_.reserve(order_.size() + size_t(count));
+    for (int row = first; row < static_cast<int>(pictures_.size()); ++row)
+        order_.push_back(row);
+}
+
+void ListBoxModel::Append(const QList<QStringList>& rows, const QList<QPixmap>& pictures) {
+    if (rows.isEmpty())
+        return;
+    const bool wasEmpty = beginAppend(rows.size());
+    for (size_t column = 0; column < columns_.size(); ++column)
+        for (const QStringList& row : rows)
+            columns_[column].Append(row.value(qsizetype(column)));
+    if (pictures.size() == 1) {
+        pictures_.insert(pictures_.end(), size_t(rows.size()), pictureNumber(pictures.first()));
+    } else {
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            pictures_.push_back(pictureNumber(pictures.value(row)));
+    }
+    showNewRows(rows.size());
+    endAppend(wasEmpty);
+}
+
+void ListBoxModel::AppendColumns(QList<TextColumn> columns, const QList<int>& pictureOfRow,
+                                 const QList<QPixmap>& pictures) {
+    const qsizetype count = pictureOfRow.size();
+    if (count == 0)
+        return;
+    const bool wasEmpty = beginAppend(count);
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        TextColumn given = qsizetype(column) < columns.size() ? std::move(columns[qsizetype(column)]) : TextColumn();
+        given.Resize(count);
+        if (wasEmpty) {
+            columns_[column] = std::move(given);
+        } else {
+            for (qsizetype row = 0; row < count; ++row)
+                columns_[column].Append(given.At(row));
+        }
+    }
+    QList<int> numbers;
+    for (const QPixmap& picture : pictures)
+        numbers.append(pictureNumber(picture));
+    pictures_.reserve(pictures_.size() + size_t(count));
+    for (const int picture : pictureOfRow)
+        pictures_.push_back(numbers.value(picture, -1));
+    showNewRows(count);
+    endAppend(wasEmpty);
+}
+
+void ListBoxModel::Remove(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    const int stored = order_[size_t(row)];
+    for (TextColumn& column : columns_)
+        column.Remove(stored);
+    pictures_.erase(pictures_.begin() + stored);
+    order_.erase(order_.begin() + row);
+    for (int& later : order_)
+        if (later > stored)
+            --later;
+    endRemoveRows();
+}
+
+QString ListBoxModel::Cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
+        return QString();
+    const int stored = order_[size_t(row)];
+    if (const auto& text = columnTexts_.at(column))
+        return text(stored);
+    return columns_[size_t(column)].Text(stored);
+}
+
+void ListBoxModel::SetCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
+        return;
+    columns_[size_t(column)].Replace(order_[size_t(row)], text);
+    const QModelIndex changed = index(row, column);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+QIcon ListBoxModel::Picture(int row) const {
+    if (row < 0 || row >= rowCount())
+        return QIcon();
+    const int picture = pictures_[size_t(order_[size_t(row)])];
+    return picture < 0 ? QIcon() : icons_.at(picture);
+}
+
+void ListBoxModel::SetPicture(int row, const QPixmap& picture) {
+    if (row < 0 || row >= rowCount())
+        return;
+    pictures_[size_t(order_[size_t(row)])] = pictureNumber(picture);
+    const QModelIndex changed = index(row, 0);
+    Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
+}
+
+void ListBoxModel::SetColumnText(int column, std::function<QString(int row)> text) {
+    if (column < 0 || column >= columnTexts_.size())
+        return;
+    columnTexts_[column] = std::move(text);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+QString ListBoxModel::Heading(int column) const { return headings_.value(column); }
+
+void ListBoxModel::SetHeading(int column, const QString& text) {
+    if (column < 0 || column >= headings_.size())
+        return;
+    headings_[column] = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ListBoxModel::Sort(int column, const QCollator& collator) {
+    const int count = rowCount();
+    if (count < 2 || column < 0 || size_t(column) >= columns_.size())
+        return;
+    // A column whose cells a function gives is read once, in the shown order.
+    TextColumn given;
+    std::vector<int> givenRows;
+    if (const auto& text = columnTexts_.at(column)) {
+        for (int row = 0; row < count; ++row) {
+            given.Append(text(order_[size_t(row)]));
+            givenRows.push_back(row);
+        }
+    }
+    beginResetModel();
+    if (columnTexts_.at(column)) {
+        SortOrder::Sort(given, givenRows, collator);
+        for (int& row : givenRows)
+            row = order_[size_t(row)];
+        order_ = std::move(givenRows);
+    } else {
+        SortOrder::Sort(columns_[size_t(column)], order_, collator);
+    }
+    endResetModel();
+}
+
+int ListBoxModel::pictureNumber(const QPixmap& picture) {
+    if (picture.isNull())
+        return -1;
+    const qint64 key = picture.cacheKey();
+    const qsizetype known = iconKeys_.indexOf(key);
+    if (known >= 0)
+        return static_cast<int>(known);
+    iconKeys_.append(key);
+    icons_.append(QIcon(picture));
+    return static_cast<int>(icons_.size() - 1);
+}

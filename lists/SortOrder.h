@@ -1,0 +1,23 @@
+#pragma once
+
+#include "lists/TextColumn.h"
+
+#include <vector>
+
+class QCollator;
+
+// The order of a list's rows by the texts of one column: a stable sort, as
+// comparing every pair of texts with the collator would give, made for lists
+// of a hundred thousand rows and more. Long lists are sorted on several
+// threads.
+class SortOrder {
+public:
+    // Reorders `rows` (rows of `texts`) so that their texts stand in the
+    // collator's order; rows of equal texts keep the order they had. The C
+    // locale's order ignores case, as the lists' collator does.
+    static void Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
+
+private:
+    static void FoldedOrder(const TextColumn& texts, std::vector<int>& rows);
+    static void CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
+};

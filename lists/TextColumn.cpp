@@ -1,0 +1,230 @@
+#include "lists/TextColumn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Units a block is made for; a longer text gets a block of its own.
+constexpr qsizetype kBlockUnits = qsizetype(1) << 16;
+// A join of fewer rows stays on the calling thread.
+constexpr qsizetype kRowsForThreads = 20000;
+
+// Decodes UTF-8 into `out` when it is plainly well formed: no broken or
+// overlong sequence, no surrogate, nothing past U+10FFFF, and none of the
+// characters a decoder may treat apart (noncharacters, the byte-order mark).
+// The end of what it wrote; nullptr for anything else.
+char16_t* DecodePlainUtf8(QByteArrayView utf8, char16_t* out) {
+    const auto* in = reinterpret_cast<const uchar*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    while (in < end) {
+        const uchar lead = *in++;
+        if (lead < 0x80) {
+            *out++ = lead;
+            continue;
+        }
+        char32_t character;
+        int more;
+        char32_t least;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            character = lead & 0x1F;
+            more = 1;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            character = lead & 0x0F;
+            more = 2;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            character = lead & 0x07;
+            more = 3;
+            least = 0x10000;
+        } else {
+            return nullptr;
+        }
+        if (end - in < more)
+            return nullptr;
+        for (int i = 0; i < more; ++i) {
+            const uchar next = *in++;
+            if ((next & 0xC0) != 0x80)
+                return nullptr;
+            character = character << 6 | (next & 0x3F);
+        }
+        const bool unusual = character < least || character > 0x10FFFF || QChar::isSurrogate(character) ||
+                             QChar::isNonCharacter(character) || character == 0xFEFF;
+        if (unusual)
+            return nullptr;
+        if (QChar::requiresSurrogates(character)) {
+            *out++ = QChar::highSurrogate(character);
+            *out++ = QChar::lowSurrogate(character);
+        } else {
+            *out++ = char16_t(character);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TextColumn TextColumn::FromList(const QStringList& texts) {
+    TextColumn column;
+    column.cells_.reserve(texts.size());
+    for (const QString& text : texts)
+        column.Append(text);
+    return column;
+}
+
+void TextColumn::CopyCells(const TextColumn& part, quint32 blockOffset, Cell* to) {
+    for (const Cell cell : part.cells_)
+        *to++ = Cell(cell.block + blockOffset, cell.end);
+}
+
+TextColumn TextColumn::Join(std::vector<TextColumn>&& parts) {
+    // A part's first row lies in a block of its own, so it starts at its
+    // block's beginning, as a row's start is read: the cells only move by
+    // the blocks before their part's.
+    std::vector<quint32> blockOffsets;
+    std::vector<qsizetype> rowOffsets;
+    qsizetype rows = 0;
+    qsizetype blocks = 0;
+    for (const TextColumn& part : parts) {
+        blockOffsets.push_back(quint32(blocks));
+        rowOffsets.push_back(rows);
+        if (part.cells_.isEmpty())
+            continue;
+        rows += part.Count();
+        blocks += part.blocks_.size();
+    }
+    TextColumn joined;
+    joined.cells_.resize(rows);
+    joined.blocks_.reserve(blocks);
+    Cell* const cells = joined.cells_.data();
+    const auto copyPart = [&parts, &blockOffsets, &rowOffsets, cells](size_t part) {
+        CopyCells(parts[part], blockOffsets[part], cells + rowOffsets[part]);
+    };
+    const size_t threads =
+        rows < kRowsForThreads ? 1 : std::min<size_t>(parts.size(), std::max(1U, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    const auto copyParts = [&] {
+        for (size_t part = next++; part < parts.size(); part = next++)
+            copyPart(part);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t helper = 1; helper < threads; ++helper)
+            helpers.emplace_back(copyParts);
+    } catch (const std::system_error&) {
+        // The calling thread copies what no helper takes.
+    }
+    copyParts();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (TextColumn& part : parts) {
+        if (part.cells_.isEmpty())
+            continue;
+        for (QString& block : part.blocks_)
+            joined.blocks_.append(std::move(block));
+        joined.lastEnd_ = part.lastEnd_;
+        part.Clear();
+    }
+    return joined;
+}
+
+QStringList TextColumn::ToList() const {
+    QStringList texts;
+    texts.reserve(Count());
+    for (qsizetype row = 0; row < Count(); ++row)
+        texts.append(Text(row));
+    return texts;
+}
+
+char16_t* TextColumn::Room(qsizetype units) {
+    if (blocks_.isEmpty() || lastEnd_ + units > blocks_.last().size()) {
+        // Sized at once and never written ahead: memory is touched only as
+        // texts fill it.
+        QString block;
+        block.reserve(std::max(kBlockUnits, units));
+        block.resize(block.capacity());
+        blocks_.append(std::move(block));
+        lastEnd_ = 0;
+    }
+    return reinterpret_cast<char16_t*>(blocks_.last().data()) + lastEnd_;
+}
+
+void TextColumn::Added(qsizetype units) {
+    lastEnd_ += units;
+    cells_.append(Cell(quint32(blocks_.size() - 1), quint32(lastEnd_)));
+}
+
+void TextColumn::Append(QStringView text) {
+    std::copy(text.utf16(), text.utf16() + text.size(), Room(text.size()));
+    Added(text.size());
+}
+
+void TextColumn::AppendUtf8(QByteArrayView utf8) {
+    // Decoded in place, without a string made: a text never has more units
+    // than bytes.
+    char16_t* const first = Room(utf8.size());
+    if (const char16_t* const end = DecodePlainUtf8(utf8, first)) {
+        Added(end - first);
+        return;
+    }
+    // Anything unusual is left to Qt's decoder.
+    Append(QString::fromUtf8(utf8));
+}
+
+void TextColumn::AppendNumber(qint64 number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    AppendUtf8(QByteArrayView(digits, written.ptr - digits));
+}
+
+void TextColumn::Replace(qsizetype row, QStringView text) {
+    const qsizetype start = Start(row);
+    const Cell cell = cells_[row];
+    const qsizetype grown = text.size() - (qsizetype(cell.end) - start);
+    blocks_[cell.block].replace(start, qsizetype(cell.end) - start, text.data(), text.size());
+    Shift(cell.block, row, grown);
+}
+
+void TextColumn::Remove(qsizetype row) {
+    const qsizetype start = Start(row);
+    const Cell cell = cells_[row];
+    const qsizetype size = qsizetype(cell.end) - start;
+    blocks_[cell.block].remove(start, size);
+    cells_.remove(row);
+    Shift(cell.block, row, -size);
+}
+
+// The rows of `block` from `row` on moved by `units`.
+void TextColumn::Shift(quint32 block, qsizetype row, qsizetype units) {
+    for (qsizetype later = row; later < cells_.size() && cells_[later].block == block; ++later)
+        cells_[later].end = quint32(qsizetype(cells_[later].end) + units);
+    if (block == quint32(blocks_.size() - 1))
+        lastEnd_ += units;
+}
+
+void TextColumn::Resize(qsizetype rows) {
+    if (rows >= Count()) {
+        while (Count() < rows)
+            Append(QStringView());
+        return;
+    }
+    cells_.resize(rows);
+    if (cells_.isEmpty()) {
+        blocks_.clear();
+        lastEnd_ = 0;
+        return;
+    }
+    blocks_.resize(qsizetype(cells_.last().block) + 1);
+    lastEnd_ = cells_.last().end;
+}
+
+void TextColumn::Clear() {
+    // Emptied, not cleared: a long list gives its memory back.
+    blocks_ = QList<QString>();
+    cells_ = QList<Cell>();
+    lastEnd_ = 0;
+}
