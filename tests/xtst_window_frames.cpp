@@ -16,8 +16,11 @@
 #include "support/MainWindowHarness.h"
 #include "xtst_support.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
@@ -106,30 +109,145 @@ QWidget* ShownMessage() {
     return modal->windowHandle() && modal->windowHandle()->isExposed() ? modal : nullptr;
 }
 
-// The window's frame once the window manager has done placing it: openbox
-// may move a window again after it is framed, and Qt learns of each move a
-// moment later, so the frame must read the same for a while (a window not
-// yet placed reads 1x1 or where it was asked to go).
-QRect SettledFrame(QWidget* window) {
-    QRect last = window->frameGeometry();
-    int sameFor = 0;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            const QRect now = window->frameGeometry();
-            sameFor = now == last && now.width() > 1 ? sameFor + 1 : 0;
-            last = now;
-            return sameFor >= 5;
-        },
-        5000);
-    if (!settled) {
-        // What Qt and the X server each say, for whoever reads a failure.
-        XWindowAttributes onServer{};
-        XGetWindowAttributes(xtst::TestDisplay(), static_cast<Window>(window->winId()), &onServer);
-        qWarning("frame not settled: %d,%d %dx%d; widget %dx%d; X %d,%d %dx%d map %d", last.x(), last.y(), last.width(),
-                 last.height(), window->width(), window->height(), onServer.x, onServer.y, onServer.width,
-                 onServer.height, onServer.map_state);
+// Waits on the test's own X connection for what the window manager does to
+// the windows it manages. Every wake-up is an X event on that connection (or
+// one of Qt's own, so the program goes on running meanwhile); the deadline
+// only bounds a window manager that never gets there.
+class WindowManagerEvents {
+public:
+    WindowManagerEvents() : notifier_(ConnectionNumber(xtst::TestDisplay()), QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, &loop_, [this] { Check(); });
     }
-    return last;
+
+    // Runs Qt's events until `done` holds, checking it again after each X
+    // event that comes in; false when the deadline passes first.
+    bool WaitFor(const std::function<bool()>& done, int deadlineMs = 20000) {
+        done_ = done;
+        if (Drained())
+            return true;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop_, [this] { loop_.exit(1); });
+        deadline.start(deadlineMs);
+        return loop_.exec() == 0;
+    }
+
+    // Once the window manager has taken in everything sent to it until now:
+    // it answers a request for a throwaway window's frame extents in the
+    // order it came, after all that came before it (Qt's own requests first
+    // reach the server through a round trip on Qt's connection). A window
+    // manager still starting drops what it is sent, so an unanswered request
+    // is sent again.
+    bool Settle() {
+        Display* display = xtst::TestDisplay();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            XSync(x11->display(), False);
+        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display, probe, PropertyChangeMask);
+        const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        bool answered = false;
+        probeFilter_ = [&](const XEvent& event) {
+            if (event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents)
+                answered = true;
+        };
+        for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = probe;
+            request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+            request.xclient.format = 32;
+            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &request);
+            XFlush(display);
+            WaitFor([&answered] { return answered; }, 2000);
+        }
+        probeFilter_ = nullptr;
+        XDestroyWindow(display, probe);
+        XFlush(display);
+        return answered;
+    }
+
+private:
+    // Reads every X event that has come in, then checks. The check's own
+    // round trips may queue further events without the socket showing them,
+    // so it goes round again until none is left unread.
+    bool Drained() {
+        Display* display = xtst::TestDisplay();
+        for (;;) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (probeFilter_)
+                    probeFilter_(event);
+            }
+            if (done_ && done_())
+                return true;
+            if (XEventsQueued(display, QueuedAlready) == 0)
+                return false;
+        }
+    }
+    void Check() {
+        if (Drained())
+            loop_.exit(0);
+    }
+
+    QSocketNotifier notifier_;
+    QEventLoop loop_;
+    std::function<bool()> done_;
+    std::function<void(const XEvent&)> probeFilter_;
+};
+
+// The frame the window manager put round a client window, read from the X
+// server: the ancestor that is a child of the root window. Empty while the
+// client is not yet reparented into a mapped frame.
+QRect ServerFrame(Window client) {
+    Display* display = xtst::TestDisplay();
+    Window at = client;
+    for (;;) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, at, &root, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        at = parent;
+    }
+    XWindowAttributes frame{};
+    if (at == client || !XGetWindowAttributes(display, at, &frame) || frame.map_state != IsViewable)
+        return {};
+    return QRect(frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width);
+}
+
+// The window's frame once the window manager has done managing it: the
+// client reparented into a mapped frame, its frame extents set, its state
+// normal, and everything sent to the window manager until then taken in (a
+// change of the window's hints may still redecorate and move it).
+QRect ManagedFrame(QWidget* window) {
+    const Window client = static_cast<Window>(window->winId());
+    Display* display = xtst::TestDisplay();
+    XSelectInput(display, client, StructureNotifyMask | PropertyChangeMask);
+    XFlush(display);
+    WindowManagerEvents events;
+    const auto managed = [&] {
+        return !ServerFrame(client).isEmpty() &&
+               WindowProperty(window, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4 &&
+               WindowState(window) == NormalState;
+    };
+    const bool done = events.WaitFor(managed) && events.Settle() && managed();
+    const QRect frame = ServerFrame(client);
+    if (!done) {
+        // What Qt and the X server each say, for whoever reads a failure.
+        const QRect qt = window->frameGeometry();
+        qWarning("window not managed: Qt's frame %d,%d %dx%d; server's frame %d,%d %dx%d; WM_STATE %ld", qt.x(), qt.y(),
+                 qt.width(), qt.height(), frame.x(), frame.y(), frame.width(), frame.height(), WindowState(window));
+        return {};
+    }
+    return frame;
 }
 
 void Dismiss(QWidget* message) {
@@ -170,15 +288,13 @@ void TestWindowFrames::initTestCase() {
     QString why;
     if (!manager_.Start(&why))
         QSKIP(qPrintable(why));
-    // openbox owns the display a moment before it frames what maps: a window
-    // shown in that moment stays unframed, so wait until one is framed.
-    bool framed = false;
-    for (int attempt = 0; attempt < 5 && !framed; ++attempt) {
-        QWidget first;
-        first.show();
-        framed = QTest::qWaitFor(
-            [&first] { return !WindowProperty(&first, "_NET_FRAME_EXTENTS", XA_CARDINAL).isEmpty(); }, 3000);
-    }
+    // openbox owns the display a moment before it takes in what maps: a
+    // window shown in that moment is never framed. Once it answers a request
+    // of its own event loop, it frames every window that maps.
+    QVERIFY2(WindowManagerEvents().Settle(), "openbox answers nothing");
+    QWidget first;
+    first.show();
+    const bool framed = !ManagedFrame(&first).isEmpty();
     QVERIFY2(framed, "openbox frames no window");
 }
 
@@ -224,7 +340,7 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
             (hints[1] & ~(WindowFrame::FunctionMove | WindowFrame::FunctionResize)) == functions &&
             (extents = WindowProperty(window.get(), "_NET_FRAME_EXTENTS", XA_CARDINAL)).size() == 4 &&
             (extents[2] > extents[3]) == titleBar,
-        3000);
+        20000);
 
     QCOMPARE(hints[0], long(WindowFrame::HintFunctions | WindowFrame::HintDecorations));
     QVERIFY(hints[1] & WindowFrame::FunctionMove);
@@ -247,7 +363,7 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
         (actions = AtomNames(WindowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)),
          offered("_NET_WM_ACTION_MOVE") && !offered("_NET_WM_ACTION_RESIZE") &&
              !offered("_NET_WM_ACTION_MAXIMIZE_HORZ") && !offered("_NET_WM_ACTION_MAXIMIZE_VERT")),
-        qPrintable(actions.join(u' ')), 3000);
+        qPrintable(actions.join(u' ')), 20000);
     const bool minimise = functions & WindowFrame::FunctionMinimise;
     if (!minimise)
         QEXPECT_FAIL("", "openbox 3.6 offers minimise on every window with a title bar", Continue);
@@ -314,7 +430,7 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
     QVERIFY(StartProgram());
     MainWindow* main = program_->window;
     main->move(mainAt);
-    QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().topLeft(), mainAt, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().topLeft(), mainAt, 20000);
 
     QWidget* parent = nullptr;
     Window parentId = None;
@@ -326,12 +442,11 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
     bool done = false;
     const auto check = [&](QWidget* shown) {
         // openbox frames and places the window a moment after it maps.
-        framed = QTest::qWaitFor(
-            [shown] { return WindowProperty(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }, 3000);
+        message = ManagedFrame(shown);
+        framed = !message.isEmpty();
         transientFor = static_cast<Window>(WindowProperty(shown, "WM_TRANSIENT_FOR", XA_WINDOW).value(0, None));
-        message = SettledFrame(shown);
         parentId = parent ? static_cast<Window>(parent->winId()) : None;
-        parentFrame = parent ? parent->frameGeometry() : QRect();
+        parentFrame = parent ? ManagedFrame(parent) : QRect();
         screen = shown->screen()->availableGeometry();
         Dismiss(shown);
         done = true;
@@ -351,7 +466,7 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
                 qobject_cast<PrefsWindow*>(prefs)->btnCancel->click();
             });
         PressKeys({XK_Alt_L, XK_h});
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 20000);
         PressKeys({XK_p});
     } else {
         parent = main;
@@ -359,13 +474,13 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
         // File > Delete category asks whether to.
         if (from == QLatin1String("menu")) {
             PressKeys({XK_Alt_L, XK_f});
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 20000);
             PressKeys({XK_d});
         } else {
             PressKeys({XK_Control_L, XK_d});
         }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     QVERIFY(parentId != None);
     QVERIFY(framed);
     QCOMPARE(transientFor, parentId);
@@ -440,21 +555,26 @@ void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow() {
                 return WindowState(modal) == NormalState && modal->isActiveWindow() &&
                        xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0) == static_cast<Window>(modal->winId());
             },
-            10000);
-        QTest::qWait(100);
+            20000);
+        // Whatever Qt and openbox still had to do about showing it is done
+        // before the minimise is asked for.
+        shown = shown && WindowManagerEvents().Settle();
         transientFor = static_cast<Window>(WindowProperty(modal, "WM_TRANSIENT_FOR", XA_WINDOW).value(0, None));
-        whole = modal->screen()->availableGeometry().contains(modal->frameGeometry());
+        whole = modal->screen()->availableGeometry().contains(ManagedFrame(modal));
+        // WM_STATE changes come as property events on both windows.
+        XSelectInput(xtst::TestDisplay(), static_cast<Window>(modal->winId()), PropertyChangeMask);
+        XSelectInput(xtst::TestDisplay(), static_cast<Window>(main->winId()), PropertyChangeMask);
         // As a client asks (openbox's minimise button does the same).
         AskWindowManager(modal, "WM_CHANGE_STATE", IconicState);
-        bothMinimised = QTest::qWaitFor(
-            [&] { return WindowState(modal) == IconicState && WindowState(main) == IconicState; }, 10000);
+        bothMinimised = WindowManagerEvents().WaitFor(
+            [&] { return WindowState(modal) == IconicState && WindowState(main) == IconicState; });
         statesAfterMinimise = QStringLiteral("WM_STATE of the modal window %1, of the main window %2")
                                   .arg(WindowState(modal))
                                   .arg(WindowState(main));
         // As a task bar brings the window back: source 2, a pager.
         AskWindowManager(main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
-        bothBack = QTest::qWaitFor(
-            [&] { return WindowState(modal) == NormalState && WindowState(main) == NormalState; }, 10000);
+        bothBack = WindowManagerEvents().WaitFor(
+            [&] { return WindowState(modal) == NormalState && WindowState(main) == NormalState; });
         const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
         modalOnTop = stacking.indexOf(static_cast<Window>(modal->winId())) >
                      stacking.indexOf(static_cast<Window>(main->winId()));
@@ -464,7 +584,7 @@ void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow() {
     // Keys of a bar menu go one at a time, once its menu is up.
     if (keys.first() == XK_Alt_L) {
         PressKeys({XK_Alt_L, keys[1]});
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 20000);
         PressKeys({keys[2]});
     } else {
         PressKeys({keys[0], keys[1]});
