@@ -1,5 +1,7 @@
 #include "lists/TextColumn.h"
 
+#include "lists/Utf8Decoder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -12,59 +14,6 @@ namespace {
 constexpr qsizetype kBlockUnits = qsizetype(1) << 16;
 // A join of fewer rows stays on the calling thread.
 constexpr qsizetype kRowsForThreads = 20000;
-
-// Decodes UTF-8 into `out` when it is plainly well formed: no broken or
-// overlong sequence, no surrogate, nothing past U+10FFFF, and none of the
-// characters a decoder may treat apart (noncharacters, the byte-order mark).
-// The end of what it wrote; nullptr for anything else.
-char16_t* DecodePlainUtf8(QByteArrayView utf8, char16_t* out) {
-    const auto* in = reinterpret_cast<const uchar*>(utf8.data());
-    const auto* const end = in + utf8.size();
-    while (in < end) {
-        const uchar lead = *in++;
-        if (lead < 0x80) {
-            *out++ = lead;
-            continue;
-        }
-        char32_t character;
-        int more;
-        char32_t least;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            character = lead & 0x1F;
-            more = 1;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            character = lead & 0x0F;
-            more = 2;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            character = lead & 0x07;
-            more = 3;
-            least = 0x10000;
-        } else {
-            return nullptr;
-        }
-        if (end - in < more)
-            return nullptr;
-        for (int i = 0; i < more; ++i) {
-            const uchar next = *in++;
-            if ((next & 0xC0) != 0x80)
-                return nullptr;
-            character = character << 6 | (next & 0x3F);
-        }
-        const bool unusual = character < least || character > 0x10FFFF || QChar::isSurrogate(character) ||
-                             QChar::isNonCharacter(character) || character == 0xFEFF;
-        if (unusual)
-            return nullptr;
-        if (QChar::requiresSurrogates(character)) {
-            *out++ = QChar::highSurrogate(character);
-            *out++ = QChar::lowSurrogate(character);
-        } else {
-            *out++ = char16_t(character);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -167,11 +116,11 @@ void TextColumn::AppendUtf8(QByteArrayView utf8) {
     // Decoded in place, without a string made: a text never has more units
     // than bytes.
     char16_t* const first = Room(utf8.size());
-    if (const char16_t* const end = DecodePlainUtf8(utf8, first)) {
+    if (const char16_t* const end = Utf8Decoder::ToUtf16(std::string_view(utf8.data(), size_t(utf8.size())), first)) {
         Added(end - first);
         return;
     }
-    // Anything unusual is left to Qt's decoder.
+    // Text that is not well formed is left to Qt's decoder.
     Append(QString::fromUtf8(utf8));
 }
 
