@@ -8,6 +8,7 @@
 #include "core/SecurityPrompts.h"
 #include "core/YesNoWindow.h"
 #include "data/PackedFields.h"
+#include "data/SecureCode.h"
 #include "lists/ListBox.h"
 
 #include <QApplication>
@@ -50,14 +51,12 @@ bool AskUser(const QString& question) {
     return Yes;
 }
 
-bool HasSecureCode(QStringView secureCode) { return !secureCode.trimmed().isEmpty(); }
-
 QString SecureCodeToStore(const QString& typed) { return SingleLine(typed).trimmed(); }
 
 bool GetSecureCode(const QString& description, const QString& secureCode) {
     if (Quitting())
         return false;
-    if (!HasSecureCode(secureCode))
+    if (!SecureCode::Present(secureCode))
         return true;
     SecurityPrompts* prompts = SecurityPrompts::Instance();
     // Without a prompt nobody can give the code, so the entry stays shut.

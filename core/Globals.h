@@ -59,8 +59,6 @@ QString FormatVersion(const QString& dottedVersion);
 // Asks for an entry's secure code; true when the typed code matches. A
 // stored code of only blanks is no code: nothing is asked.
 bool GetSecureCode(const QString& description, const QString& secureCode);
-// True when a stored code asks for anything (it does not trim to nothing).
-bool HasSecureCode(QStringView secureCode);
 // What to store for a typed code: single-line like a field value, so it can
 // always be typed again, and trimmed, so a code of only blanks is no code.
 QString SecureCodeToStore(const QString& typed);

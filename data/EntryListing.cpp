@@ -1,6 +1,7 @@
 #include "data/EntryListing.h"
 
 #include "data/PartedRead.h"
+#include "data/SecureCode.h"
 #include "database/Database.h"
 
 #include <QString>
@@ -18,36 +19,20 @@ const char* const kFirstEntries =
     "SELECT P.ID, P.Description, P.SecureCode FROM Passwords P, Categories C "
     "WHERE P.CategoryID = C.ID AND P.CategoryID = ? ORDER BY P.ID LIMIT ?";
 const char* const kLastID = "SELECT max(ID) FROM Passwords WHERE CategoryID = ?";
-// Its entries from one ID up to another (that one left out), and from one ID on.
-const char* const kEntriesBetween =
-    "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND ID >= ? AND ID < ? ORDER BY ID";
-const char* const kEntriesFrom =
-    "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND ID >= ? ORDER BY ID";
-
-// Whether a stored secure code holds anything but white space: an entry
-// with one opens only after the code is given. Decoded only when it is not
-// plain ASCII.
-bool IsSecured(QByteArrayView code) {
-    for (const char byte : code) {
-        if (byte == ' ' || (byte >= '\t' && byte <= '\r'))
-            continue;
-        if (uchar(byte) < 0x80)
-            return true;
-        return !QString::fromUtf8(code).trimmed().isEmpty();
-    }
-    return false;
-}
+// Its entries in one range of IDs.
+const char* const kEntriesInRange =
+    "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND %1 ORDER BY ID";
 
 // Reads the rows of `sql` into `columns`; the ID of the last one in `lastID`.
-bool ReadRows(Database& db, const char* sql, const QVariantList& values, EntryListing::Columns& columns,
+bool ReadRows(Database& db, const QString& sql, const QVariantList& values, EntryListing::Columns& columns,
               qint64* lastID = nullptr) {
-    return db.SQLSelectEach(QString::fromLatin1(sql), values, [&columns, lastID](const QueryRow& row) {
+    return db.SQLSelectEach(sql, values, [&columns, lastID](const QueryRow& row) {
         // The ID is the table's row number, always a whole number: its digits
         // are written here rather than by the engine.
         const qint64 id = row.Integer(0);
         columns.ids.AppendNumber(id);
         columns.descriptions.AppendUtf8(row.Bytes(1));
-        columns.secured.push_back(IsSecured(row.Bytes(2)));
+        columns.secured.push_back(SecureCode::Present(row.Bytes(2)));
         if (lastID)
             *lastID = id;
     });
@@ -84,7 +69,7 @@ QString EntryListing::CategoryQuery() {
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
     std::vector<Columns> parts(1);
     qint64 lastRead = 0;
-    if (!ReadRows(db_, kFirstEntries, {categoryId, kRowsReadAtOnce}, parts.front(), &lastRead))
+    if (!ReadRows(db_, QString::fromLatin1(kFirstEntries), {categoryId, kRowsReadAtOnce}, parts.front(), &lastRead))
         return std::nullopt;
     if (parts.front().ids.Count() < kRowsReadAtOnce)
         return std::move(parts.front());
@@ -112,10 +97,8 @@ bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QStrin
     parts.resize(1);
     parts.resize(ranges.size() + 1);
     const auto readPart = [&](Database& connection, const PartedRead::Range& range, size_t part) {
-        QVariantList values{categoryId, range.from};
-        if (range.before)
-            values << *range.before;
-        return ReadRows(connection, range.before ? kEntriesBetween : kEntriesFrom, values, parts[part + 1]);
+        const PartedRead::Query query = PartedRead::InRange(kEntriesInRange, {categoryId}, range);
+        return ReadRows(connection, query.sql, query.values, parts[part + 1]);
     };
     return PartedRead::Run(db_, ranges, readers, true, readPart).has_value();
 }

@@ -24,6 +24,17 @@ std::vector<PartedRead::Range> PartedRead::Split(qint64 low, qint64 high, int co
     return ranges;
 }
 
+PartedRead::Query PartedRead::InRange(const char* sql, QVariantList values, const Range& range) {
+    values << range.from;
+    if (range.before)
+        values << *range.before;
+    // IDs are the table's row numbers, whole numbers: each falls in exactly
+    // one of the ranges a read is split into.
+    const QLatin1StringView condition =
+        range.before ? QLatin1StringView("ID >= ? AND ID < ?") : QLatin1StringView("ID >= ?");
+    return {QString::fromLatin1(sql).arg(condition), std::move(values)};
+}
+
 int PartedRead::Processors() { return std::max(1, QThread::idealThreadCount()); }
 
 std::optional<int> PartedRead::Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,

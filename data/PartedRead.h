@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -19,6 +22,18 @@ public:
         qint64 from = 0;
         std::optional<qint64> before;
     };
+    // Every entry, as one range.
+    static constexpr Range kAll{std::numeric_limits<qint64>::min(), std::nullopt};
+
+    // A statement kept to the entries of one range.
+    struct Query {
+        QString sql;
+        QVariantList values;
+    };
+    // `sql` with its "%1" replaced by the condition on ID that keeps it to
+    // `range`, and `values` followed by the range's bounds: "%1" must stand
+    // after every other "?" of `sql`.
+    static Query InRange(const char* sql, QVariantList values, const Range& range);
 
     // Reads one part on the connection given; false when it failed.
     using ReadPart = std::function<bool(Database& connection, const Range& range, size_t part)>;

@@ -3,6 +3,7 @@
 // and row colours.
 
 #include "core/App.h"
+#include "data/SecureCode.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
@@ -189,7 +190,7 @@ void TestMainWindowLists::randomEntriesListAsRead() {
     QVERIFY(read);
     for (; !read->IsEOF(); read->MoveNext())
         expected.append({read->IdxField(1).StringValue(), read->IdxField(2).StringValue(),
-                         Globals::HasSecureCode(read->IdxField(3).StringValue())});
+                         SecureCode::Present(read->IdxField(3).StringValue())});
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);

@@ -2,6 +2,7 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
+#include "data/SecureCode.h"
 #include "platform/ElidedLabel.h"
 #include "platform/SecretText.h"
 #include "security/SecureCodeWindow.h"
@@ -121,7 +122,7 @@ private slots:
         ModalDriver driver;
         QVERIFY(Globals::GetSecureCode(QStringLiteral("Bank"), stored));
         QVERIFY(driver.unexpected.isEmpty());
-        QVERIFY(!Globals::HasSecureCode(stored));
+        QVERIFY(!SecureCode::Present(stored));
         QCOMPARE(Globals::SecureCodeToStore(stored), QString());
         QCOMPARE(Globals::SecureCodeToStore(stored + QStringLiteral("Abc 1") + stored), QStringLiteral("Abc 1"));
     }
