@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/FindHit.h"
+#include "data/FindOptions.h"
 #include "data/FoundHits.h"
 
 #include <QList>
@@ -11,11 +12,6 @@
 #include <optional>
 
 class Database;
-
-struct FindOptions {
-    bool wholeWord = false;      // only text between spaces (or the ends) that equals the search text
-    bool caseSensitive = false;  // otherwise both texts are compared in capitals
-};
 
 // Finds entries by text in one pass over all of them (on a large file split
 // into parts read on several connections at once). Masked field values are

@@ -221,6 +221,11 @@ void TestBrowseFind::matching_data() {
                                             << "t?" << false << false << true;
     QTest::newRow("backslash") << "C:\\Users"
                                << ":\\u" << false << false << true;
+    // The search text reaches the search as it was typed.
+    QTest::newRow("search starting with a byte-order mark")
+        << u"x \uFEFFabc"_s << u"\uFEFFABC"_s << true << false << true;
+    QTest::newRow("search with half of a pair of surrogates")
+        << u"a?b"_s << u"a"_s + QChar(0xD800) << false << true << false;
 }
 
 void TestBrowseFind::matching() {

@@ -1,0 +1,89 @@
+#include "data/Capitals.h"
+
+#include "lists/Utf8Decoder.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+}  // namespace
+
+quint64 Capitals::OfAscii(quint64 eightBytes) {
+    constexpr quint64 kFromA = 0x1F1F1F1F1F1F1F1FULL;    // 0x80 - 'a': the high bit from 'a' up
+    constexpr quint64 kBeyondZ = 0x0505050505050505ULL;  // 0x80 - '{': the high bit from '{' up
+    const quint64 small = (eightBytes + kFromA) & ~(eightBytes + kBeyondZ) & kHighBits;
+    return eightBytes - (small >> 2);  // 0x80 >> 2 is the distance from 'a' to 'A'
+}
+
+Capitals::Capitals() : entries_(0x10000) {
+    for (char32_t character = 0x80; character < 0x10000; ++character) {
+        if (QChar::isSurrogate(character))
+            continue;
+        const QByteArray capitals = QString(QChar(character)).toUpper().toUtf8();
+        Entry& entry = entries_[character];
+        entry.size = quint8(std::min<qsizetype>(capitals.size(), sizeof entry.bytes));
+        std::memcpy(entry.bytes, capitals.constData(), entry.size);
+    }
+}
+
+const Capitals& Capitals::Table() {
+    static const Capitals table;
+    return table;
+}
+
+std::string_view Capitals::of(char32_t character) const {
+    const Entry& entry = entries_[character];
+    return {entry.bytes, entry.size};
+}
+
+std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::string& buffer) {
+    // No character has capitals more than three times as long as itself.
+    if (buffer.size() < 3 * text.size())
+        buffer.resize(3 * text.size());
+    char* const start = buffer.data();
+    char* to = start;
+    const char* const in = text.data();
+    const size_t size = text.size();
+    size_t at = Utf8Decoder::Start(text);
+    while (at < size) {
+        if (at + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, in + at, 8);
+            if (!(word & kHighBits)) {
+                word = OfAscii(word);
+                std::memcpy(to, &word, 8);
+                to += 8;
+                at += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(in[at]);
+        if (byte < 0x80) {
+            *to++ = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+            ++at;
+            continue;
+        }
+        size_t length = 0;
+        const char32_t character = Utf8Decoder::Next(text, at, length);
+        if (length == 0)
+            return std::nullopt;
+        std::string_view capitals;
+        std::string beyond;
+        if (character < 0x10000) {
+            capitals = Table().of(character);
+        } else {
+            const char32_t single[] = {character};
+            beyond = QString::fromUcs4(single, 1).toUpper().toStdString();
+            capitals = beyond;
+        }
+        std::memcpy(to, capitals.data(), capitals.size());
+        to += capitals.size();
+        at += length;
+    }
+    return std::string_view(start, size_t(to - start));
+}
