@@ -116,7 +116,8 @@ CommandsWindow::CommandsWindow() {
     setTabOrder(pmKey, btnKey);
     setTabOrder(btnKey, edText);
     setTabOrder(edText, btnText);
-    setTabOrder(btnText, btnOK);
+    setTabOrder(btnText, Canvas1);
+    setTabOrder(Canvas1, btnOK);
     setTabOrder(btnOK, btnCancel);
 
     connect(btnClear, &QPushButton::clicked, this, &CommandsWindow::btnClear_Action);

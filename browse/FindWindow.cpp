@@ -122,7 +122,8 @@ void FindWindow::BuildLayout() {
     setTabOrder(btnFind, cbWhole);
     setTabOrder(cbWhole, cbCase);
     setTabOrder(cbCase, Listbox1);
-    setTabOrder(Listbox1, btnGoTo);
+    setTabOrder(Listbox1, Canvas2);
+    setTabOrder(Canvas2, btnGoTo);
     setTabOrder(btnGoTo, btnClose);
 }
 

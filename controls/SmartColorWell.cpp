@@ -251,6 +251,15 @@ void SmartColorWell::changeEvent(QEvent* event) {
     Canvas::changeEvent(event);
 }
 
+// Only a window hears ActivationChange; the widgets inside it hear their
+// window going active or inactive as these two, and the well redraws, or
+// it would keep the look it had when it was last painted.
+bool SmartColorWell::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        draw();
+    return Canvas::event(event);
+}
+
 bool SmartColorWell::IsDimmed() const {
     if (pickingColor)
         return false;

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/Desktop.h"
+#include "platform/LinkLabel.h"
 
 namespace {
 QPointer<AboutWindow> liveWindow;
@@ -29,41 +30,51 @@ QString AboutWindow::WebsiteAddress() { return QStringLiteral("www.brindlecove.e
 // would open, so the browser gets the https form of the shown address.
 QString AboutWindow::WebsiteURL() { return QStringLiteral("https://") + WebsiteAddress(); }
 
-// No key closes the window: neither Return nor Escape has a button to push.
+// Escape closes the window, as it closes every dialog; Return opens the link
+// that has the keyboard and otherwise does nothing.
 AboutWindow::AboutWindow(QWidget* parent) : DialogBase(parent) {
     SetUpWindow(QStringLiteral("AboutWindow"), QStringLiteral("About"), Frame::CloseOnly);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(401, 228);
     BuildControls();
+    SetEscapeButton(btnOk);
     Event_Open();
 }
 
-QLabel* AboutWindow::AddLabel(const QString& name, int pointSize, bool bold) {
-    QLabel* label = NewLabel(QString(), name, this);
+namespace {
+
+void SetTextSize(QLabel* label, int pointSize, bool bold = false) {
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
     label->setFont(font);
+}
+
+}  // namespace
+
+QLabel* AboutWindow::AddLabel(const QString& name, int pointSize, bool bold) {
+    QLabel* label = NewLabel(QString(), name, this);
+    SetTextSize(label, pointSize, bold);
     return label;
 }
 
-void AboutWindow::MakeLink(QLabel* label, const QString& helpTag) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    label->setPalette(palette);
-    label->setToolTip(helpTag);
-    label->setCursor(Qt::PointingHandCursor);  // back to the arrow once the pointer leaves
-    label->installEventFilter(this);
+LinkLabel* AboutWindow::AddLink(const QString& name, const QString& helpTag) {
+    auto* link = new LinkLabel(this);
+    link->setObjectName(name);
+    SetTextSize(link, 12);
+    link->setToolTip(helpTag);
+    return link;
 }
 
 void AboutWindow::BuildControls() {
     stProgramName = AddLabel(QStringLiteral("stProgramName"), 14, true);
     stVersion = AddLabel(QStringLiteral("stVersion"), 12);
     stCopyright = AddLabel(QStringLiteral("stCopyright"), 12);
-    stEmail = AddLabel(QStringLiteral("stEmail"), 12);
-    stURL = AddLabel(QStringLiteral("stURL"), 12);
-    MakeLink(stEmail, QStringLiteral("Open default email application to compose an email"));
-    MakeLink(stURL, QStringLiteral("Open default web browser and go to applications' website"));
+    stEmail = AddLink(QStringLiteral("stEmail"), QStringLiteral("Open default email application to compose an email"));
+    stURL =
+        AddLink(QStringLiteral("stURL"), QStringLiteral("Open default web browser and go to applications' website"));
+    connect(stEmail, &LinkLabel::Activated, this, &AboutWindow::stEmail_MouseDown);
+    connect(stURL, &LinkLabel::Activated, this, &AboutWindow::stURL_MouseDown);
 
     Canvas1 = NewPicture(QPixmap(), 48, QStringLiteral("Canvas1"), this);
 
@@ -95,24 +106,8 @@ void AboutWindow::Event_Open() {
     Canvas1->setPixmap(App48());
 }
 
-bool AboutWindow::stEmail_MouseDown() {
-    Desktop::ShowURL(QStringLiteral("mailto:") + stEmail->text());
-    return false;
-}
+void AboutWindow::stEmail_MouseDown() { Desktop::ShowURL(QStringLiteral("mailto:") + stEmail->text()); }
 
-bool AboutWindow::stURL_MouseDown() {
-    Desktop::ShowURL(WebsiteURL());
-    return false;
-}
+void AboutWindow::stURL_MouseDown() { Desktop::ShowURL(WebsiteURL()); }
 
 void AboutWindow::btnOk_Action() { close(); }
-
-bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == stEmail)
-            return stEmail_MouseDown();
-        if (watched == stURL)
-            return stURL_MouseDown();
-    }
-    return DialogBase::eventFilter(watched, event);
-}

@@ -4,12 +4,14 @@
 
 #include <QString>
 
+class LinkLabel;
 class QLabel;
 class QPushButton;
 
 // The About box: program name, version, copyright and two links that hand
-// the support address to the mail program and the web site to the browser.
-// One live instance at a time; closing it destroys it.
+// the support address to the mail program and the web site to the browser
+// (a click, or Tab to one and Return). Escape closes it, as OK does. One
+// live instance at a time; closing it destroys it.
 class AboutWindow : public DialogBase {
     Q_OBJECT
 
@@ -24,22 +26,19 @@ public:
     QLabel* stProgramName = nullptr;
     QLabel* stVersion = nullptr;
     QLabel* stCopyright = nullptr;
-    QLabel* stEmail = nullptr;
-    QLabel* stURL = nullptr;
+    LinkLabel* stEmail = nullptr;
+    LinkLabel* stURL = nullptr;
     QLabel* Canvas1 = nullptr;
     QPushButton* btnOk = nullptr;
 
     void Event_Open();
-    bool stEmail_MouseDown();
-    bool stURL_MouseDown();
+    void stEmail_MouseDown();
+    void stURL_MouseDown();
     void btnOk_Action();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit AboutWindow(QWidget* parent);
     void BuildControls();
     QLabel* AddLabel(const QString& name, int pointSize, bool bold = false);
-    void MakeLink(QLabel* label, const QString& helpTag);
+    LinkLabel* AddLink(const QString& name, const QString& helpTag);
 };

@@ -1,5 +1,6 @@
 #include "core/NotifyWindow.h"
 
+#include "platform/AlertAccessible.h"
 #include "platform/ScrollingLabel.h"
 
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 
 NotifyWindow::NotifyWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("NotifyWindow"));
+    AlertAccessible::Describe(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(387, 146);
     setMaximumWidth(387);

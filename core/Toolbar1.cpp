@@ -8,6 +8,10 @@
 
 Toolbar1::Toolbar1(QWidget* parent) : QToolBar(parent) {
     setObjectName(QStringLiteral("Toolbar1"));
+    // Screen readers name the bar as they enter it; the main window's
+    // right-click menu of bars lists it by its title.
+    setWindowTitle(QStringLiteral("Toolbar"));
+    setAccessibleName(windowTitle());
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

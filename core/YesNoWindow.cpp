@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "platform/AlertAccessible.h"
 #include "platform/ScrollingLabel.h"
 
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 
 YesNoWindow::YesNoWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("YesNoWindow"));
+    AlertAccessible::Describe(this);
     setWindowTitle(QStringLiteral("Brindlecove Passwords"));
     setMinimumSize(411, 142);
     setMaximumWidth(411);

@@ -43,6 +43,12 @@ CategoryWindow::CategoryWindow() {
     layout->setRowStretch(2, 1);
     FixSize(this, 345, 121);
 
+    // Tab goes round in the layout's order: the help icon, whose top is the
+    // highest, the name, the buttons. The window opens on the name.
+    setTabOrder(edCategoryName, btnSave);
+    setTabOrder(btnSave, btnCancel);
+    setTabOrder(btnCancel, Canvas2);
+
     connect(btnSave, &QPushButton::clicked, this, &CategoryWindow::btnSave_Action);
     connect(btnCancel, &QPushButton::clicked, this, &CategoryWindow::btnCancel_Action);
     UseEditMenu(edCategoryName);

@@ -104,9 +104,9 @@ GenerateWindow::GenerateWindow() {
     setTabOrder(cbNumbers, edLength);
     setTabOrder(edLength, btnGenerate);
     setTabOrder(btnGenerate, edPassword);
-    setTabOrder(edPassword, btnOk);
+    setTabOrder(edPassword, cbCopy);
+    setTabOrder(cbCopy, btnOk);
     setTabOrder(btnOk, btnCancel);
-    setTabOrder(btnCancel, cbCopy);
 
     connect(btnOk, &QPushButton::clicked, this, &GenerateWindow::btnOk_Action);
     connect(btnCancel, &QPushButton::clicked, this, &GenerateWindow::btnCancel_Action);

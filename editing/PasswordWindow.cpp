@@ -205,10 +205,11 @@ void PasswordWindow::LayOut() {
     edNotes->setMinimumHeight(102);
     FixSize(this, 477, 491);
 
-    // The list's buttons follow the list; Save follows the inputs it saves.
-    const QList<QWidget*> order{edDescription, Listbox1, btnCopy, btnDelete, btnClear, edFieldName,  edFieldValue,
-                                cbMask,        btnSave,  edNotes, edFile,    btnFile,  edSecureCode, btnMake,
-                                btnCommands,   cbReveal, Canvas2, btnOk,     btnCancel};
+    // Tab reads the window as the eye does: top to bottom, each line left to
+    // right. The list's buttons, lower than its top, follow the list.
+    const QList<QWidget*> order{edDescription, Listbox1, btnCopy, btnDelete,   btnClear, edFieldName, btnSave,
+                                edFieldValue,  cbMask,   btnMake, btnCommands, edNotes,  edFile,      btnFile,
+                                edSecureCode,  cbReveal, Canvas2, btnOk,       btnCancel};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -8,16 +8,31 @@
 # in dbus-daemon) and the accessibility bus on it (at-spi2-core).
 # The database layer derives the engine's key itself with OpenSSL's libcrypto
 # (libssl-dev: its headers; the engine's package does not bring them).
+#
+# When every package is already installed it asks nothing of apt-get and
+# needs no root: a second start of scripts/run.sh goes straight to the build.
 set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsqlcipher-dev libssl-dev libx11-dev libxtst-dev libicu-dev
+  xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core
+  openbox x11-xkb-utils xkb-data
+  xdg-utils desktop-file-utils appstream
+  dbus-daemon at-spi2-core
+)
+# One question to dpkg for all of them; a package it does not know is missing.
+installed="$(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk -F'\t' '$2 == "install ok installed" { print $1 }' || true)"
+missing=()
+for package in "${packages[@]}"; do
+  if ! grep -qxF "$package" <<<"$installed"; then missing+=("$package"); fi
+done
+if [ "${#missing[@]}" -eq 0 ]; then exit 0; fi
+
+echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
-  build-essential cmake ninja-build pkg-config \
-  qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libsqlcipher-dev libssl-dev libx11-dev libxtst-dev libicu-dev \
-  xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core \
-  openbox x11-xkb-utils xkb-data \
-  xdg-utils desktop-file-utils appstream \
-  dbus-daemon at-spi2-core
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -63,8 +63,11 @@ ChangeMasterWindow::ChangeMasterWindow() {
     layout->setRowStretch(1, 1);
     FixSize(this, 371, 287);
 
-    setTabOrder(edCurrent, edNew);
-    setTabOrder(edNew, edRepeat);
+    // Tab follows the layout: the fields, the switch, help, then OK and Cancel
+    // as they stand.
+    const QList<QWidget*> order{edCurrent, edNew, edRepeat, cbShow, Canvas2, btnOk, btnCancel};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     NameForScreenReaders(edCurrent, StaticText4);
     NameForScreenReaders(edNew, StaticText3);
     NameForScreenReaders(edRepeat, StaticText5);

@@ -45,6 +45,8 @@ RemoveMasterWindow::RemoveMasterWindow() {
     NameForScreenReaders(edCurrent, StaticText2);
     UseEditMenu(edCurrent);
     ReturnPushes(edCurrent, btnOk);
+    setTabOrder(cbShow, btnOk);  // OK stands before Cancel
+    setTabOrder(btnOk, btnCancel);
     SetEscapeButton(btnCancel);
 
     connect(btnCancel, &QPushButton::clicked, this, &RemoveMasterWindow::btnCancel_Action);

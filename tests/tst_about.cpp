@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/Desktop.h"
+#include "platform/LinkLabel.h"
 
 class TestAbout : public QObject {
     Q_OBJECT
@@ -21,8 +23,10 @@ private slots:
     void windowShowsItsTexts();
     void linksHandTheAddressToTheDesktop();
     void linksLookLikeLinks();
-    void returnAndEscapeDoNotClose_data();
-    void returnAndEscapeDoNotClose();
+    void linksByKeyboard_data();
+    void linksByKeyboard();
+    void escapeClosesReturnDoesNot_data();
+    void escapeClosesReturnDoesNot();
     void okClosesAndTheNextUseBuildsAnew();
     void closeBoxCloses();
 
@@ -82,7 +86,8 @@ void TestAbout::windowShowsItsTexts() {
     QCOMPARE(window->stCopyright->text(), QStringLiteral("Copyright \u00A9 2026 Brindlecove Software"));
     QCOMPARE(window->stEmail->text(), QStringLiteral("support@brindlecove.example"));
     QCOMPARE(window->stURL->text(), QStringLiteral("www.brindlecove.example"));
-    for (QLabel* label : {window->stVersion, window->stCopyright, window->stEmail, window->stURL})
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{window->stVersion, window->stCopyright, window->stEmail, window->stURL})
         QCOMPARE(label->font().pointSize(), 12);
 
     QCOMPARE(window->Canvas1->size(), QSize(48, 48));
@@ -114,24 +119,77 @@ void TestAbout::linksLookLikeLinks() {
     QCOMPARE(window->stCopyright->cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestAbout::returnAndEscapeDoNotClose_data() {
-    QTest::addColumn<int>("key");
-    QTest::newRow("Escape") << int(Qt::Key_Escape);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+// Tab goes to the mail address, the web site, then OK; the link with the
+// keyboard opens with Return, Enter or Space, and a screen reader hears a
+// link it can press.
+void TestAbout::linksByKeyboard_data() {
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << true;
+    QTest::newRow("Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter) << true;
+    QTest::newRow("Space") << QKeyCombination(Qt::Key_Space) << true;
+    QTest::newRow("a letter") << QKeyCombination(Qt::Key_A) << false;
+    QTest::newRow("Ctrl+Return") << QKeyCombination(Qt::ControlModifier, Qt::Key_Return) << false;
 }
 
-void TestAbout::returnAndEscapeDoNotClose() {
-    QFETCH(int, key);
-    QPointer<AboutWindow> window = ShowWindow();
+void TestAbout::linksByKeyboard() {
+    QFETCH(QKeyCombination, key);
+    QFETCH(bool, opens);
+    AboutWindow* window = ShowWindow();
     QVERIFY(window);
-    // Once with the focus on the dialog, once on the OK button.
-    QTest::keyClick(window, Qt::Key(key));
-    window->btnOk->setFocus();
-    QTest::keyClick(window->btnOk, Qt::Key(key));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QStringList expected;
+    QStringList visited;
+    for (LinkLabel* link : {window->stEmail, window->stURL}) {
+        window->btnOk->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (link == window->stURL)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QTest::keyClick(link, key.key(), key.keyboardModifiers());
+        if (opens)
+            expected << (link == window->stEmail ? QStringLiteral("mailto:support@brindlecove.example")
+                                                 : QStringLiteral("https://www.brindlecove.example"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window->btnOk);
+    QCOMPARE(recorder.urls, expected);
     QVERIFY(window->isVisible());
+
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(window->stURL);
+    QCOMPARE(described->role(), QAccessible::Link);
+    QCOMPARE(described->text(QAccessible::Name), QStringLiteral("www.brindlecove.example"));
+    QVERIFY(described->state().focusable);
+    recorder.urls.clear();
+    described->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(recorder.urls, QStringList({"https://www.brindlecove.example"}));
+}
+
+// Escape closes the window wherever the keyboard is, as in every dialog;
+// Return (a button's or a stray one) does not, except on a link.
+void TestAbout::escapeClosesReturnDoesNot_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+}
+
+void TestAbout::escapeClosesReturnDoesNot() {
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    for (const bool onOk : {false, true}) {
+        QPointer<AboutWindow> window = ShowWindow();
+        QVERIFY(window);
+        if (onOk)
+            window->btnOk->setFocus();
+        QTest::keyClick(onOk ? static_cast<QWidget*>(window->btnOk) : window.data(), Qt::Key(key));
+        QCOMPARE(window->isVisible(), !closes);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(window.isNull(), closes);
+    }
+    QVERIFY(recorder.urls.isEmpty());
 }
 
 void TestAbout::okClosesAndTheNextUseBuildsAnew() {

@@ -14,7 +14,9 @@
 #include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
 #include "core/AboutWindow.h"
+#include "core/NotifyBoxWindow.h"
 #include "core/NotifyWindow.h"
+#include "core/Toolbar1.h"
 #include "core/YesNoWindow.h"
 #include "editing/CategoryWindow.h"
 #include "editing/GenerateWindow.h"
@@ -34,6 +36,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +46,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using Builder = std::function<QWidget*()>;
@@ -138,6 +142,66 @@ bool FocusRingShown(HelpIcon* icon) {
     return true;
 }
 
+// The window's controls as Tab visits them, once round, from any of them.
+QList<QWidget*> TabCycle(QWidget* window) {
+    const QList<QWidget*> controls = ShownControls(window);
+    QList<QWidget*> cycle;
+    for (QWidget* at = window->nextInFocusChain(); at != window; at = at->nextInFocusChain()) {
+        if (at->window() != window || !at->isVisibleTo(window) || !(at->focusPolicy() & Qt::TabFocus) ||
+            at->focusProxy())
+            continue;
+        // The text input of an editable combo box is the combo box's.
+        QWidget* control = at;
+        while (control && control != window && !controls.contains(control))
+            control = control->parentWidget();
+        if (control && control != window && !cycle.contains(control))
+            cycle << control;
+    }
+    return cycle;
+}
+
+QRect InWindow(const QWidget* widget, const QWidget* window) {
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// The reading order of a page: top to bottom, and left to right along a
+// line. Two controls share a line when the middle of each lies within the
+// height of the other; a list beside a column of buttons does not share a
+// line with them, and comes before them when its top is higher.
+bool ReadBefore(const QRect& a, const QRect& b) {
+    const bool oneLine = a.top() <= b.center().y() && b.center().y() <= a.bottom() && b.top() <= a.center().y() &&
+                         a.center().y() <= b.bottom();
+    if (oneLine || a.top() == b.top())
+        return a.left() < b.left();
+    return a.top() < b.top();
+}
+
+// Where Tab goes against the reading order, "" when it follows it: once
+// round from the control read first, no control comes after one that is
+// read after it.
+QString TabOrderFault(QWidget* window) {
+    QList<QWidget*> cycle = TabCycle(window);
+    if (cycle.isEmpty())
+        return QString();
+    qsizetype first = 0;
+    for (qsizetype i = 1; i < cycle.size(); ++i)
+        if (ReadBefore(InWindow(cycle[i], window), InWindow(cycle[first], window)))
+            first = i;
+    std::rotate(cycle.begin(), cycle.begin() + first, cycle.end());
+    QStringList faults;
+    for (qsizetype i = 0; i < cycle.size(); ++i)
+        for (qsizetype j = i + 1; j < cycle.size(); ++j)
+            if (ReadBefore(InWindow(cycle[j], window), InWindow(cycle[i], window)))
+                faults << Describe(cycle[j]) + QStringLiteral(" is read before ") + Describe(cycle[i]);
+    if (faults.isEmpty())
+        return QString();
+    QStringList order;
+    for (const QWidget* control : cycle)
+        order << Describe(control);
+    return faults.join(QStringLiteral(", ")) + QStringLiteral(" (Tab: ") + order.join(QStringLiteral(" ")) +
+           QStringLiteral(")");
+}
+
 // The floating windows leave the keyboard with the application being filled in.
 bool TakesKeyboard(const QWidget* window) {
     return !qobject_cast<const LaunchWindow*>(window) && !qobject_cast<const PauseWindow*>(window);
@@ -161,7 +225,7 @@ private Q_SLOTS:
             QTest::newRow(name) << build;
     }
 
-    // Every control Tab can reach, named; every decoration silent.
+    // Every control Tab can reach, in reading order, named; every decoration silent.
     void windows() {
         QFETCH(Builder, build);
         QPointer<QWidget> window(build());
@@ -179,9 +243,64 @@ private Q_SLOTS:
             if (described->role() != QAccessible::Whitespace || !described->text(QAccessible::Name).isEmpty())
                 faults << Describe(label) + QStringLiteral(": a decoration a screen reader announces");
         }
+        if (TakesKeyboard(window))
+            if (const QString order = TabOrderFault(window); !order.isEmpty())
+                faults << order;
         if (window && window != harness->window)
             delete window.data();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Pressing Tab from the control that has the keyboard as the window
+    // opens: what a user meets, in dialogs whose order once went against
+    // their layout (the entry editor's walk is in tst_editing_editor).
+    void tabKeyFollowsLayout_data() {
+        QTest::addColumn<Builder>("build");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("generator") << Builder([] { return Shown(GenerateWindow::Instance()); })
+                                   << QStringList{"cbLetters",  "cbUpper", "cbNumbers", "edLength",  "btnGenerate",
+                                                  "edPassword", "cbCopy",  "btnOk",     "btnCancel", "cbLetters"};
+        QTest::newRow("change master password")
+            << Builder([] { return Shown(ChangeMasterWindow::Instance()); })
+            << QStringList{"edCurrent", "edNew", "edRepeat", "cbShow", "Canvas2", "btnOk", "btnCancel", "edCurrent"};
+    }
+    void tabKeyFollowsLayout() {
+        QFETCH(Builder, build);
+        QFETCH(QStringList, order);
+        QPointer<QWidget> window(build());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // Every control takes the keyboard, as it does in use; the window
+        // opens on the first, as its ShowModal has it.
+        for (QWidget* control : ShownControls(window))
+            control->setEnabled(true);
+        window->findChild<QWidget*>(order.first())->setFocus();
+        QStringList visited;
+        for (qsizetype i = 0; i < order.size() && QApplication::focusWidget(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QWidget* control = focus->parentWidget() && qobject_cast<QComboBox*>(focus->parentWidget())
+                                   ? focus->parentWidget()
+                                   : focus;
+            visited << control->objectName();
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        delete window.data();
+        QCOMPARE(visited, order);
+    }
+
+    // Messages and questions are alerts, which a screen reader reads out as
+    // they show; the main window's tool bar has a name.
+    void alertsAndTheToolbarName() {
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{new NotifyWindow, new NotifyBoxWindow, new YesNoWindow}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::AlertMessage);
+            delete window;
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(PrefsWindow::Instance())->role(), QAccessible::Dialog);
+        delete PrefsWindow::Instance();
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(harness->window->Toolbar11);
+        QCOMPARE(bar->role(), QAccessible::ToolBar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Toolbar"));
     }
 
     void helpIcons_data() {

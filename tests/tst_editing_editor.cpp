@@ -333,9 +333,9 @@ void TestEditingEditor::keysInTheFieldListLoadTheRow() {
     editor->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(editor));
     typeInputs();
-    // Back from the value to the list, past the list's buttons.
+    // Back from the value to the list, past Save, the name and the list's buttons.
     editor->edFieldValue->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), editor->Listbox1);
     QCOMPARE(inputs(), (QStringList{"PIN", "4711", "plain", "clear"}));
@@ -363,7 +363,8 @@ void TestEditingEditor::keysInTheFieldListLoadTheRow() {
 }
 
 // A keyboard alone makes an entry: Tab walks every control of the editor in
-// order and comes round again; Space pushes the check boxes and buttons.
+// the layout's order (top to bottom, a line left to right) and comes round
+// again; Space pushes the check boxes and buttons.
 void TestEditingEditor::keyboardAloneMakesAnEntry() {
     QStringList walked;
     QString copied;
@@ -389,17 +390,20 @@ void TestEditingEditor::keyboardAloneMakesAnEntry() {
         type(QStringLiteral("Bank"));
         press(Qt::Key_Return);
         type(QStringLiteral("Username"));
+        press(Qt::Key_Tab);  // Save, beside the name
         press(Qt::Key_Tab);
         type(QStringLiteral("anna"));
         press(Qt::Key_Return);
         type(QStringLiteral("Password"));
         press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
         type(QStringLiteral("s3cret"));
         press(Qt::Key_Tab);
         press(Qt::Key_Space);  // Mask
-        press(Qt::Key_Tab);
-        press(Qt::Key_Space);  // Save
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 2; ++i)
+            press(Qt::SHIFT | Qt::Key_Tab);  // back past the value to Save, beside the name
+        press(Qt::Key_Space);                // Save
+        for (int i = 0; i < 5; ++i)
             press(Qt::SHIFT | Qt::Key_Tab);
         press(Qt::Key_Space);  // selects the first row, where the list put its cursor
         press(Qt::Key_Tab);
@@ -408,10 +412,10 @@ void TestEditingEditor::keyboardAloneMakesAnEntry() {
         tabTo(editor->btnOk);
         press(Qt::Key_Space);
     }));
-    const QStringList order{"edDescription", "Listbox1",     "btnCopy",      "btnDelete", "btnClear",
-                            "edFieldName",   "edFieldValue", "cbMask",       "btnSave",   "edNotes",
-                            "edFile",        "btnFile",      "edSecureCode", "btnMake",   "btnCommands",
-                            "cbReveal",      "Canvas2",      "btnOk",        "btnCancel", "edDescription"};
+    const QStringList order{"edDescription", "Listbox1", "btnCopy",      "btnDelete", "btnClear",
+                            "edFieldName",   "btnSave",  "edFieldValue", "cbMask",    "btnMake",
+                            "btnCommands",   "edNotes",  "edFile",       "btnFile",   "edSecureCode",
+                            "cbReveal",      "Canvas2",  "btnOk",        "btnCancel", "edDescription"};
     QCOMPARE(walked, order);
     QCOMPARE(copied, QStringLiteral("anna"));
     QCOMPARE(h->Column(QStringLiteral("SELECT Description FROM Passwords")), QStringList{"Bank"});

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -232,6 +233,40 @@ private slots:
         SmartColorWell::SelectColor = nullptr;
         w->btnSave->click();
         QCOMPARE(Stored(QStringLiteral("AutoColour")), QStringLiteral("#0102FF"));
+    }
+
+    // The well as the window shows it (what was last painted there) is its
+    // plain look while the window is active, with the keyboard elsewhere, and
+    // dimmed while another window is active or its page is disabled.
+    void colourWellDimmedOnlyWhenItShouldBe() {
+        StartWith({QStringLiteral("AutoColour=#FFB91B")});
+        std::unique_ptr<PrefsWindow> w(PrefsWindow::Instance());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        SmartColorWell* well = w->ColourPick;
+        QVERIFY(!well->hasFocus());
+        const QRect place(well->mapTo(w.get(), QPoint(0, 0)), well->size());
+        const auto shown = [&] { return w->screen()->grabWindow(w->winId()).toImage().copy(place); };
+        // Drawn afresh, the well has the look its state calls for.
+        const QImage look = well->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto plain = [&] { return shown().convertToFormat(QImage::Format_RGB32) == look; };
+        QTRY_VERIFY(plain());
+
+        QWidget other;
+        other.resize(60, 60);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!plain());
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_VERIFY(plain());
+
+        well->parentWidget()->setEnabled(false);
+        QTRY_VERIFY(!plain());
+        well->parentWidget()->setEnabled(true);
+        QTRY_VERIFY(plain());
     }
 
     void cancelAndEscapeStoreNothing_data() {
