@@ -45,8 +45,12 @@ int main(int argc, char* argv[]) {
     ConvertOldDBWindow::RegisterPrompt();
     // A copy that holds the database but is busy gets more time to answer;
     // one that never does keeps the database to itself.
+    bool holdsLock = true;
     switch (app.ClaimDatabase([&channel] { return channel.SendReopen(); }, kWaitForRunningCopyMs)) {
     case App::Claim::Claimed:
+        break;
+    case App::Claim::Unguarded:
+        holdsLock = false;
         break;
     case App::Claim::Answered:
         return 0;
@@ -54,10 +58,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     MainWindow::Instance();
-    // Only the holder of the database's lock gets here, so a socket at the
-    // name is a dead copy's and may be taken over. Without the channel the
-    // program still runs; a second start then waits for the lock and quits.
-    if (channel.Listen())
+    // Only the holder of the database's lock may take over a socket at the
+    // name: it is a dead copy's. Without the channel the program still runs;
+    // a second start then waits for the lock and quits.
+    if (channel.Listen(holdsLock))
         QObject::connect(&channel, &InstanceChannel::ReopenRequested, &app,
                          [&app] { app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")); });
     // The session manager's request to save (at log-out, which may still be

@@ -11,6 +11,7 @@
 #include "data/SupPrefs.h"
 #include "database/WorkFileRecord.h"
 #include "platform/Desktop.h"
+#include "platform/InstanceChannel.h"
 #include "platform/SecretText.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <utility>
 
 namespace {
 App* theApp = nullptr;
@@ -91,17 +94,27 @@ App::Claim App::ClaimDatabase(const std::function<bool()>& askRunningCopy, int w
     const QString file = LocationFolder() + DatabaseFileName();
     if (ReportDanglingLink(file))
         return Claim::Refused;
+    // A copy started with the same preferences folder listens on the same
+    // socket, so the lock is marked with its name: a copy holding the
+    // database under another name cannot be asked to show itself.
+    const QString channel = InstanceChannel::NameFor(SupPrefs::PrefsFolder());
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        switch (lock_.Take(file)) {
+        switch (lock_.Take(file, channel)) {
         case DatabaseLock::Result::Taken:
             return Claim::Claimed;
         case DatabaseLock::Result::Failed:
-            // A folder that cannot be locked (a file system without locks)
-            // is used as before, unguarded.
-            return Claim::Claimed;
+            TellUnguarded(file);
+            return Claim::Unguarded;
         case DatabaseLock::Result::Busy:
             break;
+        }
+        if (!lock_.BusyWithHolder()) {
+            RefuseStart(QStringLiteral("Brindlecove Passwords is already running with the database %1, started "
+                                       "with other preferences, so this copy cannot bring its window to the "
+                                       "front. This copy quits without opening the database.")
+                            .arg(QDir::toNativeSeparators(file)));
+            return Claim::Refused;
         }
         if (askRunningCopy && askRunningCopy())
             return Claim::Answered;
@@ -110,14 +123,30 @@ App::Claim App::ClaimDatabase(const std::function<bool()>& askRunningCopy, int w
         // No answer may come at once (no socket at all): look again later.
         QThread::msleep(kClaimPollMs);
     }
-    const QString text = QStringLiteral(
-                             "Brindlecove Passwords is already running with the database %1, and it does "
-                             "not answer. This copy quits without opening the database.")
-                             .arg(QDir::toNativeSeparators(file));
+    RefuseStart(QStringLiteral("Brindlecove Passwords is already running with the database %1, and it does "
+                               "not answer. This copy quits without opening the database.")
+                    .arg(QDir::toNativeSeparators(file)));
+    return Claim::Refused;
+}
+
+void App::RefuseStart(const QString& text) {
     // Also for whoever started it from a terminal or a script.
     qWarning().noquote() << text;
     Globals::ErrorBox(text);
-    return Claim::Refused;
+}
+
+// Once a run: the claim at the start is made again when the database is opened.
+void App::TellUnguarded(const QString& file) {
+    if (std::exchange(toldUnguarded_, true))
+        return;
+    const QString text = QStringLiteral(
+                             "Brindlecove Passwords cannot lock the database %1, so it cannot make sure "
+                             "that only one copy of the program uses it. Do not start a second copy "
+                             "with this database while this one runs.")
+                             .arg(QDir::toNativeSeparators(file)) +
+                         Globals::EndOfLine + lock_.Problem();
+    qWarning().noquote() << text;
+    Globals::InfoBox(text);
 }
 
 bool App::ReportDanglingLink(const QString& file) {
@@ -136,12 +165,21 @@ void App::Event_Open() {
     pidx = SupMisc::Val(SupPrefs::GetPref(QStringLiteral("PIdx")));
     WasClosed = false;
     // Already claimed by main() before the socket was taken; tests start here.
-    if (ClaimDatabase() != Claim::Claimed) {
+    const Claim claim = ClaimDatabase();
+    if (claim != Claim::Claimed && claim != Claim::Unguarded) {
         Quit();
         return;
     }
     DB = std::make_unique<Database>();
     DB->SetDatabaseFile(LocationFolder() + DatabaseFileName());
+    // The lock follows whatever file is opened at the name from now on.
+    DB->SetOpeningHook([this](const QString& path, QString* problem) {
+        if (lock_.Follow(path) != DatabaseLock::Result::Busy)
+            return true;
+        *problem = QStringLiteral("Another running copy of Brindlecove Passwords has the database %1 open.")
+                       .arg(QDir::toNativeSeparators(path));
+        return false;
+    });
     RemoveStaleWorkFiles();
     LogIn(true);
 }

@@ -42,11 +42,16 @@ public:
     // answered) until `waitMs` has passed; then the user is told that the
     // program is already running. A link at the database's name that leads
     // nowhere is reported too. Only with Claimed may the start go on (and
-    // take over a socket left by a dead copy).
-    enum class Claim { Claimed, Answered, Refused };
+    // take over a socket left by a dead copy). A copy holding the
+    // database that this one cannot ask (another preferences folder, so
+    // another socket) is said at once. Where no lock can be taken at all,
+    // the user is told, once a run, and the start goes on Unguarded, which
+    // takes over no socket.
+    enum class Claim { Claimed, Unguarded, Answered, Refused };
     Claim ClaimDatabase(const std::function<bool()>& askRunningCopy = {}, int waitMs = 0);
-    // After a move: the lock on the database's new folder.
-    void KeepDatabaseLock(DatabaseLock lock) { lock_ = std::move(lock); }
+    // After a move: the lock on the database's new folder; the lock on the
+    // file has followed the file.
+    void KeepDatabaseLock(DatabaseLock lock) { lock_.TakeNameFrom(std::move(lock)); }
 
     // Events
     void Event_Open();
@@ -92,9 +97,13 @@ private:
     void RemoveStaleWorkFiles();
     // A link at the database's name that leads nowhere: said, and true.
     bool ReportDanglingLink(const QString& file);
+    // The database is held by another copy: said, also on the error output.
+    void RefuseStart(const QString& text);
+    void TellUnguarded(const QString& file);
     QString DatabaseErrorText() const;
 
     DatabaseLock lock_;
+    bool toldUnguarded_ = false;
     bool quitting_ = false;
     bool exitOnQuit_ = true;
 };

@@ -203,6 +203,13 @@ Database::Key Database::rawKeyFor(const Key& key, const QString& path) {
 
 bool Database::openConnection(const QString& path, const Key& key, const Key& rawKey) {
     StopCountingEngineMemory();
+    if (!readOnly_ && openingHook_) {
+        QString problem;
+        if (!openingHook_(path, &problem)) {
+            setError(CannotOpenError, problem);
+            return false;
+        }
+    }
     const int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* handle = nullptr;
     Key engineKey = readOnly_ ? rawKey : rawKeyFor(key, path);

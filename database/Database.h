@@ -44,6 +44,13 @@ public:
     QStringView EncryptionKey() const;
     void SetEncryptionKey(QStringView key);  // "" = not encrypted; used by the next Connect
 
+    // Asked before this connection (never a reader) opens a file, with the
+    // file's path; false, with *problem set, keeps it from opening. The
+    // program's lock on the database follows the file through it, whatever
+    // put another file at the name (a new key, a move, a new database).
+    using OpeningHook = std::function<bool(const QString& path, QString* problem)>;
+    void SetOpeningHook(OpeningHook hook) { openingHook_ = std::move(hook); }
+
     [[nodiscard]] bool Connect();             // opens an existing file, never creates one
     [[nodiscard]] bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
     // A new database made whole: built in a work file beside DatabaseFile()
@@ -194,4 +201,5 @@ private:
     QHash<QString, FunctionSlot> functions_;
     int registerFunction(const QString& name, const FunctionSlot& slot);
     std::shared_ptr<Database*> self_;  // record sets hold it weakly
+    OpeningHook openingHook_;
 };

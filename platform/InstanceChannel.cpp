@@ -71,10 +71,12 @@ bool InstanceChannel::SendReopen(int timeoutMs) const {
     return answer == kReopen;
 }
 
-bool InstanceChannel::Listen() {
+bool InstanceChannel::Listen(bool takeOver) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
+        if (!takeOver)
+            return false;
         // Left by a crashed run, or held by a copy that did not answer.
         QLocalServer::removeServer(name_);
         if (!server_->listen(name_))

@@ -21,10 +21,10 @@ public:
     // True when a running copy took the request and said so within the
     // time given; a listener that stays silent does not count.
     [[nodiscard]] bool SendReopen(int timeoutMs = 1500) const;
-    // Starts listening; false when the name cannot be had. A socket left
-    // at the name is taken over: call it only while holding the database's
-    // lock, when whoever made that socket is gone.
-    [[nodiscard]] bool Listen();
+    // Starts listening; false when the name cannot be had. With
+    // `takeOver`, a socket left at the name is taken over: only for the
+    // holder of the database's lock, when whoever made that socket is gone.
+    [[nodiscard]] bool Listen(bool takeOver = true);
 
     // The socket for the program run with this preferences folder: in
     // $XDG_RUNTIME_DIR when that is a private folder of this user, else in

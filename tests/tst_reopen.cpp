@@ -1,16 +1,21 @@
 // A second start of the program: where the single-instance socket lives, a
 // silent listener at its place, a real second process asking a running
 // copy, whose database has a master password, to reopen, and a second start
-// while the first copy is stopped (SIGSTOP) and cannot answer.
+// while the first copy is stopped (SIGSTOP) and cannot answer or holds the
+// database under other preferences and another name (hard link, symbolic
+// link, bind mount). Another user's locks do not keep the owner out; where
+// no lock can be taken the user is told once and the start goes on.
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
+#include "database/DatabaseLock.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/InstanceChannel.h"
 #include "security/LogInWindow.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
+#include "support/OtherProcess.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
@@ -27,7 +32,12 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -45,16 +55,37 @@ void MakeDatabase(const QString& path, const QString& key) {
 
 enum class Answer { Right, Wrong, Quit };
 
-// Whether the process has the file open (its descriptors, read from /proc).
+// Whether the process has the file open, by whatever name (its
+// descriptors, read from /proc, compared by device and inode).
 bool HasOpen(pid_t pid, const QString& file) {
-    const QString canonical = QFileInfo(file).canonicalFilePath();
+    struct stat target {};
+    if (::stat(QFile::encodeName(file).constData(), &target) != 0)
+        return false;
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
+        struct stat opened {};
+        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &opened) == 0 && opened.st_dev == target.st_dev &&
+            opened.st_ino == target.st_ino)
             return true;
     }
     return false;
 }
+
+// Every lock another user could take on a file or folder it may read
+// (flock and fcntl, shared). Only system calls: it runs in a forked copy
+// of this process.
+bool LockEverythingReadable(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock whole {};
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    return ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fcntl(fd, F_SETLK, &whole) == 0 &&
+           ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+constexpr uid_t kOtherUser = 4243;
 
 // Answers one log-in prompt; counts the prompts seen.
 void QueuePrompt(ModalDriver& driver, int& prompts, Answer answer) {
@@ -86,8 +117,11 @@ private:
     QList<QProcess*> started;
 
     // The program itself, started with the test's home (or another
-    // preferences folder), its error output kept when asked.
-    QProcess* StartProgram(const QString& configHome = QString(), bool keepErrors = false) {
+    // preferences folder), its error output kept when asked. With `mount`
+    // (a folder and a mount point), it runs in a mount namespace of its own
+    // where the folder is bind-mounted there, read-only when asked.
+    QProcess* StartProgram(const QString& configHome = QString(), bool keepErrors = false,
+                           const QStringList& mount = {}, bool readOnly = false) {
 #ifdef BRINDLECOVE_PROGRAM
         auto* process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,12 +132,60 @@ private:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(BRINDLECOVE_PROGRAM), QStringList());
+        if (mount.isEmpty()) {
+            process->start(QStringLiteral(BRINDLECOVE_PROGRAM), QStringList());
+        } else {
+            QString script = QStringLiteral("mount --bind \"$1\" \"$2\"");
+            if (readOnly)
+                script += QStringLiteral(" && mount -o remount,bind,ro \"$2\"");
+            script += QStringLiteral(" && exec \"$0\"");
+            process->start(
+                QStringLiteral("unshare"),
+                QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                            QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral(BRINDLECOVE_PROGRAM)} +
+                    mount);
+        }
         started << process;
         return process;
 #else
+        Q_UNUSED(configHome);
+        Q_UNUSED(keepErrors);
+        Q_UNUSED(mount);
+        Q_UNUSED(readOnly);
         return nullptr;
 #endif
+    }
+
+    // Until the program answers at the socket `name`: it holds its database.
+    static bool WaitForAnswer(QProcess* program, const QString& name) {
+        if (!program->waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 40 && program->state() == QProcess::Running; ++i) {
+            if (InstanceChannel(name).SendReopen(500))
+                return true;
+            program->waitForFinished(250);
+        }
+        return false;
+    }
+
+    // The program's error output until it holds `text`, or the program ends.
+    static QByteArray ErrorsUntil(QProcess* program, const QByteArray& text) {
+        QByteArray errors;
+        for (int i = 0; i < 120 && !errors.contains(text) && program->state() == QProcess::Running; ++i) {
+            program->waitForReadyRead(250);
+            errors += program->readAllStandardError();
+        }
+        return errors + program->readAllStandardError();
+    }
+
+    // The other preferences folder of a second copy, whose location is `location`.
+    QString OtherPreferences(const QString& location) {
+        const QString config = home->Path(QStringLiteral("other config"));
+        if (!QDir().mkpath(config + QStringLiteral("/Brindlecove")) ||
+            !WriteLines(config + QStringLiteral("/Brindlecove/brindlecove-passwords.prefs"),
+                        {QStringLiteral("Location=") + location}))
+            return QString();
+        return config;
     }
 
 private Q_SLOTS:
@@ -121,6 +203,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        DatabaseLock::SetLockErrorForTests(0);
         for (QProcess* process : std::as_const(started)) {
             if (process->state() != QProcess::NotRunning) {
                 ::kill(pid_t(process->processId()), SIGCONT);
@@ -200,64 +283,184 @@ private Q_SLOTS:
     }
 
     void busyFirstCopyKeepsTheDatabase_data() {
-        QTest::addColumn<bool>("samePreferences");
-        QTest::newRow("same preferences folder") << true;
-        QTest::newRow("other preferences folder, same database") << false;
+        QTest::addColumn<QString>("how");  // how the second copy reaches the database
+        QTest::addColumn<bool>("stop");    // the first copy is stopped (SIGSTOP)
+        QTest::newRow("same preferences folder, stopped") << "same" << true;
+        for (const bool stop : {false, true}) {
+            const char* state = stop ? "stopped" : "running";
+            QTest::addRow("other preferences, same folder, %s", state) << "folder" << stop;
+            QTest::addRow("other preferences, hard link in another folder, %s", state) << "hard link" << stop;
+            QTest::addRow("other preferences, folder by a symbolic link, %s", state) << "symbolic link" << stop;
+            QTest::addRow("other preferences, folder by a bind mount, %s", state) << "bind mount" << stop;
+        }
     }
 
-    // The first copy is stopped and cannot answer. The second waits, then
-    // says the program is already running and quits without opening the
-    // database; the first copy's socket stays, and it answers once it runs
-    // again.
+    // A second start never opens the database a first copy holds. When the
+    // first copy has the same preferences folder but is stopped and cannot
+    // answer, the second waits, then says the program is already running;
+    // when it was started with other preferences (so another socket) and
+    // holds the database by whatever name, the second says so at once. The
+    // second quits without opening the database; the first copy's socket
+    // stays, and it answers once it runs again.
     void busyFirstCopyKeepsTheDatabase() {
 #ifndef BRINDLECOVE_PROGRAM
         QSKIP("the program is not built");
 #endif
-        QFETCH(bool, samePreferences);
+        QFETCH(QString, how);
+        QFETCH(bool, stop);
+        if (how == QLatin1String("bind mount") && ::geteuid() != 0)
+            QSKIP("a bind mount needs the superuser");
         const QString name = InstanceChannel::NameFor(home->PrefsFolder());
         QProcess* first = StartProgram();
-        QVERIFY(first->waitForStarted(5000));
-        bool answered = false;
-        for (int i = 0; i < 40 && !answered && first->state() == QProcess::Running; ++i) {
-            QTest::qWait(250);
-            answered = InstanceChannel(name).SendReopen(500);
-        }
-        QVERIFY2(answered, "the first copy does not answer");
-        QVERIFY(QFileInfo::exists(home->DatabasePath()));
+        QVERIFY2(WaitForAnswer(first, name), "the first copy does not answer");
+        const QString database = home->DatabasePath();
+        QVERIFY(QFileInfo::exists(database));
+        // Only the superuser reads the descriptors of the program, which makes itself undumpable.
+        const bool seesDescriptors = ::geteuid() == 0;
+        QCOMPARE(HasOpen(pid_t(first->processId()), database), seesDescriptors);
         const QString socket = QFileInfo(name).absoluteFilePath();
 
         QString otherConfig;
-        if (!samePreferences) {
-            // Another preferences folder whose location is the first copy's data folder.
-            otherConfig = home->Path(QStringLiteral("other config"));
-            QVERIFY(QDir().mkpath(otherConfig + QStringLiteral("/Brindlecove")));
-            QVERIFY(WriteLines(otherConfig + QStringLiteral("/Brindlecove/brindlecove-passwords.prefs"),
-                               {QStringLiteral("Location=") + home->PrefsFolder()}));
+        QStringList mount;
+        if (how != QLatin1String("same")) {
+            QString location = home->PrefsFolder();
+            if (how == QLatin1String("hard link")) {
+                location = home->Path(QStringLiteral("linked"));
+                QVERIFY(QDir().mkpath(location));
+                QCOMPARE(::link(QFile::encodeName(database).constData(),
+                                QFile::encodeName(location + u'/' + App::DatabaseFileName()).constData()),
+                         0);
+            } else if (how == QLatin1String("symbolic link")) {
+                location = home->Path(QStringLiteral("alias"));
+                QVERIFY(QFile::link(QDir::cleanPath(home->PrefsFolder()), location));
+            } else if (how == QLatin1String("bind mount")) {
+                location = home->Path(QStringLiteral("mounted"));
+                QVERIFY(QDir().mkpath(location));
+                mount = QStringList{home->PrefsFolder(), location};
+            }
+            otherConfig = OtherPreferences(location);
+            QVERIFY(!otherConfig.isEmpty());
         }
-        QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
+        if (stop)
+            QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
         QElapsedTimer waited;
         waited.start();
-        QProcess* second = StartProgram(otherConfig, true);
+        QProcess* second = StartProgram(otherConfig, true, mount);
         QVERIFY(second->waitForStarted(5000));
         const pid_t secondPid = pid_t(second->processId());
         QByteArray errors;
-        for (int i = 0; i < 120 && !errors.contains("already running"); ++i) {
-            // Never, while it waits or after, does the second copy have the database open.
-            QVERIFY(!HasOpen(secondPid, home->DatabasePath()));
+        for (int i = 0; i < 120 && !errors.contains("already running") && second->state() == QProcess::Running; ++i) {
+            // Never, while it waits, does the second copy have the database
+            // open. (Through a hard link, its lock opens the file for an
+            // instant to lock it.)
+            if (how != QLatin1String("hard link"))
+                QVERIFY(!HasOpen(secondPid, database));
             second->waitForReadyRead(250);
             errors += second->readAllStandardError();
         }
-        QVERIFY2(errors.contains("is already running"), errors.constData());
-        QVERIFY(waited.elapsed() >= 5000);  // it waited for the answer
-        QVERIFY(!HasOpen(secondPid, home->DatabasePath()));
+        const bool same = how == QLatin1String("same");
+        QVERIFY2(errors.contains(same ? "is already running with the database" : "started with other preferences"),
+                 errors.constData());
+        QVERIFY2(errors.contains(same ? "does not answer" : "started with other preferences"), errors.constData());
+        if (same)
+            QVERIFY(waited.elapsed() >= 5000);  // it waited for the answer
+        QVERIFY(!HasOpen(secondPid, database));
         QCOMPARE(second->state(), QProcess::Running);  // the message waits to be read
         second->kill();
         QVERIFY(second->waitForFinished(5000));
 
         QVERIFY(QFileInfo::exists(socket));
-        QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
+        if (stop)
+            QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
         QVERIFY(InstanceChannel(name).SendReopen(5000));
         QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(HasOpen(pid_t(first->processId()), database), seesDescriptors);
+    }
+
+    void otherUserCannotKeepTheOwnerOut_data() {
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("folder others may read") << 0600;
+        QTest::newRow("folder and database others may read") << 0644;
+    }
+
+    // Another user holds every lock it can get on the database's folder
+    // (which it may read) and, when it may read it, on the file: the
+    // owner's program opens the database all the same, without a word.
+    void otherUserCannotKeepTheOwnerOut() {
+#ifndef BRINDLECOVE_PROGRAM
+        QSKIP("the program is not built");
+#endif
+        if (::geteuid() != 0)
+            QSKIP("another user's process needs the superuser");
+        QFETCH(int, fileMode);
+        const QString folder = home->Path(QStringLiteral("shared"));
+        const QString database = folder + u'/' + App::DatabaseFileName();
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& path : {home->Path(QString()), folder})
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        MakeDatabase(database, QString());
+        QCOMPARE(::chmod(QFile::encodeName(database).constData(), mode_t(fileMode)), 0);
+        SupPrefs::PutPref(QStringLiteral("Location"), folder);
+
+        const QByteArray nativeFolder = QFile::encodeName(folder);
+        const QByteArray nativeDatabase = QFile::encodeName(database);
+        const QByteArray nativeLockFile = QFile::encodeName(DatabaseLock::LockFileFor(database));
+        OtherProcess other(
+            [&] {
+                return LockEverythingReadable(nativeFolder) &&
+                       (fileMode != 0644 || LockEverythingReadable(nativeDatabase)) &&
+                       ::open(nativeLockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) < 0;
+            },
+            kOtherUser);
+        QVERIFY(other.Run());
+
+        QProcess* program = StartProgram(QString(), true);
+        QVERIFY2(WaitForAnswer(program, InstanceChannel::NameFor(home->PrefsFolder())),
+                 program->readAllStandardError().constData());
+        QTRY_VERIFY(HasOpen(pid_t(program->processId()), database));
+        const QByteArray errors = program->readAllStandardError();
+        QVERIFY2(!errors.contains("already running") && !errors.contains("cannot lock"), errors.constData());
+    }
+
+    // Where no lock can be taken at all, the user is told once that the
+    // program cannot make sure only one copy runs, and the start goes on.
+    void noLockAtAllIsToldOnce() {
+        DatabaseLock::SetLockErrorForTests(ENOLCK);
+        app = home->MakeApp();
+        MakeDatabase(home->DatabasePath(), QString());
+        ModalDriver driver;
+        // main() claims before the socket is taken, the open event again.
+        QCOMPARE(app->ClaimDatabase(), App::Claim::Unguarded);
+        MainWindow::Instance();
+        app->Event_Open();
+        QVERIFY(!app->IsQuitting());
+        QVERIFY(App::ConnectedDatabase());
+        QVERIFY(MainWindow::Instance()->isVisible());
+        QCOMPARE(MainWindow::Instance()->CategoryListBox->ListCount(), 3);
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].contains(QStringLiteral("cannot make sure that only one copy")),
+                 qPrintable(driver.messages[0]));
+        QVERIFY(driver.messages[0].contains(QDir::toNativeSeparators(home->DatabasePath())));
+    }
+
+    // The real program on a folder mounted read-only, where no lock file can
+    // be made and the file cannot be opened for a lock: it says so.
+    void readOnlyFolderIsSaid() {
+#ifndef BRINDLECOVE_PROGRAM
+        QSKIP("the program is not built");
+#endif
+        if (::geteuid() != 0)
+            QSKIP("a read-only mount needs the superuser");
+        const QString folder = home->Path(QStringLiteral("read only"));
+        QVERIFY(QDir().mkpath(folder));
+        MakeDatabase(folder + u'/' + App::DatabaseFileName(), QString());
+        SupPrefs::PutPref(QStringLiteral("Location"), folder);
+        QProcess* program = StartProgram(QString(), true, {folder, folder}, true);
+        QVERIFY(program->waitForStarted(5000));
+        const QByteArray errors = ErrorsUntil(program, "cannot lock the database");
+        QVERIFY2(errors.contains("cannot make sure that only one copy"), errors.constData());
+        QVERIFY2(errors.contains(QFile::encodeName(folder)), errors.constData());
+        QCOMPARE(program->state(), QProcess::Running);  // the notice waits to be read
     }
 
     void secondStartReopensThroughThePrompt_data() {
