@@ -271,7 +271,7 @@ void FindWindow::btnClose_Action() { close(); }
 
 bool FindWindow::Listbox1_KeyDown(QKeyEvent* event) {
     // Escape goes on to the window, which closes, wherever the focus is.
-    if (Listbox1->ListCount() == 0 || KeyPress::IsNavigationKey(event) || event->key() == Qt::Key_Escape)
+    if (Listbox1->ListCount() == 0 || KeyPress::IsListKey(event) || event->key() == Qt::Key_Escape)
         return false;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         btnGoTo_Action();

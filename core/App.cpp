@@ -373,8 +373,10 @@ void App::LogIn(bool startup) {
 // matches the key in force (reopen). The main window stays hidden meanwhile.
 void App::ShowLogIn(bool startup) {
     LoggingIn = true;
-    if (MainWindowHooks* window = MainWindowHooks::Instance())
+    if (MainWindowHooks* window = MainWindowHooks::Instance()) {
         window->Widget()->setVisible(false);
+        window->EmptyLists();
+    }
 
     const auto onePass = [this, startup]() -> Pass {
         const bool fileExists = QFileInfo::exists(DB->DatabaseFile());

@@ -18,6 +18,11 @@ public:
     virtual void UpdateCategoryList(int selectIndex) = 0;
     virtual void UpdatePasswordList(int selectIndex) = 0;
     virtual void UpdateLists(int categoryIndex, int passwordIndex) = 0;
+    // While the program is locked no window may hold a category name or an
+    // entry title (a screen reader's client could read a hidden window's
+    // lists): both lists are emptied, and UpdateLists fills them again after
+    // the right password. The remembered selection stays as it was.
+    virtual void EmptyLists() = 0;
     virtual bool Event_CancelClose(bool quitting) = 0;
     virtual void Event_Close() = 0;
     virtual void DoHelp() = 0;

@@ -1,9 +1,36 @@
 #include "core/SupShell.h"
 
+#include "core/Globals.h"
 #include "platform/Desktop.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace SupShell {
 
-bool OpenWithPreview(const QString& path) { return Desktop::LaunchFile(path); }
+namespace {
+
+QString Paragraphs(const QStringList& parts) { return parts.join(Globals::EndOfLine + Globals::EndOfLine); }
+
+}  // namespace
+
+void OpenWithPreview(const QString& path, const QString& failure, QObject* context) {
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    Desktop::LaunchFile(path, context, [failure, file] {
+        Globals::ErrorMsg(Paragraphs({failure,
+                                      QStringLiteral("The desktop found no program to open it (is a PDF viewer "
+                                                     "installed?). Open this file yourself:"),
+                                      file}));
+    });
+}
+
+void OpenInBrowser(const QString& url, const QString& failure, QObject* context) {
+    Desktop::ShowURL(url, context, [failure, url] {
+        Globals::ErrorMsg(Paragraphs({failure,
+                                      QStringLiteral("The desktop found no program to open it (is a web browser "
+                                                     "installed?). Open this address in a browser:"),
+                                      url}));
+    });
+}
 
 }  // namespace SupShell

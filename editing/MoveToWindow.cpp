@@ -89,7 +89,7 @@ bool MoveToWindow::Listbox1_KeyDown(QKeyEvent* event) {
     if (Listbox1->ListCount() == 0)
         return false;
     // Arrows and the like move through the list, and Escape still cancels.
-    if (KeyPress::IsNavigationKey(event) || event->key() == Qt::Key_Escape)
+    if (KeyPress::IsListKey(event) || event->key() == Qt::Key_Escape)
         return false;
     Listbox1->TypeSelect(event->text());
     return true;

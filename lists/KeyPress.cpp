@@ -5,7 +5,7 @@
 
 namespace KeyPress {
 
-bool IsNavigationKey(const QKeyEvent* event) {
+bool IsListKey(const QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -17,6 +17,7 @@ bool IsNavigationKey(const QKeyEvent* event) {
     case Qt::Key_End:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
+    case Qt::Key_Space:
         return true;
     default:
         return false;

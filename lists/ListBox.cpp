@@ -1,5 +1,6 @@
 #include "lists/ListBox.h"
 
+#include "lists/KeyPress.h"
 #include "lists/ListBoxModel.h"
 #include "platform/KeyboardContextMenu.h"
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolTip>
@@ -40,6 +42,12 @@ ListBox::ListBox(int columnCount, QWidget* parent) : QTableView(parent), rows_(n
     headings->setSortIndicatorShown(false);
     SetColumnWidths(QStringLiteral("100%"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::Change);
+    // Whatever moves the current row outside a range (Qt's own search, the
+    // keyboard coming in) moves the range's start with it.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!extending_)
+            rangeStart_ = current;
+    });
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] { hoverRow_ = -1; });
     KeyboardContextMenu::Enable(this);
 }
@@ -131,8 +139,29 @@ void ListBox::SetListIndex(int row) {
         clearSelection();
         return;
     }
-    selectionModel()->setCurrentIndex(rows_->index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SetCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void ListBox::SetCurrentRow(int row, QItemSelectionModel::SelectionFlags selection) {
+    const QModelIndex index = rows_->index(row, 0);
+    selectionModel()->setCurrentIndex(index, selection | QItemSelectionModel::Rows);
+    // Also when the row was current already (the end of a range).
+    rangeStart_ = index;
+}
+
+void ListBox::ExtendSelectionTo(int row) {
+    const QModelIndex to = rows_->index(row, 0);
+    if (!rangeStart_.isValid())
+        rangeStart_ = currentIndex().isValid() ? currentIndex() : to;
+    const int start = rangeStart_.row();
+    {
+        const QScopedValueRollback<bool> ranging(extending_, true);
+        selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    }
+    // The range replaces the one before it; rows picked with Ctrl stay.
+    const QItemSelection range(rows_->index(std::min(start, row), 0),
+                               rows_->index(std::max(start, row), rows_->columnCount() - 1));
+    selectionModel()->select(range, QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
 }
 
 int ListBox::SelCount() const { return static_cast<int>(SelectedRows().size()); }
@@ -208,12 +237,17 @@ void ListBox::doItemsLayout() {
 }
 
 QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int count = rows_->rowCount();
+    if (count == 0)
+        return QModelIndex();
+    // Home and End go to the first and last rows, not to a row's first and last cells.
+    if (action == MoveHome)
+        return rows_->index(0, 0);
+    if (action == MoveEnd)
+        return rows_->index(count - 1, 0);
     if (!currentIndex().isValid())
-        return QTableView::moveCursor(action, modifiers);  // the first row
+        return rows_->index(0, 0);
     switch (action) {
-    case MoveHome:
-    case MoveEnd:
-        return QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
     case MoveNext:
         return QTableView::moveCursor(MoveDown, modifiers);
     case MovePrevious:
@@ -223,7 +257,6 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
         // A page is the list's height from the current row's top.
         const int top = visualRect(currentIndex()).top();
         const int row = rowAt(action == MovePageUp ? top - viewport()->height() : top + viewport()->height());
-        const int count = rows_->rowCount();
         return rows_->index(row >= 0 ? row : (action == MovePageUp ? 0 : count - 1), 0);
     }
     case MoveLeft:
@@ -273,11 +306,65 @@ bool ListBox::TypeSelect(const QString& key) {
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    if (KeyDownHandler && KeyDownHandler(event)) {
+    if ((KeyDownHandler && KeyDownHandler(event)) || SelectByKey(event)) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// Qt selects only when a key moves the current row, and starts a Shift range
+// where its last click or plain arrow left it; a list selects wherever the
+// key lands and starts the range at the current row, however it came there.
+bool ListBox::SelectByKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ranges = selectionMode() == ExtendedSelection;
+    // Lists that pick rows one by one (MultiSelection) keep Qt's keys.
+    if (rows_->rowCount() == 0 || (!ranges && selectionMode() != SingleSelection) ||
+        (modifiers & (Qt::AltModifier | Qt::MetaModifier)) || !KeyPress::IsListKey(event))
+        return false;
+    if (event->key() == Qt::Key_Space) {
+        if (!currentIndex().isValid())
+            SetCurrentRow(0, QItemSelectionModel::NoUpdate);
+        // Ctrl+Space picks the row or leaves it, as in every list.
+        QItemSelectionModel::SelectionFlags selection = QItemSelectionModel::ClearAndSelect;
+        if (ranges)
+            selection = modifiers & Qt::ControlModifier ? QItemSelectionModel::Toggle : QItemSelectionModel::Select;
+        selectionModel()->select(currentIndex(), selection | QItemSelectionModel::Rows);
+        return true;
+    }
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    default:
+        return false;  // Left, Right and Tab as Qt has them
+    }
+    const int row = moveCursor(action, modifiers).row();
+    if (ranges && (modifiers & Qt::ShiftModifier))
+        ExtendSelectionTo(row);
+    else if (ranges && (modifiers & Qt::ControlModifier))
+        // The rows selected so far stay, also when a range follows (as after a Ctrl+click).
+        SetCurrentRow(row, QItemSelectionModel::NoUpdate);
+    else
+        SetCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
@@ -287,7 +374,39 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    rangeByMouse_ = selectionMode() == ExtendedSelection && event->button() == Qt::LeftButton &&
+                    (event->modifiers() & Qt::ShiftModifier) && pressed.isValid();
+    if (rangeByMouse_) {
+        ExtendSelectionTo(pressed.row());
+        event->accept();
+        return;
+    }
     QTableView::mousePressEvent(event);
+    // A click on the row that is current already starts the next range there too.
+    if (event->button() == Qt::LeftButton && pressed.isValid() && pressed == currentIndex())
+        rangeStart_ = pressed;
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging on from a Shift+click stretches its range.
+    if (rangeByMouse_) {
+        const QModelIndex over = indexAt(event->position().toPoint());
+        if ((event->buttons() & Qt::LeftButton) && over.isValid() && over != currentIndex())
+            ExtendSelectionTo(over.row());
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (rangeByMouse_) {
+        rangeByMouse_ = false;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {

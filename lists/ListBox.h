@@ -73,7 +73,12 @@ public:
     // part (whether or not a row matched).
     bool TypeSelect(const QString& key);
 
-    // A key press reaches this first; true consumes it.
+    // A key press reaches this first; true consumes it. Those it leaves
+    // (KeyPress::IsListKey) answer as in every list: the arrows, Page Up,
+    // Page Down, Home and End select the row they reach, also when nothing
+    // was selected, and with Shift (multiple selection) select the range from
+    // the current row to it; Ctrl moves the current row alone; Space selects
+    // the current row.
     std::function<bool(QKeyEvent*)> KeyDownHandler;
     // A mouse press reaches this first (local coordinates, whether it is a
     // context click); true consumes it. The Menu key and Shift+F10 come here
@@ -88,7 +93,10 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Shift+click selects the range from the current row to the row clicked.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Rows are painted as a list's: a selection marks the whole row, the
@@ -107,6 +115,12 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The list's own answer to a moving key or Space; false leaves the key to Qt.
+    bool SelectByKey(const QKeyEvent* event);
+    // Makes `row` the current row and the start of the next range.
+    void SetCurrentRow(int row, QItemSelectionModel::SelectionFlags selection);
+    // Selects the rows from the range's start to `row`, which becomes current.
+    void ExtendSelectionTo(int row);
     void ApplyColumnWidths();
     // Sets the rows' height to the delegate's for the first row, if any.
     void FitRowHeight();
@@ -120,4 +134,10 @@ private:
     int sortedColumn_ = 0;
     int lastIndex_ = -1;
     int hoverRow_ = -1;
+    // Where a range starts: the current row as a click, a key, type-to-select
+    // or the program last set it, never moved by the range itself. Qt keeps
+    // its own start, which only its clicks and plain arrows move.
+    QPersistentModelIndex rangeStart_;
+    bool extending_ = false;     // a range is moving the current row
+    bool rangeByMouse_ = false;  // the pressed button drew a range
 };

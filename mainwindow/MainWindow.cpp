@@ -193,8 +193,11 @@ void MainWindow::SavePositions() {
         SupPrefs::PutPref(QStringLiteral("prefH"), QString::number(height()));
         SupPrefs::PutPref(QStringLiteral("CatWidth"), QString::number(CategoryListBox->width()));
     }
-    app->cidx = CategoryListBox->ListIndex();
-    app->pidx = PasswordListBox->ListIndex();
+    // Emptied while locked, the lists no longer show the rows to remember.
+    if (!listsEmptied_) {
+        app->cidx = CategoryListBox->ListIndex();
+        app->pidx = PasswordListBox->ListIndex();
+    }
     SupPrefs::PutPref(QStringLiteral("CIdx"), QString::number(app->cidx));
     SupPrefs::PutPref(QStringLiteral("PIdx"), QString::number(app->pidx));
 }
@@ -203,6 +206,13 @@ void MainWindow::CloseApp() {
     if (App* app = App::Instance())
         app->WasClosed = true;
     SavePositions();
+}
+
+void MainWindow::HideWindow() {
+    CloseApp();
+    hide();
+    if (LocksWhenHidden())
+        EmptyLists();
 }
 
 void MainWindow::DoTitle() { setWindowTitle(QStringLiteral("Brindlecove Passwords")); }
@@ -298,7 +308,7 @@ void MainWindow::Event_Activate() { DoTitle(); }
 void MainWindow::Event_EnableMenuItems() { HandleMenuStatus(); }
 
 void MainWindow::Event_Minimize() {
-    if (!SupPrefs::PrefIsTrue(QStringLiteral("Master")) || !DatabaseHasKey())
+    if (!LocksWhenHidden())
         return;
     close();
     // Shown again on reopen, it comes back as a normal window.
@@ -306,12 +316,11 @@ void MainWindow::Event_Minimize() {
 }
 
 bool MainWindow::Event_CancelClose(bool quitting) {
-    SavePositions();
-    if (quitting)
+    if (quitting) {
+        SavePositions();
         return false;
-    hide();
-    if (App* app = App::Instance())
-        app->WasClosed = true;
+    }
+    HideWindow();
     return true;
 }
 
@@ -321,10 +330,8 @@ void MainWindow::Event_Close() {
 }
 
 bool MainWindow::Event_KeyDown(QKeyEvent* event) {
-    if (IsHideKey(event)) {
-        CloseApp();
-        hide();
-    }
+    if (IsHideKey(event))
+        HideWindow();
     return false;
 }
 

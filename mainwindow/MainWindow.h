@@ -48,6 +48,7 @@ public:
     // Both lists at once, as UpdateCategoryList(categoryIndex) followed by
     // UpdatePasswordList(passwordIndex) leave them, reading the entries once.
     void UpdateLists(int categoryIndex, int passwordIndex) override;
+    void EmptyLists() override;
     static QString EscapeSQLData(const QString& text);
     // Also refreshes the menu items, so that shortcuts follow the same rules.
     void ToolbarStatus();
@@ -57,6 +58,9 @@ public:
     void SetWindowPos() override;
     void SavePositions();
     void CloseApp();
+    // Hides the window as Ctrl+W does; locks the lists when showing it
+    // again will ask for the master password.
+    void HideWindow();
     void DoTitle() override;
 
     // Commands
@@ -224,5 +228,6 @@ private:
     [[nodiscard]] PrivateSaveFile::Outcome WriteExport(const QString& path);
 
     QHash<QString, std::function<bool()>> menuHandlers_;
-    bool shownOnce_ = false;  // shown (and so filled) at least once in this run
+    bool shownOnce_ = false;     // shown (and so filled) at least once in this run
+    bool listsEmptied_ = false;  // EmptyLists emptied them; UpdateLists fills them
 };

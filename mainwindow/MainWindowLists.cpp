@@ -58,6 +58,7 @@ void MainWindow::UpdateCategoryList(int selectIndex) {
 }
 
 void MainWindow::UpdateLists(int categoryIndex, int passwordIndex) {
+    listsEmptied_ = false;
     FillCategoryList(categoryIndex);
     ShowCategoryEntries(passwordIndex);
     ToolbarStatus();
@@ -114,6 +115,17 @@ void MainWindow::FillPasswordList(int selectIndex) {
     SelectRow(PasswordListBox, selectIndex);
 }
 
+void MainWindow::EmptyLists() {
+    listsEmptied_ = true;
+    {
+        const QSignalBlocker quiet(CategoryListBox);
+        CategoryListBox->DeleteAllRows();
+    }
+    // The entry list goes with its heading, which names the category.
+    ShowCategoryEntries(-1);
+    ToolbarStatus();
+}
+
 QString MainWindow::EscapeSQLData(const QString& text) {
     QString escaped = text;
     escaped.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -160,11 +172,10 @@ void MainWindow::PasswordListBox_DoubleClick() {
 // moves them; otherwise it reaches the lists and the window and hides.
 bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
     if (IsHideKey(event)) {
-        CloseApp();
-        hide();
+        HideWindow();
         return false;
     }
-    if (list->ListCount() == 0 || KeyPress::IsNavigationKey(event))
+    if (list->ListCount() == 0 || KeyPress::IsListKey(event))
         return false;
     list->TypeSelect(KeyPress::KeyCharacter(event));
     // While the list has rows no other key gets the list's own handling.

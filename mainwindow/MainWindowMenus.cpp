@@ -14,7 +14,6 @@
 #include "database/RecordSet.h"
 #include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
-#include "platform/Desktop.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -61,8 +60,7 @@ void MainWindow::DoHelp() {
     for (const QString& path : HelpFileCandidates()) {
         if (!QFileInfo(path).isFile())
             continue;
-        if (!SupShell::OpenWithPreview(path))
-            Globals::ErrorMsg(QStringLiteral("Unable to open the user manual."));
+        SupShell::OpenWithPreview(path, QStringLiteral("Unable to open the user manual."), this);
         return;
     }
     Globals::ErrorMsg(QStringLiteral("User manual was not found, it is missing."));
@@ -129,7 +127,7 @@ bool MainWindow::_miUsersGuide_Action() {
 }
 
 bool MainWindow::_miWebsite_Action() {
-    Desktop::ShowURL(AboutWindow::WebsiteURL());
+    SupShell::OpenInBrowser(AboutWindow::WebsiteURL(), QStringLiteral("Unable to open the website."), this);
     return true;
 }
 

@@ -26,6 +26,10 @@ inline bool DatabaseHasKey() {
     return app && app->DB && !app->DB->EncryptionKey().isEmpty();
 }
 
+// A hidden window comes back only through the master-password prompt: the
+// program is locked while it is hidden.
+inline bool LocksWhenHidden() { return SupPrefs::PrefIsTrue(QStringLiteral("Master")) && DatabaseHasKey(); }
+
 inline void SetEnabled(QAction* item, bool enabled) {
     if (item)
         item->setEnabled(enabled);

@@ -3,14 +3,45 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QProcess>
 #include <QUrl>
 
 namespace Desktop {
 namespace {
 Recorder* activeRecorder = nullptr;
+
+// The target is one argument of its own, never read by a shell. The opener
+// may live as long as the program it starts (xdg-open waits for the viewer
+// on a desktop without its own opener): it keeps no pipe to this program,
+// so a viewer that writes after the program has quit goes on.
+void OpenWithOpener(const QString& target, QObject* context, std::function<void()> failed) {
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({target});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    const QPointer<QObject> caller(context);
+    const auto report = [opener, caller, failed = std::move(failed)](bool opened) {
+        opener->deleteLater();
+        if (!opened && caller && failed)
+            failed();
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [report](int code, QProcess::ExitStatus status) {
+        report(status == QProcess::NormalExit && code == 0);
+    });
+    // A missing opener never finishes; once started, a crash is reported by finished.
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            report(false);
+    });
+    opener->start();
 }
+}  // namespace
 
 void SetRecorder(Recorder* recorder) { activeRecorder = recorder; }
 
@@ -28,6 +59,23 @@ bool LaunchFile(const QString& path) {
         return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ShowURL(const QString& url, QObject* context, std::function<void()> failed) {
+    if (activeRecorder) {
+        activeRecorder->urls << url;
+        return;
+    }
+    OpenWithOpener(QUrl(url).toString(QUrl::FullyEncoded), context, std::move(failed));
+}
+
+void LaunchFile(const QString& path, QObject* context, std::function<void()> failed) {
+    if (activeRecorder) {
+        activeRecorder->launches << path;
+        return;
+    }
+    // Absolute, so the opener never takes the name for one of its options.
+    OpenWithOpener(QFileInfo(path).absoluteFilePath(), context, std::move(failed));
 }
 
 void Beep() {

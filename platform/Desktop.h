@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // The program's only doors to the desktop: opening URLs and files, the
 // clipboard and the bell. Tests install a recorder to see what went out
 // without a browser, a file manager or a speaker.
@@ -20,6 +24,14 @@ void SetRecorder(Recorder* recorder);
 
 bool ShowURL(const QString& url);
 bool LaunchFile(const QString& path);
+// The same through xdg-open, the desktop's opener, whose answer they wait
+// for without blocking: `failed` runs later, from the event loop, when it
+// could not open the address or file (it exits 3 when no program opens that
+// kind of document, or it is missing), unless `context` is gone by then.
+// Opening a file starts a program that stays with the user; what the other
+// two report (true) is only that the desktop was asked.
+void ShowURL(const QString& url, QObject* context, std::function<void()> failed);
+void LaunchFile(const QString& path, QObject* context, std::function<void()> failed);
 void Beep();
 
 // Copied secrets carry the password-manager hint so clipboard managers

@@ -1,13 +1,15 @@
-// The list as a user meets it: the keys move between rows as in a list, rows
-// take the delegate's height, a list scrolled to its end still shows whole
-// rows from the top, and a screen reader reads the headings, the cells and
-// the current row.
+// The list as a user meets it: the keys move between rows as in a list and
+// select also when nothing was selected, a Shift range starts at the current
+// row however it came there, rows take the delegate's height, a list scrolled
+// to its end still shows whole rows from the top, and a screen reader reads
+// the headings, the cells and the current row.
 
 #include "lists/ListBox.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QStyledItemDelegate>
 #include <QTest>
 
@@ -28,18 +30,22 @@ public:
     }
 };
 
-// A shown, focused list of kRows rows ("row 0", ...) with a hidden second
+// Row 0 is "a row 0", row 1 "b row 1", ...: typing a letter goes to a row
+// other than the first.
+QString RowName(int row) { return u"%1 row %2"_s.arg(QChar(u'a' + row % 26)).arg(row); }
+
+// A shown, focused list of `count` rows (RowName) with a hidden second
 // column, exactly kShownRows rows high.
 struct ShownList {
     ListBox list{2};
 
-    explicit ShownList(QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection) {
+    explicit ShownList(QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection, int count = kRows) {
         list.setItemDelegate(new FixedHeight(&list));
         list.setSelectionMode(mode);
         list.SetHeading(0, u"Entries"_s);
         QList<QStringList> rows;
-        for (int row = 0; row < kRows; ++row)
-            rows << QStringList{u"row %1"_s.arg(row), QString::number(row)};
+        for (int row = 0; row < count; ++row)
+            rows << QStringList{RowName(row), QString::number(row)};
         list.AddRows(rows);
         list.show();
         const int frame = list.height() - list.viewport()->height();
@@ -54,7 +60,49 @@ struct ShownList {
 
     // The row whose top is at the viewport's top.
     int TopRow() const { return list.indexAt(QPoint(1, 1)).row(); }
+
+    // The selected rows as the selection model has them, ascending.
+    QList<int> SelectedRows() const {
+        QList<int> rows;
+        for (const QModelIndex& index : list.selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    // Steps a user or the program takes, separated by spaces: a key
+    // ("Shift+Down", "Ctrl+Space"), "click:5", "shift-click:5",
+    // "ctrl-click:5", "type:m" (type-to-select, as the windows' key handlers
+    // do it) or "select:12" (the program selects row 12).
+    void Run(const QString& steps) {
+        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            const QString verb = step.section(u':', 0, 0);
+            const QString what = step.section(u':', 1);
+            if (verb == u"type"_s) {
+                list.TypeSelect(what);
+            } else if (verb == u"select"_s) {
+                list.SetListIndex(what.toInt());
+            } else if (verb.endsWith(u"click"_s)) {
+                const Qt::KeyboardModifiers held = verb == u"shift-click"_s  ? Qt::ShiftModifier
+                                                   : verb == u"ctrl-click"_s ? Qt::ControlModifier
+                                                                             : Qt::NoModifier;
+                list.ScrollToRow(what.toInt());
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, held, list.RowRect(what.toInt()).center());
+            } else {
+                const QKeyCombination key = QKeySequence::fromString(step)[0];
+                QVERIFY2(key.key() != Qt::Key_unknown, qPrintable(step));
+                QTest::keyClick(&list, key.key(), key.keyboardModifiers());
+            }
+        }
+    }
 };
+
+QList<int> Rows(int first, int last) {
+    QList<int> rows;
+    for (int row = first; row <= last; ++row)
+        rows << row;
+    return rows;
+}
 
 }  // namespace
 
@@ -64,6 +112,10 @@ class TestListBox : public QObject {
 private Q_SLOTS:
     void keys_data();
     void keys();
+    void rangeStartsAtTheCurrentRow_data();
+    void rangeStartsAtTheCurrentRow();
+    void keysSelectWhenNothingIs_data();
+    void keysSelectWhenNothingIs();
     void tabLeavesTheList();
     void rowsTakeTheDelegatesHeight();
     void endShowsWholeRowsFromTheTop();
@@ -111,6 +163,125 @@ void TestListBox::keys() {
     QVERIFY(shown.list.Selected(current));
     // The current row is in sight, whole.
     QVERIFY(shown.list.viewport()->rect().contains(shown.list.RowRect(current)));
+}
+
+void TestListBox::rangeStartsAtTheCurrentRow_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("current");
+
+    // Row 12 is "m row 12", row 2 "c row 2", row 6 "g row 6".
+    QTest::newRow("after type-to-select") << u"click:5 Down type:m Shift+Down"_s << Rows(12, 13) << 13;
+    QTest::newRow("after type-to-select, upwards") << u"click:30 type:c Shift+Up"_s << Rows(1, 2) << 1;
+    QTest::newRow("after the program's selection") << u"click:5 select:20 Shift+Up"_s << Rows(19, 20) << 19;
+    QTest::newRow("Shift+click after arrows") << u"click:5 Down Down shift-click:10"_s << Rows(7, 10) << 10;
+    QTest::newRow("Shift+click after type-to-select") << u"click:30 type:c shift-click:4"_s << Rows(2, 4) << 4;
+    QTest::newRow("Shift+click after the program's selection")
+        << u"click:30 select:8 shift-click:5"_s << Rows(5, 8) << 5;
+    QTest::newRow("Shift+End") << u"click:2 select:45 Shift+End"_s << Rows(45, kRows - 1) << kRows - 1;
+    QTest::newRow("Shift+Home") << u"click:40 select:3 Shift+Home"_s << Rows(0, 3) << 0;
+    QTest::newRow("Shift+Page Down") << u"click:40 select:5 Shift+PgDown"_s << Rows(5, 5 + kShownRows)
+                                     << 5 + kShownRows;
+    QTest::newRow("Shift+Page Up") << u"click:2 select:30 Shift+PgUp"_s << Rows(30 - kShownRows, 30) << 30 - kShownRows;
+    QTest::newRow("a range keeps its start") << u"select:5 Shift+Down Shift+Down Shift+Up"_s << Rows(5, 6) << 6;
+    QTest::newRow("a range turns round its start") << u"select:5 Shift+Down Shift+Up Shift+Up"_s << Rows(4, 5) << 4;
+    // The range left row 6 current; choosing it again starts there.
+    QTest::newRow("type-to-select of the row already current")
+        << u"select:5 Shift+Down type:g Shift+Down"_s << Rows(6, 7) << 7;
+    QTest::newRow("a click on the row already current")
+        << u"select:5 Shift+Down click:6 Shift+Down"_s << Rows(6, 7) << 7;
+    QTest::newRow("the program's selection of the row already current")
+        << u"select:5 Shift+Down select:6 Shift+Down"_s << Rows(6, 7) << 7;
+    QTest::newRow("Ctrl+click keeps the range and starts the next")
+        << u"select:5 Shift+Down ctrl-click:10 Shift+Down"_s << (Rows(5, 6) + Rows(10, 11)) << 11;
+    QTest::newRow("Ctrl+arrows move the start and keep the selection")
+        << u"select:5 Ctrl+Down Ctrl+Down Shift+Down"_s << QList<int>{5, 7, 8} << 8;
+    QTest::newRow("Ctrl+Space adds the current row")
+        << u"select:5 Ctrl+Down Ctrl+Down Ctrl+Space"_s << QList<int>{5, 7} << 7;
+    QTest::newRow("a plain arrow ends the range") << u"select:5 Shift+Down Shift+Down Down"_s << QList<int>{8} << 8;
+}
+
+// Through the selection model, as the commands read it: a range never takes
+// rows from a start the user has left (Delete would trash them).
+void TestListBox::rangeStartsAtTheCurrentRow() {
+    QFETCH(QString, steps);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, current);
+    ShownList shown(QAbstractItemView::ExtendedSelection);
+    QVERIFY(shown.Ready());
+    shown.Run(steps);
+    QCOMPARE(shown.SelectedRows(), selected);
+    QCOMPARE(shown.list.currentIndex().row(), current);
+    QCOMPARE(shown.list.SelCount(), selected.size());
+}
+
+void TestListBox::keysSelectWhenNothingIs_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");  // -1: none, as just after the list was filled
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("after");  // the current row after the key
+
+    const std::pair<const char*, int> modes[] = {{"one", int(QAbstractItemView::SingleSelection)},
+                                                 {"several", int(QAbstractItemView::ExtendedSelection)}};
+    for (const auto& [mode, value] : modes) {
+        // A single row: no key can move, every one selects it.
+        for (const char* key : {"Down", "Up", "Home", "End", "PgUp", "PgDown", "Space"})
+            QTest::addRow("%s: a single row, %s", mode, key)
+                << value << 1 << 0 << QString::fromLatin1(key) << QList<int>{0} << 0;
+        const auto add = [&](const char* name, int current, const char* key, int row) {
+            QTest::addRow("%s: %s", mode, name)
+                << value << kRows << current << QString::fromLatin1(key) << QList<int>{row} << row;
+        };
+        add("Down from the current row", 0, "Down", 1);
+        add("Up at the top", 0, "Up", 0);
+        add("Home on the first row", 0, "Home", 0);
+        add("End", 0, "End", kRows - 1);
+        add("End on the last row", kRows - 1, "End", kRows - 1);
+        add("Page Down", 0, "PgDown", kShownRows);
+        add("Page Up", 30, "PgUp", 30 - kShownRows);
+        add("Space", 7, "Space", 7);
+        add("Down with no current row", -1, "Down", 0);
+        add("Up with no current row", -1, "Up", 0);
+        add("End with no current row", -1, "End", kRows - 1);
+        add("Space with no current row", -1, "Space", 0);
+    }
+    // With several, Shift makes a range from the current row; with one it moves.
+    QTest::addRow("several: Shift+Down") << int(QAbstractItemView::ExtendedSelection) << kRows << 7 << u"Shift+Down"_s
+                                         << Rows(7, 8) << 8;
+    QTest::addRow("one: Shift+Down") << int(QAbstractItemView::SingleSelection) << kRows << 7 << u"Shift+Down"_s
+                                     << QList<int>{8} << 8;
+}
+
+// The rows are selected, not only current: the commands that need a
+// selected row (Edit, Copy, the Menu key's menu) work at once.
+void TestListBox::keysSelectWhenNothingIs() {
+    QFETCH(int, mode);
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(QString, key);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, after);
+    ShownList shown(QAbstractItemView::SelectionMode(mode), count);
+    QVERIFY(shown.Ready());
+    if (current >= 0) {
+        shown.list.SetListIndex(current);
+        shown.list.clearSelection();
+        QCOMPARE(shown.list.currentIndex().row(), current);
+    } else {
+        // Refilled while it has the keyboard: no row is current.
+        shown.list.DeleteAllRows();
+        for (int row = 0; row < count; ++row)
+            shown.list.AddRow({RowName(row), QString::number(row)});
+        QVERIFY(!shown.list.currentIndex().isValid());
+    }
+    QCOMPARE(shown.list.SelCount(), 0);
+
+    shown.Run(key);
+    QCOMPARE(shown.SelectedRows(), selected);
+    QCOMPARE(shown.list.currentIndex().row(), after);
+    QCOMPARE(shown.list.ListIndex(), selected.first());
 }
 
 void TestListBox::tabLeavesTheList() {
@@ -165,13 +336,13 @@ void TestListBox::screenReaderReadsTheList() {
     QAccessibleTableInterface* table = face->tableInterface();
     QVERIFY(table);
     QCOMPARE(table->rowCount(), kRows);
-    QCOMPARE(table->cellAt(7, 0)->text(QAccessible::Name), u"row 7"_s);
+    QCOMPARE(table->cellAt(7, 0)->text(QAccessible::Name), RowName(7));
     QCOMPARE(table->cellAt(7, 1)->text(QAccessible::Name), u"7"_s);
     QCOMPARE(table->selectedRows(), QList<int>{3});
     QCOMPARE(table->columnDescription(0), u"Entries"_s);
     QAccessibleInterface* focused = face->focusChild();
     QVERIFY(focused);
-    QCOMPARE(focused->text(QAccessible::Name), u"row 3"_s);
+    QCOMPARE(focused->text(QAccessible::Name), RowName(3));
 }
 
 QTEST_MAIN(TestListBox)

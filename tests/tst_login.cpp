@@ -1,4 +1,5 @@
-// Unlocking an encrypted database at start and on reopen.
+// Unlocking an encrypted database at start and on reopen; while locked, no
+// window holds a category name or an entry title.
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
@@ -10,6 +11,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +76,40 @@ void QueuePrompt(ModalDriver& driver, QList<PromptSeen>& seen, const QString& ty
         if (answer != Answer::Quit && !prompt->isVisible() && !prompt->edPassword->text().isEmpty())
             seen.last().title = QStringLiteral("answer left in the field");
     });
+}
+
+// Every text an accessibility client could read in the program: from the
+// application's root, as a screen reader goes, and from every window, hidden
+// ones too.
+QStringList AccessibleTexts() {
+    // Offscreen no client is active, so Qt tells the lists' accessible
+    // tables nothing of their rows' changes: each walk starts from fresh ones,
+    // as a client that connects then would.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(view)));
+    QStringList texts;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* face) {
+        if (!face || !face->isValid())
+            return;
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            texts << face->text(kind);
+        for (int child = 0; child < face->childCount(); ++child)
+            walk(face->child(child));
+    };
+    walk(QAccessible::queryAccessibleInterface(qApp));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        walk(QAccessible::queryAccessibleInterface(window));
+    return texts;
+}
+
+// The category names and entry titles of MakeDatabase found in `texts`.
+QStringList NamesIn(const QStringList& texts) {
+    QStringList found;
+    for (const char* name : {"Alpha", "Beta", "Bank", "Mail"})
+        if (!texts.filter(name).isEmpty())
+            found << name;
+    return found;
 }
 
 }  // namespace
@@ -334,6 +371,73 @@ private slots:
         app = nullptr;
         QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Velvet Harbour 42")), 0);
         QCOMPARE(watch.CopiesLeft(LiteralBytes("Velvet Harbour 42")), 0);
+    }
+
+    void lockedProgramShowsNoNames_data() {
+        QTest::addColumn<QString>("hide");  // "" at start, else how the window is hidden
+        QTest::addColumn<bool>("quit");     // at the prompt, else the right password
+        QTest::newRow("start") << "" << false;
+        QTest::newRow("close box, unlocked") << "close" << false;
+        QTest::newRow("Ctrl+W, unlocked") << "Ctrl+W" << false;
+        QTest::newRow("Ctrl+W, quit at the prompt") << "Ctrl+W" << true;
+    }
+
+    // A hidden window is still read by accessibility clients: while the
+    // prompt waits, and from the hide on, the lists are empty. The right
+    // password fills them with the rows the user had selected; a quit keeps
+    // those rows remembered.
+    void lockedProgramShowsNoNames() {
+        QFETCH(QString, hide);
+        QFETCH(bool, quit);
+        MakeDatabase(home->DatabasePath(), kKey);
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        SupPrefs::PutPref(QStringLiteral("CIdx"), QStringLiteral("0"));
+        SupPrefs::PutPref(QStringLiteral("PIdx"), QStringLiteral("1"));
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QStringList whilePrompted;
+        const auto answer = [&](Answer how) {
+            driver.QueueHandler([&, how](QWidget* modal) {
+                whilePrompted = NamesIn(AccessibleTexts());
+                if (LogInWindow* prompt = AsPrompt(modal, seen)) {
+                    prompt->edPassword->setText(kKey);
+                    (how == Answer::Quit ? prompt->btnCancel : prompt->btnOk)->click();
+                }
+            });
+        };
+        answer(hide.isEmpty() && quit ? Answer::Quit : Answer::Ok);
+        Start();
+        MainWindow* window = MainWindow::Instance();
+        if (!hide.isEmpty()) {
+            QVERIFY(window->isVisible());
+            // The walk does reach the lists' rows and the heading.
+            QCOMPARE(NamesIn(AccessibleTexts()), QStringList({"Alpha", "Beta", "Bank", "Mail"}));
+            if (hide == u"close")
+                window->close();
+            else
+                QTest::keyClick(window->PasswordListBox, Qt::Key_W, Qt::ControlModifier);
+            QVERIFY(!window->isVisible());
+            QVERIFY(app->WasClosed);
+            QCOMPARE(NamesIn(AccessibleTexts()), QStringList());
+            answer(quit ? Answer::Quit : Answer::Ok);
+            QVERIFY(app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
+        }
+
+        QVERIFY(!driver.HandlersLeft());
+        QVERIFY(driver.unexpected.isEmpty());
+        QCOMPARE(seen.size(), hide.isEmpty() ? 1 : 2);
+        QCOMPARE(whilePrompted, QStringList());
+        QCOMPARE(app->IsQuitting(), quit);
+        if (quit) {
+            QCOMPARE(SupPrefs::GetPref(QStringLiteral("CIdx")), QStringLiteral("0"));
+            QCOMPARE(SupPrefs::GetPref(QStringLiteral("PIdx")), QStringLiteral("1"));
+            return;
+        }
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->CategoryListBox->ListIndex(), 0);
+        QCOMPARE(window->PasswordListBox->ListIndex(), 1);
+        QCOMPARE(window->PasswordListBox->Heading(0), QStringLiteral("Passwords - Alpha"));
+        QCOMPARE(NamesIn(AccessibleTexts()), QStringList({"Alpha", "Beta", "Bank", "Mail"}));
     }
 
     void quitAtTheReopenPrompt() {

@@ -29,6 +29,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -98,6 +100,8 @@ private slots:
     void helpOpensTheGuide();
     void helpReportsAMissingGuide();
     void helpLooksBesideTheProgramFirst();
+    void helpSaysWhenTheDesktopCannotOpen_data();
+    void helpSaysWhenTheDesktopCannotOpen();
     void aboutAndWebsite();
     void changeMasterShowsItsDialog();
     void settingTheMasterEnablesItsRemoval();
@@ -515,6 +519,76 @@ void TestMainWindowCommands::helpLooksBesideTheProgramFirst() {
              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/brindlecove-passwords/help.pdf"));
     QCOMPARE(candidates.at(1), QStringLiteral(BRINDLECOVE_BUILD_DATA_DIR "/help.pdf"));
     QCOMPARE(candidates.last(), QStringLiteral(BRINDLECOVE_DATA_DIR "/help.pdf"));
+}
+
+void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("exitCode");  // of the stand-in xdg-open; -1: there is none
+    QTest::addColumn<bool>("says");
+
+    QTest::newRow("guide, no viewer") << "miUsersGuide" << 3 << true;
+    QTest::newRow("guide, opened") << "miUsersGuide" << 0 << false;
+    QTest::newRow("guide, no xdg-open") << "miUsersGuide" << -1 << true;
+    QTest::newRow("guide, the viewer failed") << "miUsersGuide" << 4 << true;
+    QTest::newRow("website, no browser") << "miWebsite" << 3 << true;
+    QTest::newRow("website, opened") << "miWebsite" << 0 << false;
+}
+
+// xdg-open exits 3 when no program opens the kind of document: the menu
+// item then says so and names the file or address, so the user can open it
+// another way. A stand-in xdg-open first on the PATH writes down what it was
+// given.
+void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
+    QFETCH(QString, item);
+    QFETCH(int, exitCode);
+    QFETCH(bool, says);
+    // A guide whose path a shell would split and expand.
+    QVERIFY(QDir().mkpath(h->home.Path(QStringLiteral("my guides $HOME"))));
+    const QString guide = h->home.Path(QStringLiteral("my guides $HOME/help 'one'.pdf"));
+    QFile file(guide);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    MainWindow::SetHelpFileOverride(guide);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString given = bin.filePath(QStringLiteral("given"));
+    if (exitCode >= 0) {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\nexit %2\n")
+                         .arg(given)
+                         .arg(exitCode)
+                         .toLocal8Bit());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    ModalDriver driver;
+
+    MenuItem(item.toLatin1().constData())->trigger();
+    // The window goes on at once; the answer comes later.
+    QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+    const bool website = item == u"miWebsite";
+    const QString target = website ? AboutWindow::WebsiteURL() : guide;
+    if (exitCode >= 0) {
+        QFile written(given);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("1\n") + target + QLatin1Char('\n'));
+    }
+    if (!says) {
+        QVERIFY(driver.messages.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(driver.messages.size(), 1);
+    const QString message = driver.messages.first();
+    QVERIFY2(message.startsWith(website ? QStringLiteral("Unable to open the website.")
+                                        : QStringLiteral("Unable to open the user manual.")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(u'\n' + target), qPrintable(message));
+    QCOMPARE(driver.messageKinds, QStringList{"NotifyWindow"});
 }
 
 void TestMainWindowCommands::aboutAndWebsite() {

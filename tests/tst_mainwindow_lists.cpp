@@ -23,6 +23,7 @@
 #include <QCollator>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -51,6 +52,9 @@ private slots:
     void typeToSelect_data();
     void typeToSelect();
     void keysOnAnEmptyList();
+    void keysSelectAnEntry_data();
+    void keysSelectAnEntry();
+    void rangeAfterTypeToSelect();
     void doubleClick_data();
     void doubleClick();
     void doubleClickWithoutACurrentRowDoesNothing();
@@ -237,6 +241,7 @@ void TestMainWindowLists::typeToSelect_data() {
     QTest::newRow("Ctrl+B acts as B") << int(Qt::Key_B) << int(Qt::ControlModifier) << 2 << 1;
     QTest::newRow("arrow moves as usual") << int(Qt::Key_Down) << 0 << 4 << 1;
     QTest::newRow("Home moves as usual") << int(Qt::Key_Home) << 0 << 0 << 1;
+    QTest::newRow("Space selects the current row") << int(Qt::Key_Space) << 0 << 3 << 1;
     QTest::newRow("Return is swallowed") << int(Qt::Key_Return) << 0 << 3 << 1;
     QTest::newRow("Delete is swallowed") << int(Qt::Key_Delete) << 0 << 3 << 1;
 }
@@ -258,7 +263,7 @@ void TestMainWindowLists::typeToSelect() {
     w->UpdatePasswordList(1);
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
                     key < 0x100 ? QString(QChar(key)) : QString());
-    const bool navigation = key == Qt::Key_Down || key == Qt::Key_Home;
+    const bool navigation = key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_Space;
     QCOMPARE(w->PasswordListBox_KeyDown(&press), !navigation);
     QCOMPARE(w->PasswordListBox->ListIndex(), expectedEntryRow);
 }
@@ -272,6 +277,60 @@ void TestMainWindowLists::keysOnAnEmptyList() {
     QVERIFY(!w->PasswordListBox_KeyDown(&hide));
     QVERIFY(!w->isVisible());
     QVERIFY(h->app->WasClosed);
+}
+
+void TestMainWindowLists::keysSelectAnEntry_data() {
+    QTest::addColumn<bool>("single");  // a category of one entry, else banking
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");  // banking: current, Loan, Savings
+    const std::pair<const char*, int> keys[] = {{"Down", 1}, {"Up", 0},     {"Home", 0},
+                                                {"End", 2},  {"PgDown", 2}, {"Space", 0}};
+    for (const auto& [key, row] : keys) {
+        QTest::addRow("%s", key) << false << QString::fromLatin1(key) << row;
+        QTest::addRow("one entry, %s", key) << true << QString::fromLatin1(key) << 0;
+    }
+}
+
+// Just after the user chose a category nothing is selected; the keys then
+// select, so Edit and the entry menu work at once.
+void TestMainWindowLists::keysSelectAnEntry() {
+    QFETCH(bool, single);
+    QFETCH(QString, key);
+    QFETCH(int, row);
+    if (single)
+        h->AddEntry(h->AddCategory(QStringLiteral("Solo")), QStringLiteral("Only"));
+    w->UpdateCategoryList(0);
+    QVERIFY(h->Activate());
+    w->CategoryListBox->setFocus();
+    QTest::keyClick(w->CategoryListBox, single ? Qt::Key_S : Qt::Key_B);  // the user's choice
+    QCOMPARE(w->PasswordListBox->Heading(0),
+             single ? QStringLiteral("Passwords - Solo") : QStringLiteral("Passwords - banking"));
+    QCOMPARE(w->PasswordListBox->SelCount(), 0);
+    QVERIFY(!w->Toolbar11->btnEdit->isEnabled());
+    QTest::keyClick(w->CategoryListBox, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->PasswordListBox);
+
+    const QKeyCombination pressed = QKeySequence::fromString(key)[0];
+    QTest::keyClick(w->PasswordListBox, pressed.key(), pressed.keyboardModifiers());
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{row});
+    QVERIFY(w->Toolbar11->btnEdit->isEnabled());
+}
+
+// The issue a user met: a range after type-to-select started where the last
+// plain arrow had left it, and Delete offered entries never chosen.
+void TestMainWindowLists::rangeAfterTypeToSelect() {
+    w->UpdateCategoryList(2);  // banking: current, Loan, Savings
+    w->UpdatePasswordList(0);
+    QVERIFY(h->Activate());
+    w->PasswordListBox->setFocus();
+    QTest::keyClick(w->PasswordListBox, Qt::Key_Down);
+    QTest::keyClick(w->PasswordListBox, Qt::Key_S);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{2});
+    QTest::keyClick(w->PasswordListBox, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), (QList<int>{1, 2}));
+    QTest::keyClick(w->PasswordListBox, Qt::Key_C);
+    QTest::keyClick(w->PasswordListBox, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), (QList<int>{0, 1}));
 }
 
 void TestMainWindowLists::doubleClick_data() {
