@@ -72,11 +72,13 @@ bool InstanceChannel::SendReopen(int timeoutMs) const {
 }
 
 bool InstanceChannel::Listen(bool takeOver) {
+    // Listening with access options puts the new socket in place by a
+    // rename, over whatever is at the name: look first.
+    if (!takeOver && QFileInfo(name_).exists())
+        return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
-        if (!takeOver)
-            return false;
         // Left by a crashed run, or held by a copy that did not answer.
         QLocalServer::removeServer(name_);
         if (!server_->listen(name_))

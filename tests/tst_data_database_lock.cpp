@@ -17,7 +17,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -29,18 +28,6 @@ namespace {
 constexpr uid_t kOtherUser = 4243;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-// Every lock another user could take on a file or folder it may read.
-bool LockEverythingReadable(const QString& path) {
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock whole {};
-    whole.l_type = F_RDLCK;
-    whole.l_whence = SEEK_SET;
-    return ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fcntl(fd, F_SETLK, &whole) == 0 &&
-           ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
-}
 
 void MakeFile(const QString& path, mode_t mode = 0600) {
     const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -254,9 +241,9 @@ private Q_SLOTS:
         const QString lockFile = DatabaseLock::LockFileFor(database);
         OtherProcess other(
             [&] {
-                bool held = LockEverythingReadable(first);
+                bool held = OtherProcess::LockEverythingReadable(Native(first));
                 if (fileMode & 04)
-                    held = held && LockEverythingReadable(database);
+                    held = held && OtherProcess::LockEverythingReadable(Native(database));
                 static DatabaseLock planted;
                 if (plantsLockFile)
                     return held && planted.Take(database) == DatabaseLock::Result::Taken;

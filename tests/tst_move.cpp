@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -103,6 +104,24 @@ private:
 
     QString Location() { return PrefsWindow::Instance()->edLocation->text(); }
 
+    // After a move to `folder`, the program's lock went with the database: a
+    // second copy is kept off it by its name and by a second name of the
+    // file itself, and the folder it left is free.
+    void ExpectLockMovedTo(const QString& folder, const QString& left) {
+        const QString file = folder + App::DatabaseFileName();
+        DatabaseLock secondCopy;
+        QCOMPARE(secondCopy.Take(file), DatabaseLock::Result::Busy);
+        const QString linked = folder + QStringLiteral("linked/");
+        QVERIFY(QDir().mkpath(linked));
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                        QFile::encodeName(linked + App::DatabaseFileName()).constData()),
+                 0);
+        QCOMPARE(secondCopy.Take(linked + App::DatabaseFileName()), DatabaseLock::Result::Busy);
+        QVERIFY(QDir(linked).removeRecursively());
+        QVERIFY(!QFileInfo::exists(DatabaseLock::LockFileFor(left + App::DatabaseFileName())));
+        QCOMPARE(secondCopy.Take(left + App::DatabaseFileName()), DatabaseLock::Result::Taken);
+    }
+
     // The next start of the program, its master password given.
     void RestartWithKey(const QString& key) {
         driver->QueueHandler([key](QWidget* modal) {
@@ -161,6 +180,7 @@ private slots:
         QCOMPARE(harness->window->PasswordListBox->ListIndex(), 2);
         ExpectOpenAndWhole();
         QCOMPARE(TestDatabase::EntriesIn(away + App::DatabaseFileName(), key), kEntries);
+        ExpectLockMovedTo(away, dataFolder);
 
         Browse(dataFolder);
         QVERIFY(driver->messages.isEmpty());
@@ -168,6 +188,7 @@ private slots:
         QCOMPARE(Location(), dataFolder);
         QCOMPARE(harness->app->LocationFolder(), dataFolder);
         ExpectOpenAndWhole();
+        ExpectLockMovedTo(dataFolder, away);
         QCOMPARE(WorkFilesIn(away), QStringList());
         QCOMPARE(WorkFilesIn(dataFolder), QStringList());
     }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,10 +35,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -69,20 +72,6 @@ bool HasOpen(pid_t pid, const QString& file) {
             return true;
     }
     return false;
-}
-
-// Every lock another user could take on a file or folder it may read
-// (flock and fcntl, shared). Only system calls: it runs in a forked copy
-// of this process.
-bool LockEverythingReadable(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock whole {};
-    whole.l_type = F_RDLCK;
-    whole.l_whence = SEEK_SET;
-    return ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fcntl(fd, F_SETLK, &whole) == 0 &&
-           ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 constexpr uid_t kOtherUser = 4243;
@@ -258,6 +247,30 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(InstanceChannel::NameFor(other.path())).fileName() != QFileInfo(name).fileName());
     }
 
+    // A socket left at the name by a copy that died is taken over only by
+    // the holder of the database's lock; a start without any lock leaves it
+    // (it may be a running copy's that is busy) and runs without a channel.
+    void leftSocketIsTakenOverOnlyByTheLockHolder() {
+        const QString name = InstanceChannel::NameFor(home->PrefsFolder());
+        const int left = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(left >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(name);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(left);  // the file stays, with nobody behind it
+
+        QVERIFY(!InstanceChannel(name).Listen(false));
+        QVERIFY(QFileInfo::exists(name));
+        InstanceChannel holder(name);
+        QVERIFY(holder.Listen(true));
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(5000));
+    }
+
     // A listener that takes the connection but never answers does not count
     // as a running copy, and the program starts all the same.
     void silentListenerDoesNotStopTheStart() {
@@ -407,8 +420,8 @@ private Q_SLOTS:
         const QByteArray nativeLockFile = QFile::encodeName(DatabaseLock::LockFileFor(database));
         OtherProcess other(
             [&] {
-                return LockEverythingReadable(nativeFolder) &&
-                       (fileMode != 0644 || LockEverythingReadable(nativeDatabase)) &&
+                return OtherProcess::LockEverythingReadable(nativeFolder) &&
+                       (fileMode != 0644 || OtherProcess::LockEverythingReadable(nativeDatabase)) &&
                        ::open(nativeLockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) < 0;
             },
             kOtherUser);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,6 +21,10 @@ public:
     OtherProcess& operator=(const OtherProcess&) = delete;
 
     [[nodiscard]] bool Run();
+    // For `work`: every lock a user who may read `path` (a file or folder)
+    // can take on it: flock and fcntl (process and open-file-description
+    // locks), shared. System calls only.
+    static bool LockEverythingReadable(const QByteArray& path);
     pid_t Pid() const { return pid_; }
     void Kill();
 
