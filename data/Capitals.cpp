@@ -11,14 +11,17 @@ namespace {
 
 constexpr quint64 kHighBits = 0x8080808080808080ULL;
 
-}  // namespace
-
-quint64 Capitals::OfAscii(quint64 eightBytes) {
+// Inline in the loop below, which every text of every entry passes.
+Q_ALWAYS_INLINE quint64 AsciiCapitals(quint64 eightBytes) {
     constexpr quint64 kFromA = 0x1F1F1F1F1F1F1F1FULL;    // 0x80 - 'a': the high bit from 'a' up
     constexpr quint64 kBeyondZ = 0x0505050505050505ULL;  // 0x80 - '{': the high bit from '{' up
     const quint64 small = (eightBytes + kFromA) & ~(eightBytes + kBeyondZ) & kHighBits;
     return eightBytes - (small >> 2);  // 0x80 >> 2 is the distance from 'a' to 'A'
 }
+
+}  // namespace
+
+quint64 Capitals::OfAscii(quint64 eightBytes) { return AsciiCapitals(eightBytes); }
 
 Capitals::Capitals() : entries_(0x10000) {
     for (char32_t character = 0x80; character < 0x10000; ++character) {
@@ -36,11 +39,6 @@ const Capitals& Capitals::Table() {
     return table;
 }
 
-std::string_view Capitals::of(char32_t character) const {
-    const Entry& entry = entries_[character];
-    return {entry.bytes, entry.size};
-}
-
 std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::string& buffer) {
     // No character has capitals more than three times as long as itself.
     if (buffer.size() < 3 * text.size())
@@ -49,13 +47,14 @@ std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::str
     char* to = start;
     const char* const in = text.data();
     const size_t size = text.size();
+    const Capitals& table = Table();
     size_t at = Utf8Decoder::Start(text);
     while (at < size) {
         if (at + 8 <= size) {
             quint64 word;
             std::memcpy(&word, in + at, 8);
             if (!(word & kHighBits)) {
-                word = OfAscii(word);
+                word = AsciiCapitals(word);
                 std::memcpy(to, &word, 8);
                 to += 8;
                 at += 8;
@@ -75,7 +74,8 @@ std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::str
         std::string_view capitals;
         std::string beyond;
         if (character < 0x10000) {
-            capitals = Table().of(character);
+            const Entry& entry = table.entries_[character];
+            capitals = std::string_view(entry.bytes, entry.size);
         } else {
             const char32_t single[] = {character};
             beyond = QString::fromUcs4(single, 1).toUpper().toStdString();

@@ -28,7 +28,6 @@ private:
     };
     Capitals();
     static const Capitals& Table();
-    std::string_view of(char32_t character) const;
 
     std::vector<Entry> entries_;
 };

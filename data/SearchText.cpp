@@ -95,6 +95,7 @@ SearchText::SearchText(const QString& text, FindOptions options)
     const QByteArray bytes = text_.toUtf8();
     utf8_.assign(bytes.constData(), size_t(bytes.size()));
     hasLineEnd_ = text_.contains(QLatin1Char('\n'));
+    hasReplacement_ = text_.contains(QChar::ReplacementCharacter);
     findsNothing_ = text_.isEmpty() || !text_.isValidUtf16() || (wholeWord_ && text_.contains(QLatin1Char(' ')));
 }
 
@@ -102,9 +103,12 @@ bool SearchText::Matches(std::string_view utf8) const {
     if (findsNothing_)
         return false;
     // UTF-8 is searched as it is: a needle of whole characters is only ever
-    // found at the start of a character.
+    // found at the start of a character. Qt reads each well-formed character
+    // where it stands and each byte of a broken one as U+FFFD, so the bytes
+    // hold a needle exactly where Qt's reading does, unless the needle holds
+    // U+FFFD itself: only then need the bytes be checked first.
     if (caseSensitive_) {
-        if (Utf8Decoder::IsWellFormed(utf8))
+        if (!hasReplacement_ || Utf8Decoder::IsWellFormed(utf8))
             return Holds(utf8.substr(Utf8Decoder::Start(utf8)), std::string_view(utf8_), wholeWord_);
     } else if (const auto capitals = Capitals::OfUtf8(utf8, Scratch())) {
         return Holds(*capitals, std::string_view(utf8_), wholeWord_);

@@ -31,6 +31,7 @@ private:
     // (Qt never reads one from UTF-8), or a whole word with a space.
     bool findsNothing_;
     bool hasLineEnd_;
-    QString text_;      // in capitals unless the case counts
-    std::string utf8_;  // the same, as the stored bytes are
+    bool hasReplacement_;  // U+FFFD, which Qt reads for a broken character
+    QString text_;         // in capitals unless the case counts
+    std::string utf8_;     // the same, as the stored bytes are
 };

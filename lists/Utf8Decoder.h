@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <string_view>
@@ -16,8 +17,9 @@ class Utf8Decoder {
 public:
     // The character whose UTF-8 starts at text[at] (a byte from 0x80 up),
     // and its length in bytes in `length`: 0 when no well-formed character
-    // starts there.
-    static char32_t Next(std::string_view text, size_t at, size_t& length) {
+    // starts there. Always inline: it runs once per character beyond ASCII
+    // of every text the find looks at, and a call costs a tenth of a search.
+    Q_ALWAYS_INLINE static char32_t Next(std::string_view text, size_t at, size_t& length) {
         const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
         const auto follows = [&](size_t i) { return at + i < text.size() && (byte(i) & 0xC0) == 0x80; };
         length = 0;
