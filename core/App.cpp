@@ -7,6 +7,7 @@
 #include "core/SecurityPrompts.h"
 #include "core/SupMisc.h"
 #include "data/EntryListing.h"
+#include "data/MoveJournal.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/WorkFileRecord.h"
@@ -19,11 +20,16 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -151,11 +157,23 @@ void App::TellUnguarded(const QString& file) {
 
 bool App::ReportDanglingLink(const QString& file) {
     const QFileInfo info(file);
-    if (!info.isSymLink() || info.exists())
+    if (!info.isSymLink())
         return false;
-    Globals::ErrorBox(QStringLiteral("The database %1 is a symbolic link to %2, which is missing or leads round in a "
-                                     "loop. The link was left as it is and no database was opened or created.")
-                          .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(info.symLinkTarget())));
+    const QByteArray native = QFile::encodeName(file);
+    struct stat target {};
+    const bool found = ::stat(native.constData(), &target) == 0;
+    // A file behind a folder the user may not search, or one the user may
+    // not read, is there all the same: saying "missing" would send the user
+    // looking for a file that is not lost.
+    const bool refused =
+        found ? ::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES : errno == EACCES;
+    if (found && !refused)
+        return false;
+    const QString what = refused ? QStringLiteral("which you may not read (permission denied)")
+                                 : QStringLiteral("which is missing or leads round in a loop");
+    Globals::ErrorBox(QStringLiteral("The database %1 is a symbolic link to %2, %3. The link was left as it is and no "
+                                     "database was opened or created.")
+                          .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(info.symLinkTarget()), what));
     return true;
 }
 
@@ -187,10 +205,14 @@ void App::Event_Open() {
 void App::RemoveStaleWorkFiles() {
     // Whatever a killed run left beside the database, or wherever it moved
     // or backed the database up to, goes before the database is opened: a
-    // removal's export holds every secret in the clear.
+    // removal's export holds every secret in the clear. So does the second
+    // name or copy of the database a killed move left: kept, it would keep
+    // the secrets as they are now after a new master password.
     QString problem;
-    if (!Database::RemoveWorkFiles(DB->DatabaseFile(), &problem) ||
-        !WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem))
+    const bool settled = MoveJournal::Settle(SupPrefs::MoveJournalName(), LocationFolder(), &problem);
+    const bool besideRemoved = Database::RemoveWorkFiles(DB->DatabaseFile(), &problem);
+    const bool awayRemoved = WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem);
+    if (!settled || !besideRemoved || !awayRemoved)
         Globals::ErrorBox(QStringLiteral("A work file left by an earlier run could not be removed. It may hold a "
                                          "copy of your passwords; remove it yourself:") +
                           Globals::EndOfLine + problem);

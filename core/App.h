@@ -95,7 +95,8 @@ public:
 private:
     void WriteMissingPreferences();
     void RemoveStaleWorkFiles();
-    // A link at the database's name that leads nowhere: said, and true.
+    // A link at the database's name that leads nowhere, or to a file the
+    // user may not read: said, and true.
     bool ReportDanglingLink(const QString& file);
     // The database is held by another copy: said, also on the error output.
     void RefuseStart(const QString& text);

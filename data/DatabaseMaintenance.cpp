@@ -1,5 +1,6 @@
 #include "data/DatabaseMaintenance.h"
 
+#include "data/MoveJournal.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
@@ -33,14 +34,6 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
-
-void SyncFolder(const QString& folder) {
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 void RemoveQuietly(const QString& path) {
     ::unlink(Native(path).constData());
@@ -100,6 +93,14 @@ QString QuotedName(QString name) { return u'"' + name.replace(u'"', QStringLiter
 }  // namespace
 
 void DatabaseMaintenance::SetStepHook(std::function<void(Step)> hook) { StepHook() = std::move(hook); }
+
+void DatabaseMaintenance::SyncFolder(const QString& folder) {
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 bool DatabaseMaintenance::SameFolder(const QString& a, const QString& b) {
     const QFileInfo first(a);
@@ -181,14 +182,15 @@ bool DatabaseMaintenance::Backup(const QString& target, int* errorCode, QString*
         *errorCode = db_.ErrorCode() != 0 ? db_.ErrorCode() : EIO;
         return false;
     }
-    if (!CopyInPlace(db_.DatabaseFile(), target, *expected, errorCode, problem))
+    if (!CopyInPlace(db_.DatabaseFile(), target, *expected, {}, errorCode, problem))
         return false;
     Reached(Step::Placed);
     return true;
 }
 
 bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& target,
-                                      const QMap<QString, qint64>& expected, int* errorCode, QString* problem) {
+                                      const QMap<QString, qint64>& expected, const BeforePlacing& beforePlacing,
+                                      int* errorCode, QString* problem) {
     WorkFileRecord record(SupPrefs::WorkFileRecordName());
     const QString work = record.NewWorkFile(target, problem);
     if (work.isEmpty()) {
@@ -198,6 +200,11 @@ bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& targ
     const auto forget = qScopeGuard([&] { record.Forget(work); });
     if (!CopyChecked(source, work, expected, errorCode, problem))
         return false;
+    if (beforePlacing && !beforePlacing(work)) {
+        *errorCode = EIO;
+        RemoveQuietly(work);
+        return false;
+    }
     if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
         *errorCode = errno;
         *problem = SystemError(errno);
@@ -222,13 +229,40 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         *problem = QStringLiteral("The database is already in that folder.");
         return MoveResult::Failed;
     }
+    const std::optional<MoveJournal::FileId> sourceId = MoveJournal::FileId::Of(canonicalFile);
+    if (!sourceId) {
+        *problem = SystemError(errno);
+        return MoveResult::Failed;
+    }
     const std::optional<QMap<QString, qint64>> expected = Fingerprint(db_, problem);
     if (!expected)
         return MoveResult::Failed;
     db_.Close();
     Reached(Step::Closed);
 
+    // Before a second copy of the file is made, the journal says which
+    // two names it will have, so that a start after a kill keeps the one
+    // the stored location names and removes the other.
+    MoveJournal journal(SupPrefs::MoveJournalName());
+    const auto note = [&](const QString& copy) {
+        const std::optional<MoveJournal::FileId> copyId = MoveJournal::FileId::Of(copy);
+        if (!copyId) {
+            *problem = SystemError(errno);
+            return false;
+        }
+        QString detail;
+        if (!journal.Note({canonicalFile, *sourceId, target, *copyId, FolderOf(file), FolderOf(target)}, &detail)) {
+            *problem = QStringLiteral(
+                           "The move cannot be noted beside the preferences file (%1); the database "
+                           "stays where it was.")
+                           .arg(detail);
+            return false;
+        }
+        Reached(Step::Noted);
+        return true;
+    };
     const auto giveUp = [&]() {
+        journal.End();
         if (Reconnect(file))
             return MoveResult::Failed;
         return MoveResult::Disconnected;
@@ -237,13 +271,18 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
     // where nothing is (a link never replaces a file); elsewhere, or over a
     // file the user agreed to replace, the bytes are copied and checked.
     const bool targetFree = !QFileInfo::exists(target) && !QFileInfo(target).isSymLink();
-    const bool linked = targetFree && ::link(Native(canonicalFile).constData(), Native(target).constData()) == 0;
+    struct stat targetFolder {};
+    const bool linkable = targetFree && ::stat(Native(FolderOf(target)).constData(), &targetFolder) == 0 &&
+                          targetFolder.st_dev == sourceId->device;
+    if (linkable && !note(canonicalFile))
+        return giveUp();
+    const bool linked = linkable && ::link(Native(canonicalFile).constData(), Native(target).constData()) == 0;
     if (linked) {
         Reached(Step::CopyWritten);
         SyncFolder(FolderOf(target));
     } else {
         int errorCode = 0;
-        if (!CopyInPlace(canonicalFile, target, *expected, &errorCode, problem))
+        if (!CopyInPlace(canonicalFile, target, *expected, note, &errorCode, problem))
             return giveUp();
     }
     Reached(Step::Placed);
@@ -253,6 +292,7 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         db_.Close();
         if (QFileInfo(target).canonicalFilePath() != canonicalFile || linked)
             RemoveQuietly(target);
+        SyncFolder(FolderOf(target));
         return giveUp();
     };
     if (!Reconnect(target)) {
@@ -270,5 +310,6 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         *problem = QStringLiteral("The old file %1 could not be removed: %2").arg(canonicalFile, SystemError(errno));
     SyncFolder(FolderOf(canonicalFile));
     Reached(Step::OldRemoved);
+    journal.End();
     return MoveResult::Moved;
 }

@@ -13,13 +13,19 @@ class Database;
 // record beside the preferences, so that the next start removes it after a
 // kill), checked to open with the database's key and to hold the same rows,
 // and only then given its name, so a failure or a kill at any moment leaves
-// a complete file under each name.
+// a complete file under each name. A move notes its two names in a journal
+// (MoveJournal) first, so that the next start leaves just one of them.
 class DatabaseMaintenance {
 public:
     // Points at which a move or backup has just finished a step; tests stop
     // the process there to prove that every step leaves the data whole.
-    enum class Step { Closed, CopyWritten, Placed, Stored, OldRemoved };
+    // Noted: the move's journal names the second copy about to take the
+    // target's name (before the link, or before the copy's rename).
+    enum class Step { Closed, Noted, CopyWritten, Placed, Stored, OldRemoved };
     static void SetStepHook(std::function<void(Step)> hook);
+
+    // Flushes the names in a folder (a file made, renamed or removed) to the disk.
+    static void SyncFolder(const QString& folder);
 
     enum class MoveResult {
         Moved,         // the file is in the new folder and connected there
@@ -54,9 +60,12 @@ private:
     [[nodiscard]] static std::optional<QMap<QString, qint64>> Fingerprint(Database& db, QString* problem);
     [[nodiscard]] bool CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
                                    int* errorCode, QString* problem);
+    // Runs on the checked copy (its work name) just before it is renamed
+    // over the target; false stops the copy, which is then removed.
+    using BeforePlacing = std::function<bool(const QString& work)>;
     // A checked copy of `source` renamed over `target`.
     [[nodiscard]] bool CopyInPlace(const QString& source, const QString& target, const QMap<QString, qint64>& expected,
-                                   int* errorCode, QString* problem);
+                                   const BeforePlacing& beforePlacing, int* errorCode, QString* problem);
     [[nodiscard]] bool Reconnect(const QString& file);
 
     Database& db_;

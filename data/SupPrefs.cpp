@@ -7,8 +7,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTextStream>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,15 @@ namespace {
 QString overrideFolder;
 QString overrideFileName;
 
-using PrefLine = std::pair<QString, QString>;  // key, value; a line without "=" keeps its text as key
+// One line of the file, seen in the text read (nothing copied). A line
+// without "=" keeps its whole text as key and is never changed or taken for
+// a key by a write.
+struct PrefLine {
+    QStringView line;
+    QStringView key;
+    QStringView value;
+    bool hasEquals = false;
+};
 
 QString ExecutableBaseName() {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -43,32 +52,81 @@ QString PathBesidePrefs(const QString& suffix) {
 
 QString PrefFilePath() { return PathBesidePrefs(QStringLiteral(".prefs")); }
 
-bool ReadLines(const QString& path, QStringList& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return true;
-}
-
 // The key is the text before the first "=", the value all that follows it,
 // so a value may itself hold "=" (a folder name can).
-PrefLine SplitLine(const QString& line) {
+PrefLine SplitLine(QStringView line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
-        return {line, QString()};
-    return {line.left(eq), line.mid(eq + 1)};
+        return {line, line, QStringView(), false};
+    return {line, line.left(eq), line.mid(eq + 1), true};
 }
 
-bool HasKey(const QStringList& lines, const QString& key) {
-    for (const QString& line : lines) {
-        if (line.contains(QLatin1Char('=')) && SplitLine(line).first.compare(key, Qt::CaseInsensitive) == 0)
-            return true;
+// Tells a file from the one read before: a write of ours renames a new file
+// into place, an editor may rewrite it where it is.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
     }
-    return false;
+};
+
+// The file as last read, split once. Every preference read of a start is
+// answered from here: a file with one very long line took seconds to read
+// and split again at each of them. It is read again when the file is
+// another (written by this program, or by hand) or the store points elsewhere.
+struct ReadFile {
+    QString path;
+    FileIdentity identity;
+    QString text;                 // decoded once; the lines below are views into it
+    std::vector<PrefLine> prefs;  // one per line
+};
+
+std::optional<ReadFile>& LastRead() {
+    static std::optional<ReadFile> lastRead;
+    return lastRead;
+}
+
+// The file at `path`, read when it is not the one read last; nullptr when
+// there is none (*missing then true) or it cannot be read.
+const ReadFile* Read(const QString& path, bool* missing) {
+    *missing = false;
+    std::optional<ReadFile>& lastRead = LastRead();
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        *missing = errno == ENOENT || errno == ENOTDIR;
+        lastRead.reset();
+        return nullptr;
+    }
+    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    if (lastRead && lastRead->path == path && lastRead->identity == identity)
+        return &*lastRead;
+    lastRead.reset();
+    QFile file(path);
+    if (!S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    // Decoded at once and never copied: a long line read piece by piece, or
+    // cut out of the text, is copied over and over.
+    lastRead = ReadFile{path, identity, QString::fromUtf8(file.readAll()), {}};
+    QStringView text = lastRead->text;
+    if (text.startsWith(QChar::ByteOrderMark))
+        text = text.mid(1);
+    std::vector<PrefLine>& prefs = lastRead->prefs;
+    while (!text.isEmpty()) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        QStringView line = end < 0 ? text : text.left(end);
+        text = end < 0 ? QStringView() : text.mid(end + 1);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        prefs.push_back(SplitLine(line));
+    }
+    return &*lastRead;
 }
 
 // One line per key: a line end inside the value would split it in two.
@@ -78,26 +136,41 @@ QString OneLine(QString value) {
     return value;
 }
 
-// The lines a change starts from: none when there is no file yet.
-bool ReadForChange(const QString& path, QStringList& lines) {
+// The lines a change starts from (none when there is no file yet), with
+// the text they are views into, held for as long as the change needs them.
+struct Change {
+    QString text;
+    std::vector<PrefLine> prefs;
+};
+
+std::optional<Change> ReadForChange(const QString& path) {
     if (path.isEmpty())
-        return false;
-    return !QFileInfo::exists(path) || ReadLines(path, lines);
+        return std::nullopt;
+    bool missing = false;
+    const ReadFile* file = Read(path, &missing);
+    if (!file)
+        return missing ? std::optional<Change>(Change{}) : std::nullopt;
+    return Change{file->text, file->prefs};
 }
 
 // QSaveFile writes a work file beside the real file (a link's target when
 // the preferences file is a link, so the link stays), flushes it to the disk
 // and renames it over the old one only when every line was written.
-bool WriteLines(const QString& path, const QStringList& lines) {
+bool WriteLines(const QString& path, const std::vector<PrefLine>& prefs) {
+    qsizetype size = 0;
+    for (const PrefLine& pref : prefs)
+        size += pref.line.size() * 3 + 1;
     QByteArray text;
-    for (const QString& line : lines)
-        text += line.toUtf8() + '\n';
+    text.reserve(size);
+    for (const PrefLine& pref : prefs) {
+        text += pref.line.toUtf8();
+        text += '\n';
+    }
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses (full, or over a size
     // limit) fails here and the commit is never made; a buffered write
     // would fail only in the commit's flush, unseen.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() || !file.commit())
         return false;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
@@ -146,52 +219,58 @@ QString PrefsFolder() {
 
 QString GetPref(const QString& key) {
     const QString path = PrefFilePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return QString();
-    QStringList lines;
-    if (!ReadLines(path, lines))
+    bool missing = false;
+    const ReadFile* file = Read(path, &missing);
+    if (!file)
         return QString();
-    for (const QString& line : std::as_const(lines)) {
-        const PrefLine pref = SplitLine(line);
-        if (pref.first.compare(key, Qt::CaseInsensitive) == 0)
-            return pref.second;
+    for (const PrefLine& pref : file->prefs) {
+        if (pref.key.compare(key, Qt::CaseInsensitive) == 0)
+            return pref.value.toString();
     }
     return QString();
 }
 
 bool PutPref(const QString& key, const QString& givenValue) {
     const QString path = PrefFilePath();
-    QStringList lines;
-    if (!ReadForChange(path, lines))
+    std::optional<Change> change = ReadForChange(path);
+    if (!change)
         return false;
+    std::vector<PrefLine>& prefs = change->prefs;
     const QString value = OneLine(givenValue);
-    for (QString& line : lines) {
-        // A line without "=" is kept as it stands and never taken for the key.
-        if (!line.contains(QLatin1Char('=')))
-            continue;
-        const PrefLine pref = SplitLine(line);
-        if (pref.first.compare(key, Qt::CaseInsensitive) == 0) {
-            line = pref.first + QLatin1Char('=') + value;
-            return WriteLines(path, lines);
+    QString changed;
+    for (PrefLine& pref : prefs) {
+        if (pref.hasEquals && pref.key.compare(key, Qt::CaseInsensitive) == 0) {
+            changed = pref.key.toString() + QLatin1Char('=') + value;
+            pref.line = changed;
+            return WriteLines(path, prefs);
         }
     }
-    lines << key + QLatin1Char('=') + value;
-    return WriteLines(path, lines);
+    changed = key + QLatin1Char('=') + value;
+    prefs.push_back({changed, QStringView(), QStringView(), true});
+    return WriteLines(path, prefs);
 }
 
 bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults) {
     const QString path = PrefFilePath();
-    QStringList lines;
-    if (!ReadForChange(path, lines))
+    std::optional<Change> change = ReadForChange(path);
+    if (!change)
         return false;
-    bool added = false;
+    std::vector<PrefLine>& prefs = change->prefs;
+    QStringList added;  // the new lines, which the views below see
+    added.reserve(defaults.size());
+    const size_t before = prefs.size();
     for (const auto& [key, value] : defaults) {
-        if (HasKey(lines, key))
+        const bool there = std::any_of(prefs.begin(), prefs.end(), [&key = key](const PrefLine& pref) {
+            return pref.hasEquals && pref.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (there)
             continue;
-        lines << key + QLatin1Char('=') + OneLine(value);
-        added = true;
+        added << key + QLatin1Char('=') + OneLine(value);
+        prefs.push_back(SplitLine(added.last()));
     }
-    return !added || WriteLines(path, lines);
+    return prefs.size() == before || WriteLines(path, prefs);
 }
 
 bool PrefIsTrue(const QString& key) { return GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
@@ -201,6 +280,8 @@ bool PutPrefBool(const QString& key, bool value) {
 }
 
 QString WorkFileRecordName() { return PathBesidePrefs(QStringLiteral(".workfiles")); }
+
+QString MoveJournalName() { return PathBesidePrefs(QStringLiteral(".move")); }
 
 QString PrefFileName() {
     const QString path = PrefFilePath();

@@ -5,10 +5,11 @@
 
 #include <utility>
 
-// The preferences file: one "key=value" line per key, read at every use and
-// rewritten whole at every change (a work file beside it, flushed to the
-// disk, renamed over it), so that a kill leaves the old file or the new one.
-// Keys match regardless of case.
+// The preferences file: one "key=value" line per key, read once and kept
+// (read again only when the file is another one, after this program or the
+// user wrote it) and rewritten whole at every change (a work file beside
+// it, flushed to the disk, renamed over it), so that a kill leaves the old
+// file or the new one. Keys match regardless of case.
 namespace SupPrefs {
 
 // "" when the key, its value or the file is missing, and on any failure.
@@ -30,6 +31,9 @@ QString PrefFileName();
 // Where the work files made away from the database are noted (see
 // WorkFileRecord): beside the preferences file, named after it.
 QString WorkFileRecordName();
+// Where a move of the database notes its steps (see MoveJournal): beside
+// the preferences file, named after it.
+QString MoveJournalName();
 
 // The folder holding the preferences file (and the default data folder),
 // ending with "/"; created with mode 0700 when missing. "" when it cannot be had.

@@ -5,15 +5,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
 
 constexpr int kNameAttempts = 16;
+const QLatin1String kWorkMark(".work-");
+constexpr int kRandomDigits = 16;
 
 QString RandomPart() {
     const quint64 value = QRandomGenerator::system()->generate64();
-    return QString::number(value, 16).rightJustified(16, u'0');
+    return QString::number(value, 16).rightJustified(kRandomDigits, u'0');
+}
+
+// A name this program makes: a target's absolute path, ".work-" and 16
+// hexadecimal digits. The record is a file of the user's like any other, so whatever
+// else it lists is not ours to remove.
+bool HasWorkFileForm(const QString& path) {
+    static const QRegularExpression form(QStringLiteral("^/.+\\.work-[0-9a-f]{16}$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return form.match(path).hasMatch();
 }
 
 }  // namespace
@@ -21,7 +33,7 @@ QString RandomPart() {
 QString WorkFileRecord::NewWorkFile(const QString& target, QString* problem) {
     QString work;
     for (int attempt = 0; attempt < kNameAttempts && work.isEmpty(); ++attempt) {
-        const QString candidate = target + QStringLiteral(".work-") + RandomPart();
+        const QString candidate = target + kWorkMark + RandomPart();
         const QFileInfo info(candidate);
         if (!info.exists() && !info.isSymLink())
             work = candidate;
@@ -53,6 +65,8 @@ bool WorkFileRecord::RemoveLeftovers(const QString& recordFile, QString* problem
     WorkFileRecord record(recordFile);
     QStringList stay;
     for (const QString& file : record.Read()) {
+        if (!HasWorkFileForm(file))
+            continue;  // dropped from the record, the file left alone
         QString reason;
         if (!Database::RemoveWorkFile(file, &reason)) {
             stay.append(file);

@@ -2,6 +2,7 @@
 // window, on real files, with faults injected at every step.
 #include "core/App.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/MoveJournal.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/DatabaseLock.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -299,21 +301,30 @@ private slots:
     void killedAtEachStep_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("otherFileSystem");
+        QTest::addColumn<QString>("key");
         using Step = DatabaseMaintenance::Step;
-        for (const auto& [step, name] : {std::pair{Step::Closed, "closed"}, std::pair{Step::CopyWritten, "copied"},
-                                         std::pair{Step::Placed, "placed"}, std::pair{Step::Stored, "stored"},
-                                         std::pair{Step::OldRemoved, "old removed"}}) {
-            QTest::addRow("%s", name) << int(step) << false;
-            QTest::addRow("%s, other file system", name) << int(step) << true;
+        for (const auto& [step, name] :
+             {std::pair{Step::Closed, "closed"}, std::pair{Step::Noted, "noted"},
+              std::pair{Step::CopyWritten, "copied"}, std::pair{Step::Placed, "placed"},
+              std::pair{Step::Stored, "stored"}, std::pair{Step::OldRemoved, "old removed"}}) {
+            for (const bool otherFileSystem : {false, true}) {
+                for (const QString& key : {QStringLiteral("k"), QString()})
+                    QTest::addRow("%s%s%s", name, otherFileSystem ? ", other file system" : "",
+                                  key.isEmpty() ? ", plain" : "")
+                        << int(step) << otherFileSystem << key;
+            }
         }
     }
 
     // Killed at any step, the next start finds a whole database where the
-    // stored location says.
+    // stored location says, and nowhere else: a second name or copy left
+    // there would keep the secrets as they were, in the clear for a file
+    // without a master password, whatever password the user sets later.
     void killedAtEachStep() {
         QFETCH(int, step);
         QFETCH(bool, otherFileSystem);
-        Start(QStringLiteral("k"));
+        QFETCH(QString, key);
+        Start(key);
         QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
         if (otherFileSystem && !shm.isValid())
             QSKIP("no second file system to move to");
@@ -327,7 +338,7 @@ private slots:
             });
             Database db;
             db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
-            db.SetEncryptionKey(QStringLiteral("k"));
+            db.SetEncryptionKey(key);
             if (!db.Connect())
                 _exit(10);
             QString problem;
@@ -338,16 +349,82 @@ private slots:
         QVERIFY(WIFSIGNALED(status));
         const QString location = harness->app->LocationFolder();
         QVERIFY(location == dataFolder || location == away);
-        QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
-        const bool copying = otherFileSystem && int(DatabaseMaintenance::Step::CopyWritten) == step;
+        QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), key), kEntries);
+        using Step = DatabaseMaintenance::Step;
+        const bool copying = otherFileSystem && (int(Step::CopyWritten) == step || int(Step::Noted) == step);
         QCOMPARE(WorkFilesIn(away).size(), copying ? 1 : 0);
 
-        // The next start removes the killed run's work file, away from the database too.
-        RestartWithKey(QStringLiteral("k"));
+        // The next start settles the move and removes the killed run's work
+        // file, away from the database too.
+        if (key.isEmpty())
+            harness->Restart();
+        else
+            RestartWithKey(key);
+        QVERIFY(!harness->app->IsQuitting());
+        QCOMPARE(driver->messages, QStringList());
         QCOMPARE(harness->app->DB->DatabaseFile(), location + App::DatabaseFileName());
         ExpectOpenAndWhole();
+        const QString other = (location == away ? dataFolder : away) + App::DatabaseFileName();
+        QVERIFY2(!QFileInfo::exists(other) && !QFileInfo(other).isSymLink(), qPrintable(other));
+        QCOMPARE(QFileInfo(location + App::DatabaseFileName()).isFile(), true);
         QCOMPARE(WorkFilesIn(away), QStringList());
         QCOMPARE(WorkFilesIn(dataFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(SupPrefs::MoveJournalName()));
+        if (!key.isEmpty())
+            return;
+
+        // The user then sets a master password: no file anywhere keeps the
+        // entries in the clear.
+        QVERIFY(harness->app->DB->Encrypt(QStringLiteral("new key")));
+        for (const QString& folder : {dataFolder, away}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                QVERIFY2(!Database::LooksLikePlainSQLite(file), qPrintable(file));
+                QVERIFY2(!ReadAll(file).contains("Entry 1"), qPrintable(file));
+            }
+        }
+        QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("new key")), kEntries);
+    }
+
+    // A note of a move that no longer matches the files (the location
+    // changed by hand since, or the file that would stay gone) removes
+    // nothing: the database may be the file the note calls the other.
+    void journalThatDoesNotMatchRemovesNothing_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("location elsewhere") << "location";
+        QTest::newRow("new file gone") << "gone";
+        QTest::newRow("new file replaced") << "replaced";
+    }
+
+    void journalThatDoesNotMatchRemovesNothing() {
+        QFETCH(QString, change);
+        Start(QStringLiteral("k"));
+        const QString away = Folder(QStringLiteral("away"));
+        const QString source = dataFolder + App::DatabaseFileName();
+        const QString target = away + App::DatabaseFileName();
+        harness->app->DB->Close();
+        QVERIFY(QFile::copy(source, target));
+        const std::optional<MoveJournal::FileId> sourceId = MoveJournal::FileId::Of(source);
+        const std::optional<MoveJournal::FileId> targetId = MoveJournal::FileId::Of(target);
+        QVERIFY(sourceId && targetId);
+        QString problem;
+        QVERIFY(MoveJournal(SupPrefs::MoveJournalName())
+                    .Note({source, *sourceId, target, *targetId, dataFolder, away}, &problem));
+        QString location = away;
+        if (change == QLatin1String("location"))
+            location = Folder(QStringLiteral("third"));
+        if (change == QLatin1String("gone"))
+            QVERIFY(QFile::remove(target));
+        if (change == QLatin1String("replaced")) {
+            // Copied beside it and renamed over it, as an editor saves.
+            QVERIFY(QFile::copy(source, target + QStringLiteral(".saved")));
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QFile::rename(target + QStringLiteral(".saved"), target));
+        }
+        QVERIFY(MoveJournal::Settle(SupPrefs::MoveJournalName(), location, &problem));
+        QCOMPARE(TestDatabase::EntriesIn(source, QStringLiteral("k")), kEntries);
+        QVERIFY(!QFileInfo::exists(SupPrefs::MoveJournalName()));
     }
 
     // A backup killed before or after its copy takes the target's name leaves
@@ -565,8 +642,10 @@ private slots:
     void unstoredLocationUndoesTheMove_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("otherFileSystem");
-        QTest::newRow("read-only preferences folder") << "read-only" << false;
-        QTest::newRow("preferences file not a file, other file system") << "folder" << true;
+        QTest::addColumn<QString>("reason");
+        // The move's journal goes beside the preferences too: there it stops before the first step.
+        QTest::newRow("read-only preferences folder") << "read-only" << false << "cannot be noted";
+        QTest::newRow("preferences file not a file, other file system") << "folder" << true << "cannot be stored";
     }
 
     // When the new location cannot be stored, the database stays where it
@@ -574,6 +653,7 @@ private slots:
     void unstoredLocationUndoesTheMove() {
         QFETCH(QString, fault);
         QFETCH(bool, otherFileSystem);
+        QFETCH(QString, reason);
         Start(QStringLiteral("k"));
         QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
         if (otherFileSystem && !shm.isValid())
@@ -592,7 +672,7 @@ private slots:
         readOnly.reset();
         QCOMPARE(driver->messages.size(), 1);
         QCOMPARE(driver->messages[0].section(u'\n', 0, 0), QStringLiteral("Unable to move the password database."));
-        QVERIFY2(driver->messages[0].contains(QStringLiteral("cannot be stored")), qPrintable(driver->messages[0]));
+        QVERIFY2(driver->messages[0].contains(reason), qPrintable(driver->messages[0]));
         QCOMPARE(Location(), dataFolder);
         QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
         QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);

@@ -191,6 +191,47 @@ private slots:
         QCOMPARE(SupPrefs::GetPref("Case"), QString("True"));
     }
 
+    // A file with a 20 MB line (pasted by accident, say) answers as many
+    // reads as a long session makes, keeps the line byte for byte through
+    // changes, and a change made by hand in between is seen. Before the file
+    // was read once and kept, each read took seconds.
+    void veryLongLineIsReadOnce() {
+        PrefsHome home;
+        SupPrefs::PutPref("x", "y");
+        const QString longLine(20 * 1024 * 1024, u'n');
+        const QString longValue(20 * 1024 * 1024, u'v');
+        QVERIFY(WriteLines(home.PrefsFile(), {"Location=/a/", longLine, "Note=" + longValue, "Master=True"}));
+        for (int read = 0; read < 2000; ++read) {
+            QCOMPARE(SupPrefs::GetPref("Location"), QString("/a/"));
+            QVERIFY(SupPrefs::PrefIsTrue("Master"));
+            QCOMPARE(SupPrefs::GetPref("Case"), QString());
+        }
+        QCOMPARE(SupPrefs::GetPref("Note").size(), longValue.size());
+        QVERIFY(SupPrefs::PutPrefBool("Master", false));
+        QVERIFY(SupPrefs::PutMissingPrefs({{"Case", "True"}, {"Location", "/b/"}}));
+        QVERIFY(!SupPrefs::PrefIsTrue("Master"));
+        QVERIFY(SupPrefs::PrefIsTrue("Case"));
+        QCOMPARE(ReadLines(home.PrefsFile()),
+                 (QStringList{"Location=/a/", longLine, "Note=" + longValue, "Master=False", "Case=True"}));
+
+        // Rewritten in place by hand, to the same size.
+        const qint64 size = QFileInfo(home.PrefsFile()).size();
+        QVERIFY(
+            WriteLines(home.PrefsFile(), {"Location=/c/", longLine, "Note=" + longValue, "Master=Fals", "Case=Truee"}));
+        QCOMPARE(QFileInfo(home.PrefsFile()).size(), size);
+        QCOMPARE(SupPrefs::GetPref("Location"), QString("/c/"));
+        QCOMPARE(SupPrefs::GetPref("Case"), QString("Truee"));
+    }
+
+    void windowsLineEndsAndMarkAreRead() {
+        PrefsHome home;
+        SupPrefs::PutPref("x", "y");
+        QVERIFY(WriteFile(home.PrefsFile(), "\xEF\xBB\xBFLocation=/a/\r\nCase=True\r\nLast=\rz"));
+        QCOMPARE(SupPrefs::GetPref("Location"), QString("/a/"));
+        QVERIFY(SupPrefs::PrefIsTrue("Case"));
+        QCOMPARE(SupPrefs::GetPref("Last"), QString("\rz"));
+    }
+
     void deletedFolderIsMadeAgain() {
         PrefsHome home;
         SupPrefs::PutPref("A", "1");

@@ -11,6 +11,7 @@
 #include "support/FileMode.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -204,6 +205,43 @@ private slots:
         QVERIFY(!db.MakeDatabaseFile([](Database&) { return true; }));
         QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(target).absoluteFilePath());
         QCOMPARE(QDir(home.Path("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+    }
+
+    void linkToAFileTheUserMayNotRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("file without read permission") << "file";
+        QTest::newRow("folder without search permission") << "folder";
+    }
+
+    // The file behind the link is there, only not for this user: the start
+    // says so with the path, and changes nothing.
+    void linkToAFileTheUserMayNotRead() {
+        QFETCH(QString, kind);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        const QString drive = home.Path("drive");
+        const QString target = drive + "/Brindlecove Passwords.db";
+        QVERIFY(MakeFile(target, {"CREATE TABLE t (x)"}));
+        const QByteArray before = Sha256(target);
+        QVERIFY(QFile::link(target, home.DatabasePath()));
+        {
+            // Also as the superuser, who may otherwise read past any mode.
+            ReadOnlyFolder limits(drive);
+            QVERIFY(QFile::setPermissions(kind == "file" ? target : drive, {}));
+            ModalDriver driver;
+            App* app = home.MakeApp();
+            MainWindow::Instance();
+            app->Event_Open();
+            QCOMPARE(driver.messages.size(), 1);
+            const QString& message = driver.messages.first();
+            QVERIFY2(message.contains("permission denied") && message.contains(home.DatabasePath()) &&
+                         message.contains(target),
+                     qPrintable(message));
+            QVERIFY(app->IsQuitting());
+            QVERIFY(!MainWindow::Instance()->isVisible());
+        }
+        QCOMPARE(QFileInfo(home.DatabasePath()).symLinkTarget(), target);
+        QCOMPARE(Sha256(target), before);
     }
 
     // A link that leads to a file (or to where a new one may go) is followed,

@@ -5,6 +5,7 @@
 
 #include "core/App.h"
 #include "data/Schema.h"
+#include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
 #include "mainwindow/MainWindow.h"
@@ -255,6 +256,48 @@ private Q_SLOTS:
             QVERIFY(left.isSymLink());
         if (kind == QLatin1String("pipe"))
             QVERIFY(!left.isFile() && !left.isDir());
+    }
+
+    // The record of work files made away from the database is a file the
+    // user may edit. A start removes only names of the form the program
+    // makes; any other name is forgotten without touching its file and
+    // without a word, at this start and the next.
+    void recordNamingOtherFilesTouchesOnlyWorkFiles() {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(QFile::copy(Template(QString()), home.DatabasePath()));
+        const QString away = home.Path(QStringLiteral("away/"));
+        QVERIFY(QDir().mkpath(away));
+        const QString target = away + App::DatabaseFileName();
+        const QString work = target + QStringLiteral(".work-0123456789abcdef");
+        QVERIFY(WriteFile(work, "a killed backup's copy"));
+        QVERIFY(WriteFile(work + QStringLiteral("-journal"), "its journal"));
+        const QStringList others{away + QStringLiteral("notes.txt"), target + QStringLiteral(".work-0123456789ABCDEF"),
+                                 target + QStringLiteral(".work-0123456789abcde"),
+                                 target + QStringLiteral(".work-0123456789abcdef0"), target};
+        for (const QString& other : others)
+            QVERIFY(WriteFile(other, "the user's own"));
+        QByteArray record;
+        const QStringList listed = QStringList(others) << work;
+        for (const QString& file : listed)
+            record += QFile::encodeName(file).toPercentEncoding("/") + '\n';
+        QVERIFY(WriteFile(SupPrefs::WorkFileRecordName(), record));
+
+        for (int start = 0; start < 2; ++start) {
+            ModalDriver driver;
+            App* app = home.MakeApp();
+            MainWindow::Instance();
+            app->Event_Open();
+            QCOMPARE(driver.messages, QStringList());
+            QVERIFY(!app->IsQuitting());
+            QVERIFY(!QFile::exists(work));
+            QVERIFY(!QFile::exists(work + QStringLiteral("-journal")));
+            QVERIFY(!QFile::exists(SupPrefs::WorkFileRecordName()));
+            for (const QString& other : others)
+                QCOMPARE(ReadAll(other), QByteArray("the user's own"));
+            delete MainWindow::Instance();
+            home.DestroyApp();
+        }
     }
 
     // A copy of the program that works in a file now keeps it, journal and all.
