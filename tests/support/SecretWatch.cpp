@@ -131,7 +131,7 @@ int CopiesInMemory(QByteArrayView bytes) {
 
 }  // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Every block the program and its libraries free passes here first (the
 // executable's free() comes before the C library's), then goes to the C
 // library's allocator as usual.
