@@ -35,6 +35,16 @@ QString KeySynth::NoTargetText() {
         "then click Auto-complete again. Nothing was typed.");
 }
 
+QString KeySynth::OwnWindowText() {
+    return QStringLiteral(
+        "Auto-complete did not start: one of this program's own windows has the keyboard, and it types only into "
+        "other applications. "
+        "Click into the form to fill in, then click Auto-complete again. Nothing was typed.");
+}
+
+// Caps Lock would invert every letter still to come.
+QString KeySynth::CapsLockText() { return QStringLiteral("CAPSLOCK is on, auto-complete will not work correctly."); }
+
 QString KeySynth::EndingText() {
     return QStringLiteral("Auto-complete stopped: the program is being ended. Nothing more was typed.");
 }

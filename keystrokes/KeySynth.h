@@ -11,10 +11,10 @@
 // switched layouts since the last run) and binds the run to the window that
 // has the keyboard then; End puts back anything the run changed.
 //
-// A run types only into that window. Every call that would send a key first
-// checks that the window still has the keyboard; when it has not, nothing is
-// sent, the call returns false and Refusal() says why, and every later call
-// refuses too.
+// A run types only into that window, never into one of this program's own.
+// Every call that would send a key first checks that the window still has
+// the keyboard and that Caps Lock is off; when not, nothing is sent, the call
+// returns false and Refusal() says why, and every later call refuses too.
 class KeySynth {
 public:
     // Keys pressed by name. The values are the key codes the command scripts
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] virtual bool Begin(QString* why) = 0;
     // Whether the run may still send keys, without sending any: false (and
     // Refusal() says why) when another window has the keyboard now, the
-    // window has gone, or the program is being ended.
+    // window has gone, Caps Lock is on, or the program is being ended.
     [[nodiscard]] virtual bool TargetHasKeyboard() = 0;
     // Whether this character can be typed at all on the keyboard as it is.
     [[nodiscard]] virtual bool CanType(char32_t character) = 0;
@@ -54,7 +54,9 @@ public:
     static QString FocusMovedText();
     static QString TargetGoneText();
     static QString NoTargetText();
+    static QString OwnWindowText();
     static QString EndingText();
+    static QString CapsLockText();
 
     // A new back end for one run: the X11 one unless a test installed its own.
     static std::unique_ptr<KeySynth> Make();

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -14,10 +15,16 @@
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// Read and written by the handler: lock-free atomics only.
+// Read and written by the handlers: lock-free atomics only.
 std::atomic<int> pendingSignal{0};
 std::atomic<bool> runActive{false};
+// 0: no key is being sent; kSendingKey: one is; any other value: the stop
+// signal that waits for the key's end. One value, so a signal can never slip
+// between the key's end and the look at what waits.
+constexpr int kSendingKey = -1;
+std::atomic<int> keyInFlight{0};
 int wakePipe[2] = {-1, -1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -54,6 +61,31 @@ void OnSignal(int signalNumber) {
     errno = savedErrno;
 }
 
+// Stops the program by this signal as its default action would, then takes
+// the signal again when the program is continued. Async-signal-safe: called
+// from the handler too, where the signal is blocked until it returns.
+void StopBy(int signalNumber) {
+    struct sigaction standard {
+    }, ours{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signalNumber, &standard, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);  // returns after SIGCONT
+    sigaction(signalNumber, &ours, nullptr);
+}
+
+void OnStopSignal(int signalNumber) {
+    const int savedErrno = errno;
+    int state = kSendingKey;
+    if (!keyInFlight.compare_exchange_strong(state, signalNumber) && state == 0)
+        StopBy(signalNumber);
+    errno = savedErrno;
+}
+
 // Called from the event loop (any nested one) after the handler wrote to the pipe.
 void OnWake() {
     char drained[64];
@@ -85,6 +117,16 @@ void KeySynthSignals::Install() {
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kSignals)
         sigaction(signalNumber, &action, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    for (int signalNumber : kStopSignals) {
+        // A program started with the signal ignored (by its launcher) goes on ignoring it.
+        struct sigaction before {};
+        if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signalNumber, &stop, nullptr);
+    }
 }
 
 void KeySynthSignals::RunBegan(KeySynth* run) {
@@ -104,3 +146,11 @@ void KeySynthSignals::RunEnded(KeySynth* run) {
 }
 
 bool KeySynthSignals::Pending() { return pendingSignal.load() != 0; }
+
+KeySynthSignals::OneKey::OneKey() { keyInFlight.store(kSendingKey); }
+
+KeySynthSignals::OneKey::~OneKey() {
+    const int waiting = keyInFlight.exchange(0);
+    if (waiting > 0)
+        StopBy(waiting);
+}

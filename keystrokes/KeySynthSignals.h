@@ -2,15 +2,21 @@
 
 class KeySynth;
 
-// SIGTERM, SIGINT and SIGHUP in the middle of an auto-complete run: the
-// keyboard changes of the run (key codes lent to characters) are undone
-// before the program ends, and then it ends by that signal as it always has.
-// Outside a run these signals end the program at once, as before.
+// Signals in the middle of an auto-complete run.
 //
-// The handler only records the signal (and wakes the event loop through a
-// pipe); the run sees the record before its next key, and the event loop,
-// nested ones included, sees the pipe while the run waits (at a pause).
+// SIGTERM, SIGINT and SIGHUP: the keyboard changes of the run (key codes lent
+// to characters) are undone before the program ends, and then it ends by that
+// signal as it always has. Outside a run they end the program at once, as
+// before. The handler only records the signal (and wakes the event loop
+// through a pipe); the run sees the record before its next key, and the event
+// loop, nested ones included, sees the pipe while the run waits (at a pause).
 // Either way the run's End does the undoing, in ordinary code.
+//
+// SIGTSTP, SIGTTIN and SIGTTOU (Ctrl+Z, a background program touching its
+// terminal): while one key is being sent the X server serves this program
+// alone, so a program stopped then would freeze every other one. Such a
+// signal waits for the end of that key; at any other moment, and then, the
+// program stops as it would have without a handler.
 class KeySynthSignals {
 public:
     // Installs the handlers and the pipe's watcher. Needs the application
@@ -18,10 +24,20 @@ public:
     static void Install();
 
     // A back end began or ended a run. RunEnded ends the program when one of
-    // the signals came during the run.
+    // the ending signals came during the run.
     static void RunBegan(KeySynth* run);
     static void RunEnded(KeySynth* run);
 
-    // One of the signals came during the run: it must send no more keys.
+    // One of the ending signals came during the run: it must send no more keys.
     static bool Pending();
+
+    // Lives while one key is being sent: a stop signal that comes meanwhile
+    // stops the program when it goes out of scope.
+    class OneKey {
+    public:
+        OneKey();
+        ~OneKey();
+        OneKey(const OneKey&) = delete;
+        OneKey& operator=(const OneKey&) = delete;
+    };
 };

@@ -1,5 +1,7 @@
 #include "keystrokes/RecordingKeySynth.h"
 
+#include "keystrokes/KeyboardState.h"
+
 bool RecordingKeySynth::Begin(QString* why) {
     if (!failure_.isEmpty()) {
         if (why)
@@ -13,6 +15,9 @@ bool RecordingKeySynth::Begin(QString* why) {
 bool RecordingKeySynth::TargetHasKeyboard() {
     if (!Refusal().isEmpty())
         return false;
+    // As the X11 back end: Caps Lock switched on stops the run before its next key.
+    if (KeyboardState::CapsLockOn())
+        return Refuse(CapsLockText());
     const QString why = check_ ? check_() : QString();
     return why.isEmpty() || Refuse(why);
 }

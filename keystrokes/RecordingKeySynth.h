@@ -26,7 +26,8 @@ public:
     void FailBeginWith(const QString& reason) { failure_ = reason; }
     // Characters CanType says no to.
     void CannotType(const QString& characters) { untypable_ = characters; }
-    // Asked before every key: an empty answer lets it go out, any other
+    // Asked before every key, after Caps Lock (KeyboardState, which tests
+    // fix): an empty answer lets it go out, any other
     // refuses it (and every later key) with that reason, as the X11 back
     // end does when the target window has lost the keyboard.
     void CheckTargetWith(std::function<QString()> check) { check_ = std::move(check); }

@@ -2,21 +2,21 @@
 
 #include "keystrokes/KeySynthSignals.h"
 
+#include <QGuiApplication>
 #include <QThread>
+#include <QWindow>
 #include <QtGlobal>
 
+#include "keystrokes/FocusTarget.h"
+#include "keystrokes/KeyMap.h"
+
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
-#include <map>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -29,17 +29,9 @@ using Clock = std::chrono::steady_clock;
 // key code that has been idle that long is reused at once.
 constexpr auto kSettleTime = std::chrono::milliseconds(150);
 
-struct KeyStroke {
-    KeyCode code = 0;
-    unsigned mods = 0;  // real modifier mask the key's level needs
-};
-
-// Where a character is on the keyboard map: a key, its modifiers, and the
-// layout group that must be active for it.
-struct Placement {
-    KeyStroke stroke;
-    int group = 0;
-};
+// How often one key is tried again when the focus has moved to another
+// window of the target between the look before the key and the key.
+constexpr int kFocusTries = 8;
 
 // A spare key code given a character for this run.
 struct LentKey {
@@ -107,316 +99,77 @@ void WaitUntil(Clock::time_point moment) {
             static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::microseconds>(moment - now).count()));
 }
 
-int ignoredErrors = 0;
-int IgnoreError(Display*, XErrorEvent*) {
-    ++ignoredErrors;
-    return 0;
+// The top-level windows of this program that exist on the display.
+std::vector<Window> OwnWindows() {
+    std::vector<Window> own;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return own;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle())
+            own.push_back(static_cast<Window>(window->winId()));
+    return own;
 }
 
-// Windows of other applications can vanish between two requests; the error
-// that gives is an answer here, not a reason to end the program.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        previous_ = XSetErrorHandler(IgnoreError);
-    }
-    ~XErrorTrap() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
+// The keyboard as the server's XKB state events told it, up to the last
+// event read.
+struct KeyboardNow {
+    int group = 0;        // the group in force
+    int lockedGroup = 0;  // the group the user locked, put back after a stroke in another group
+    unsigned mods = 0;    // the modifiers in force
+    unsigned lockedMods = 0;
 
-private:
-    Display* display_;
-    XErrorHandler previous_ = nullptr;
+    bool CapsLock() const { return (lockedMods & LockMask) != 0; }
+    bool operator==(const KeyboardNow&) const = default;
 };
 
 }  // namespace
 
+// One key's events, worked out before the server is grabbed.
+struct XTestKeySynth::PreparedKey {
+    enum class Kind { Down, Up, LockGroup };
+    struct Step {
+        Kind kind;
+        unsigned value;  // a key code, or a group
+    };
+    KeyboardNow basis;  // the keyboard they were worked out for
+    std::vector<Step> steps;
+};
+
 struct XTestKeySynth::State {
     Display* display = nullptr;
-    XkbDescPtr xkb = nullptr;
-    Window root = None;
-    Atom wmState = None;
-    int group = 0;        // the active group when the run began
-    int lockedGroup = 0;  // the locked group then, put back after each stroke in another group
-    int groupCount = 1;
-    KeyCode shiftKey = 0;
-    KeyCode level3Key = 0;
-    unsigned level3Mask = 0;
-    // Modifier index (ShiftMapIndex … Mod5MapIndex) → keys bound to it.
-    std::vector<std::vector<KeyCode>> modifierKeys;
-    std::vector<KeyCode> spareKeys;  // key codes with no symbols at all
+    int xkbEventType = 0;
+    KeyboardNow now;
+    std::unique_ptr<FocusTarget> target;
+    KeyMap map;
+    std::vector<KeyCode> spareKeys;
     std::vector<LentKey> lent;
-    std::map<KeySym, std::optional<Placement>> placements;  // looked up once per run
-    Window target = None;                                   // the top-level window the run types into
-    Window focus = None;                                    // the window inside it that had the focus at the last check
 
     ~State() {
-        if (xkb)
-            XkbFreeKeyboard(xkb, 0, True);
+        target.reset();
         if (display)
             XCloseDisplay(display);
     }
 
-    // ---- the target window
-
-    bool HasWmState(Window window) const {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                                              &items, &after, &data);
-        if (data)
-            XFree(data);
-        return status == Success && type != None;
-    }
-
-    // The application's top-level window that holds `window`: the one the
-    // window manager put WM_STATE on, else the last one below the root.
-    Window TopLevelOf(Window window) const {
-        Window current = window;
-        for (int depth = 0; depth < 64; ++depth) {
-            if (HasWmState(current))
-                return current;
-            Window rootOf = None, parent = None;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, current, &rootOf, &parent, &children, &count))
-                return None;
-            if (children)
-                XFree(children);
-            if (parent == None || parent == rootOf)
-                return current;
-            current = parent;
-        }
-        return None;
-    }
-
-    Window FocusWindow() const {
-        Window window = None;
-        int revertTo = 0;
-        XGetInputFocus(display, &window, &revertTo);
-        return window;
-    }
-
-    bool IsWindow(Window window) const { return window != None && window != PointerRoot && window != root; }
-
-    bool Shown(Window window, bool* overrideRedirect = nullptr) const {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, window, &attributes))
-            return false;
-        if (overrideRedirect)
-            *overrideRedirect = attributes.override_redirect;
-        return attributes.map_state == IsViewable;
-    }
-
-    // Takes the window that has the keyboard now as the run's target.
-    bool BindToFocus() {
-        XErrorTrap trap(display);
-        const Window window = FocusWindow();
-        if (!IsWindow(window))
-            return false;
-        const Window top = TopLevelOf(window);
-        bool overrideRedirect = false;
-        // A window the window manager keeps off screen to hold the focus
-        // when no application has it is not a target.
-        if (top == None || !Shown(top, &overrideRedirect) || overrideRedirect)
-            return false;
-        target = top;
-        focus = window;
-        return true;
-    }
-
-    // Empty while the target has the keyboard, else why it has not.
-    QString FocusProblem() {
-        const Window window = FocusWindow();
-        if (window == focus)
-            return QString();
-        XErrorTrap trap(display);
-        // The application may move the focus between windows of its own.
-        if (IsWindow(window) && TopLevelOf(window) == target) {
-            focus = window;
-            return QString();
-        }
-        return Shown(target) ? FocusMovedText() : TargetGoneText();
-    }
-
-    // ---- the keyboard map
-
-    int EffectiveGroup(KeyCode code, int wanted) const {
-        const int groups = XkbKeyNumGroups(xkb, code);
-        if (groups <= 0)
-            return -1;
-        if (wanted < groups)
-            return wanted;
-        const unsigned char info = XkbKeyGroupInfo(xkb, code);
-        switch (XkbOutOfRangeGroupAction(info)) {
-        case XkbRedirectIntoRange: {
-            const int redirect = XkbOutOfRangeGroupNumber(info);
-            return redirect < groups ? redirect : 0;
-        }
-        case XkbClampIntoRange:
-            return groups - 1;
-        default:
-            return wanted % groups;
-        }
-    }
-
-    unsigned AllowedMods() const { return ShiftMask | (level3Key ? level3Mask : 0u); }
-
-    // The smallest modifier mask within `allowed` that selects `level` of the key type.
-    static std::optional<unsigned> ModsForLevel(const XkbKeyTypeRec& type, int level, unsigned allowed) {
-        if (level == 0)
-            return 0u;
-        std::optional<unsigned> best;
-        for (int i = 0; i < type.map_count; ++i) {
-            const XkbKTMapEntryRec& entry = type.map[i];
-            if (!entry.active || entry.level != level)
+    // Takes in the XKB state events that have come, asking the server
+    // nothing. Right after an answer from the server, every event sent
+    // before that answer is in: the state is the server's at that moment.
+    void ReadKeyboardEvents() {
+        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != xkbEventType)
                 continue;
-            const unsigned mask = entry.mods.mask;
-            if ((mask & ~allowed) != 0)
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            if (xkb->any.xkb_type != XkbStateNotify)
                 continue;
-            if (!best || std::popcount(mask) < std::popcount(*best))
-                best = mask;
-        }
-        return best;
-    }
-
-    // Where a group has this keysym, with the fewest modifiers.
-    std::optional<KeyStroke> Find(KeySym wanted, unsigned allowed, int inGroup) const {
-        std::optional<KeyStroke> best;
-        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
-            const auto key = static_cast<KeyCode>(code);
-            const int keyGroup = EffectiveGroup(key, inGroup);
-            if (keyGroup < 0)
-                continue;
-            const XkbKeyTypeRec& type = *XkbKeyKeyType(xkb, key, keyGroup);
-            for (int level = 0; level < type.num_levels; ++level) {
-                if (XkbKeySymEntry(xkb, key, level, keyGroup) != wanted)
-                    continue;
-                const std::optional<unsigned> mods = ModsForLevel(type, level, allowed);
-                if (mods && (!best || std::popcount(*mods) < std::popcount(best->mods)))
-                    best = KeyStroke{key, *mods};
-            }
-        }
-        return best;
-    }
-
-    // The active group first; then the others, typed with that group locked.
-    std::optional<Placement> Place(const std::vector<KeySym>& candidates) {
-        const auto known = placements.find(candidates.front());
-        if (known != placements.end())
-            return known->second;
-        std::optional<Placement> found;
-        std::vector<int> order{group};
-        for (int other = 0; other < groupCount; ++other)
-            if (other != group)
-                order.push_back(other);
-        for (int inGroup : order) {
-            for (KeySym candidate : candidates)
-                if (const std::optional<KeyStroke> stroke = Find(candidate, AllowedMods(), inGroup)) {
-                    found = Placement{*stroke, inGroup};
-                    break;
-                }
-            if (found)
-                break;
-        }
-        placements[candidates.front()] = found;
-        return found;
-    }
-
-    void ReadGroupCount() {
-        groupCount = 1;
-        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code)
-            groupCount = std::max(groupCount, static_cast<int>(XkbKeyNumGroups(xkb, code)));
-    }
-
-    void ReadModifierKeys() {
-        modifierKeys.assign(8, {});
-        XModifierKeymap* map = XGetModifierMapping(display);
-        if (!map)
-            return;
-        for (int index = 0; index < 8; ++index)
-            for (int j = 0; j < map->max_keypermod; ++j) {
-                const KeyCode code = map->modifiermap[index * map->max_keypermod + j];
-                if (code != 0)
-                    modifierKeys[static_cast<size_t>(index)].push_back(code);
-            }
-        XFreeModifiermap(map);
-        if (!modifierKeys[ShiftMapIndex].empty())
-            shiftKey = modifierKeys[ShiftMapIndex].front();
-        if (const std::optional<KeyStroke> level3 = Find(XK_ISO_Level3_Shift, 0, group)) {
-            for (int index = Mod1MapIndex; index <= Mod5MapIndex; ++index)
-                for (KeyCode code : modifierKeys[static_cast<size_t>(index)])
-                    if (code == level3->code) {
-                        level3Key = code;
-                        level3Mask = 1u << index;
-                    }
+            now.group = xkb->state.group;
+            now.lockedGroup = xkb->state.locked_group;
+            now.mods = xkb->state.mods;
+            now.lockedMods = xkb->state.locked_mods;
         }
     }
 
-    void ReadSpareKeys() {
-        const int first = xkb->min_key_code;
-        const int count = xkb->max_key_code - first + 1;
-        int perKey = 0;
-        KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(first), count, &perKey);
-        if (!syms)
-            return;
-        // From the top: high key codes are the ones no keyboard has.
-        for (int i = count - 1; i >= 0; --i) {
-            bool empty = true;
-            for (int j = 0; j < perKey && empty; ++j)
-                empty = syms[i * perKey + j] == NoSymbol;
-            if (empty)
-                spareKeys.push_back(static_cast<KeyCode>(first + i));
-        }
-        XFree(syms);
-    }
-
-    // ---- sending
-
-    void Send(KeyCode code, bool down) {
-        XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-
-    unsigned CurrentMods() {
-        XkbStateRec state{};
-        XkbGetState(display, XkbUseCoreKbd, &state);
-        return state.mods;
-    }
-
-    void Stroke(const KeyStroke& stroke) {
-        const unsigned held = CurrentMods();
-        std::vector<KeyCode> pressed;
-        if ((stroke.mods & ShiftMask) && !(held & ShiftMask) && shiftKey)
-            pressed.push_back(shiftKey);
-        if (level3Mask && (stroke.mods & level3Mask) && !(held & level3Mask))
-            pressed.push_back(level3Key);
-        for (KeyCode modifier : pressed)
-            Send(modifier, true);
-        Send(stroke.code, true);
-        Send(stroke.code, false);
-        for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
-            Send(*it, false);
-    }
-
-    // The group change travels with the keys: the server stamps each key
-    // event with the group in force when it handles it, in request order.
-    void StrokeIn(const Placement& placement) {
-        const bool switched = placement.group != group;
-        if (switched)
-            XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(placement.group));
-        Stroke(placement.stroke);
-        if (switched) {
-            XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(lockedGroup));
-            XSync(display, False);
-        }
-    }
+    // ---- spare key codes
 
     void MapSpare(KeyCode code, KeySym sym) {
         KeySym both[2] = {sym, sym};
@@ -424,7 +177,8 @@ struct XTestKeySynth::State {
         XSync(display, False);
     }
 
-    // A spare key carrying the keysym at its only level; null when there is none.
+    // A spare key carrying the keysym at its only level; null when there is
+    // none. May wait for the target to take the last key of a reused one.
     LentKey* Lend(KeySym sym) {
         for (LentKey& key : lent)
             if (key.sym == sym)
@@ -465,17 +219,70 @@ struct XTestKeySynth::State {
         lent.clear();
     }
 
-    // Finds the keystroke for a character, lending a spare key code when no
-    // group has it (which may wait for the target; nothing is sent).
-    std::optional<Placement> Prepare(const std::vector<KeySym>& candidates, LentKey** lentKey) {
-        *lentKey = nullptr;
-        if (const std::optional<Placement> placement = Place(candidates))
-            return placement;
-        if (LentKey* key = Lend(candidates.front())) {
-            *lentKey = key;
-            return Placement{KeyStroke{key->code, 0}, group};
-        }
-        return std::nullopt;
+    // ---- a key's events
+
+    // The stroke of a keysym on the keyboard as it is now: in the group in
+    // force, or in another one locked for this stroke alone (the group change
+    // travels with the keys: the server stamps each key event with the group
+    // in force when it handles it, in request order), with the modifiers its
+    // level needs that are not held already, released again right after it.
+    // A keysym no group has goes through a spare key code (lent here, which
+    // may wait).
+    PreparedKey PrepareStroke(const std::vector<KeySym>& candidates, LentKey** lentKey) {
+        PreparedKey key{now, {}};
+        std::optional<Placement> placement = map.Place(candidates, now.group);
+        if (!placement)
+            if (LentKey* spare = Lend(candidates.front())) {
+                *lentKey = spare;
+                placement = Placement{KeyStroke{spare->code, 0}, now.group};
+            }
+        if (!placement)
+            return key;
+        const bool switched = placement->group != now.group;
+        if (switched)
+            key.steps.push_back({PreparedKey::Kind::LockGroup, static_cast<unsigned>(placement->group)});
+        std::vector<KeyCode> pressed;
+        const unsigned mods = placement->stroke.mods;
+        if ((mods & ShiftMask) && !(now.mods & ShiftMask) && map.ShiftKey())
+            pressed.push_back(map.ShiftKey());
+        if ((mods & map.Level3Mask()) && !(now.mods & map.Level3Mask()))
+            pressed.push_back(map.Level3Key());
+        for (KeyCode modifier : pressed)
+            key.steps.push_back({PreparedKey::Kind::Down, modifier});
+        key.steps.push_back({PreparedKey::Kind::Down, placement->stroke.code});
+        key.steps.push_back({PreparedKey::Kind::Up, placement->stroke.code});
+        for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
+            key.steps.push_back({PreparedKey::Kind::Up, *it});
+        if (switched)
+            key.steps.push_back({PreparedKey::Kind::LockGroup, static_cast<unsigned>(now.lockedGroup)});
+        return key;
+    }
+
+    // Releases of the keys bound to these modifiers that are down now.
+    PreparedKey PrepareRelease(const std::vector<int>& indexes) {
+        PreparedKey key{now, {}};
+        char down[32] = {};
+        XQueryKeymap(display, down);
+        for (int index : indexes)
+            for (KeyCode code : map.ModifierKeys(index))
+                if (down[code / 8] & (1 << (code % 8)))
+                    key.steps.push_back({PreparedKey::Kind::Up, code});
+        return key;
+    }
+
+    // Puts a prepared key's events in the output buffer; no answer is awaited.
+    void Queue(const PreparedKey& key) {
+        for (const PreparedKey::Step& step : key.steps)
+            switch (step.kind) {
+            case PreparedKey::Kind::Down:
+            case PreparedKey::Kind::Up:
+                XTestFakeKeyEvent(display, step.value, step.kind == PreparedKey::Kind::Down ? True : False,
+                                  CurrentTime);
+                break;
+            case PreparedKey::Kind::LockGroup:
+                XkbLockGroup(display, XkbUseCoreKbd, step.value);
+                break;
+            }
     }
 };
 
@@ -509,24 +316,29 @@ bool XTestKeySynth::Begin(QString* why) {
             QStringLiteral("The X11 display has no XTEST extension, so auto-complete cannot type. "
                            "Nothing was typed."));
     int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    if (!XkbQueryExtension(state->display, &opcode, &eventBase, &errorBase, &xkbMajor, &xkbMinor))
+    if (!XkbQueryExtension(state->display, &opcode, &state->xkbEventType, &errorBase, &xkbMajor, &xkbMinor))
         return fail(
             QStringLiteral("The X11 display has no keyboard extension (XKB), so auto-complete cannot "
                            "type. Nothing was typed."));
-    state->root = DefaultRootWindow(state->display);
-    state->wmState = XInternAtom(state->display, "WM_STATE", False);
-    if (!state->BindToFocus())
+    state->target = std::make_unique<FocusTarget>(state->display);
+    switch (state->target->Bind(OwnWindows())) {
+    case FocusTarget::Binding::NoWindow:
         return fail(NoTargetText());
-    state->xkb = XkbGetMap(state->display, XkbAllClientInfoMask, XkbUseCoreKbd);
-    if (!state->xkb)
-        return fail(QStringLiteral("Auto-complete could not read the keyboard map. Nothing was typed."));
+    case FocusTarget::Binding::OwnWindow:
+        return fail(OwnWindowText());
+    case FocusTarget::Binding::Bound:
+        break;
+    }
+    // Every later change of group, modifiers or Caps Lock comes as an event,
+    // read before each key without a question to the server.
+    XkbSelectEvents(state->display, XkbUseCoreKbd, XkbStateNotifyMask, XkbStateNotifyMask);
     XkbStateRec keyboard{};
     XkbGetState(state->display, XkbUseCoreKbd, &keyboard);
-    state->group = keyboard.group;
-    state->lockedGroup = keyboard.locked_group;
-    state->ReadGroupCount();
-    state->ReadModifierKeys();
-    state->ReadSpareKeys();
+    state->ReadKeyboardEvents();
+    state->now = KeyboardNow{keyboard.group, keyboard.locked_group, keyboard.mods, keyboard.locked_mods};
+    if (!state->map.Read(state->display, keyboard.group))
+        return fail(QStringLiteral("Auto-complete could not read the keyboard map. Nothing was typed."));
+    state->spareKeys = state->map.SpareKeys();
     d_ = std::move(state);
     KeySynthSignals::RunBegan(this);
     return true;
@@ -545,34 +357,58 @@ bool XTestKeySynth::Usable() {
 bool XTestKeySynth::TargetHasKeyboard() {
     if (!Usable())
         return false;
-    const QString problem = d_->FocusProblem();
+    const Window focus = d_->target->FocusWindow();
+    d_->ReadKeyboardEvents();
+    if (d_->now.CapsLock())
+        return Refuse(CapsLockText());
+    const QString problem = d_->target->Check(focus);
     return problem.isEmpty() || Refuse(problem);
 }
 
-bool XTestKeySynth::SendToTarget(const std::function<void()>& send) {
-    if (!Usable())
-        return false;
-    // Held from the check to the last key event: no other client (the window
-    // manager, the target closing) can move the focus in between, however
-    // long this process waits for the processor meanwhile.
-    XGrabServer(d_->display);
-    const QString problem = d_->FocusProblem();
-    if (problem.isEmpty())
-        send();
-    XUngrabServer(d_->display);
-    XFlush(d_->display);
-    return problem.isEmpty() || Refuse(problem);
+// The server serves this program alone from the focus question to the key's
+// last event, so nothing can move the focus in between; and that is all it
+// waits for. Everything else is looked up before: when the keyboard changed
+// meanwhile (its state events came with the answer) or the focus went to
+// another window of the target, the grab ends and the key is worked out
+// again.
+bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
+    int focusTries = 0;
+    while (Usable()) {
+        d_->ReadKeyboardEvents();
+        if (d_->now.CapsLock())
+            return Refuse(CapsLockText());
+        const PreparedKey key = prepare();
+        Window focus = None;
+        {
+            KeySynthSignals::OneKey oneKey;
+            // One write: the grab and the question; the answer is the only wait.
+            XGrabServer(d_->display);
+            focus = d_->target->FocusWindow();
+            d_->ReadKeyboardEvents();
+            const bool send = focus == d_->target->Focus() && d_->now == key.basis;
+            if (send)
+                d_->Queue(key);
+            XUngrabServer(d_->display);
+            XFlush(d_->display);
+            if (send)
+                return true;
+        }
+        if (d_->now.CapsLock())
+            return Refuse(CapsLockText());
+        if (focus != d_->target->Focus()) {
+            const QString problem = d_->target->Check(focus);
+            if (!problem.isEmpty())
+                return Refuse(problem);
+            if (++focusTries == kFocusTries)
+                return Refuse(FocusMovedText());
+        }
+    }
+    return false;
 }
 
 bool XTestKeySynth::TypeKeySym(const std::vector<KeySym>& candidates) {
-    if (!Usable())
-        return false;
     LentKey* lentKey = nullptr;
-    const std::optional<Placement> placement = d_->Prepare(candidates, &lentKey);
-    if (!SendToTarget([&] {
-            if (placement)
-                d_->StrokeIn(*placement);
-        }))
+    if (!SendToTarget([&] { return d_->PrepareStroke(candidates, &lentKey); }))
         return false;
     if (lentKey)
         lentKey->lastUse = Clock::now();
@@ -586,7 +422,7 @@ bool XTestKeySynth::CanType(char32_t character) {
     if (!d_ || !HasKeySym(character))
         return false;
     const std::vector<KeySym> candidates = CandidateKeySyms(character);
-    return d_->Place(candidates) || d_->CanLend();
+    return d_->map.Place(candidates, d_->now.group) || d_->CanLend();
 }
 
 bool XTestKeySynth::PressKey(Key key) { return TypeKeySym({KeySymOf(key)}); }
@@ -613,14 +449,7 @@ bool XTestKeySynth::ReleaseModifier(Modifier modifier) {
         indexes = {ControlMapIndex};
         break;
     }
-    return SendToTarget([&] {
-        char down[32] = {};
-        XQueryKeymap(d_->display, down);
-        for (int index : indexes)
-            for (KeyCode code : d_->modifierKeys[static_cast<size_t>(index)])
-                if (down[code / 8] & (1 << (code % 8)))
-                    d_->Send(code, false);
-    });
+    return SendToTarget([&] { return d_->PrepareRelease(indexes); });
 }
 
 void XTestKeySynth::End() {

@@ -3,19 +3,28 @@
 // need Shift or AltGr, characters that are dead keys on the layout, and
 // characters the layout does not have at all; and the keyboard is as it was
 // after a run, also when the program is ended by a signal in the middle of
-// one.
+// one. Caps Lock and the layout group are followed key by key, a run never
+// types into the program's own window, and a typing program stopped at any
+// moment leaves the X server answering everyone else.
 
 #include "keystrokes/KeySynthSignals.h"
 #include "keystrokes/XTestKeySynth.h"
 #include "xtst_support.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -41,6 +50,50 @@ int LenderMain(int argc, char** argv) {
     }
     keys.End();
     return 4;
+}
+
+// The program stopped in the middle of runs (the test binary started with
+// --typer TEXT): says "ready" once bound to the window with the keyboard,
+// types the text, and exits with 0 when all of it went out.
+int TyperMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    KeySynthSignals::Install();
+    XTestKeySynth keys;
+    QString why;
+    if (argc < 3 || !keys.Begin(&why))
+        return 3;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (char32_t character : QString::fromUtf8(argv[2]).toUcs4())
+        if (!keys.TypeCharacter(character, false))
+            return 4;
+    keys.End();
+    return 0;
+}
+
+// The process state letter of /proc/PID/stat ('T' when stopped).
+char ProcessState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after >= 0 && after + 2 < line.size() ? line.at(after + 2) : '?';
+}
+
+// Asks the X server where the focus is from a client other than the typing
+// program; `stopped` is then continued. True when the answer came within a
+// few seconds (a loaded machine answers in far less), before the continue.
+bool ServerAnswers(Display* other, pid_t stopped) {
+    auto answer = std::async(std::launch::async, [other] {
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(other, &focus, &revertTo);
+    });
+    const bool answered = answer.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    ::kill(stopped, SIGCONT);
+    answer.get();
+    return answered;
 }
 
 QList<KeySym> KeyboardMapping() {
@@ -69,6 +122,12 @@ private Q_SLOTS:
     void keyboardIsAsItWasAfterARun();
     void signalMidRunRestoresTheKeyboard_data();
     void signalMidRunRestoresTheKeyboard();
+    void capsLockMidRunStopsTheRun();
+    void groupChangedInAPauseIsHonoured_data();
+    void groupChangedInAPauseIsHonoured();
+    void neverTypesIntoTheProgramsOwnWindow();
+    void stoppedTyperLeavesTheServerAnswering_data();
+    void stoppedTyperLeavesTheServerAnswering();
 
 private:
     void UseLayout(const QString& layouts, int group);
@@ -235,11 +294,174 @@ void TestKeySynth::signalMidRunRestoresTheKeyboard() {
     QCOMPARE(KeyboardMapping(), before);
 }
 
+// Caps Lock switched on by another client in the middle of a run: the key
+// after it is not sent, the run says why, and the target holds exactly the
+// characters typed before, in their right case.
+void TestKeySynth::capsLockMidRunStopsTheRun() {
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QString text = QStringLiteral("abcDEFghiJKL-").repeated(5);
+    XTestKeySynth keys;
+    QString why;
+    QVERIFY2(keys.Begin(&why), qPrintable(why));
+    bool locked = false;
+    bool refused = false;
+    for (char32_t character : text.toUcs4()) {
+        if (!keys.TypeCharacter(character, false)) {
+            refused = true;
+            break;
+        }
+        QCoreApplication::processEvents();
+        if (!locked && recorder_.Text().size() >= 10) {
+            xtst::LockCaps(true);
+            locked = true;
+        }
+    }
+    keys.End();
+    xtst::LockCaps(false);
+    QVERIFY(locked);
+    QVERIFY(refused);
+    QCOMPARE(keys.Refusal(), KeySynth::CapsLockText());
+    const QString typed = recorder_.WaitForText(text, 500);
+    QVERIFY2(typed.size() >= 10 && typed.size() < text.size(), qPrintable(typed));
+    QCOMPARE(typed, text.left(typed.size()));
+}
+
+// The user switches the layout group while the run waits (a pause): the
+// rest comes out right in the group now in force, and that group is still
+// the user's after the run. "zy" swap places on the German layout.
+void TestKeySynth::groupChangedInAPauseIsHonoured_data() {
+    QTest::addColumn<QString>("layouts");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("us,ru: to Russian") << QStringLiteral("us,ru") << 0 << 1;
+    QTest::newRow("us,ru: to Latin") << QStringLiteral("us,ru") << 1 << 0;
+    QTest::newRow("us,de,ru: to the third group") << QStringLiteral("us,de,ru") << 1 << 2;
+    QTest::newRow("us,de,ru: to German") << QStringLiteral("us,de,ru") << 2 << 1;
+}
+
+void TestKeySynth::groupChangedInAPauseIsHonoured() {
+    QFETCH(QString, layouts);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    UseLayout(layouts, before);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QString first = QStringLiteral("zy@Ж "), second = QStringLiteral("Zy#жé");
+    XTestKeySynth keys;
+    QString why;
+    QVERIFY2(keys.Begin(&why), qPrintable(why));
+    for (char32_t character : first.toUcs4())
+        QVERIFY(keys.TypeCharacter(character, false));
+    QCOMPARE(recorder_.WaitForText(first), first);
+    Display* display = xtst::TestDisplay();
+    XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(after));
+    XSync(display, False);
+    for (char32_t character : second.toUcs4())
+        QVERIFY(keys.TypeCharacter(character, false));
+    keys.End();
+    QCOMPARE(recorder_.WaitForText(first + second), first + second);
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    QCOMPARE(static_cast<int>(state.locked_group), after);
+    group_ = after;
+}
+
+// With one of the program's own windows holding the keyboard a run does not
+// begin: it says so, and nothing is typed anywhere.
+void TestKeySynth::neverTypesIntoTheProgramsOwnWindow() {
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QLineEdit own;
+    own.setWindowTitle(QStringLiteral("Own window"));
+    own.setGeometry(680, 80, 400, 60);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own, 30000));
+    for (int attempt = 0; attempt < 3 && !own.isActiveWindow(); ++attempt) {
+        xtst::Click(own.mapToGlobal(own.rect().center()));
+        (void)QTest::qWaitFor([&] { return own.isActiveWindow(); }, 2000);
+    }
+    QVERIFY(own.isActiveWindow());
+    XTestKeySynth keys;
+    QString why;
+    QVERIFY(!keys.Begin(&why));
+    QCOMPARE(why, KeySynth::OwnWindowText());
+    QVERIFY(!keys.TypeCharacter(U'x', false));
+    own.close();
+    QVERIFY(recorder_.Focus());
+    QCOMPARE(own.text(), QString());
+    QCOMPARE(recorder_.Text(), QString());
+}
+
+// The typing program stopped at a random moment of its run, 16 times: the
+// server still answers another client (SIGSTOP cannot wait for the key's
+// end, so one stop in 16 may land inside a key's grab; Ctrl+Z and the
+// terminal's stops wait for it and never do), the program really stops, and
+// once continued it finishes the text exactly.
+void TestKeySynth::stoppedTyperLeavesTheServerAnswering_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("mustAnswer");
+    QTest::newRow("SIGSTOP") << SIGSTOP << 15;
+    QTest::newRow("SIGTSTP") << SIGTSTP << 16;
+    QTest::newRow("SIGTTIN") << SIGTTIN << 16;
+}
+
+void TestKeySynth::stoppedTyperLeavesTheServerAnswering() {
+    QFETCH(int, signalNumber);
+    QFETCH(int, mustAnswer);
+    constexpr int kTries = 16;
+    constexpr int kStretch = 24;  // characters between two stops
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QString text = QStringLiteral("abcdefghijklmnopqrstuvwx").repeated(kTries + 1);
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
+    QProcess typer;
+    typer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A process group of its own, whose parent is in the session: the
+    // terminal's stop signals stop it as they would a program started from a
+    // shell.
+    typer.setChildProcessModifier([] { setpgid(0, 0); });
+    typer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--typer"), text});
+    QVERIFY(typer.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return typer.canReadLine() || typer.state() != QProcess::Running; }, 20000));
+    QCOMPARE(typer.readLine().trimmed(), QByteArray("ready"));
+    const auto pid = static_cast<pid_t>(typer.processId());
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int answered = 0;
+    for (int i = 0; i < kTries; ++i) {
+        // Some character of this stretch has arrived, then a moment at
+        // random within a key's time.
+        const int arrived = i * kStretch + random.bounded(1, kStretch);
+        QVERIFY2(QTest::qWaitFor([&] { return recorder_.Text().size() >= arrived; }, 20000),
+                 qPrintable(QStringLiteral("seed %1").arg(seed)));
+        usleep(random.bounded(10000u));
+        QVERIFY(::kill(pid, signalNumber) == 0);
+        QVERIFY(QTest::qWaitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+        if (ServerAnswers(other, pid))
+            ++answered;
+    }
+    qInfo("the server answered after %d of %d stops", answered, kTries);
+    QVERIFY(typer.waitForFinished(60000));
+    QCOMPARE(typer.exitCode(), 0);
+    QVERIFY2(
+        answered >= mustAnswer,
+        qPrintable(
+            QStringLiteral("the server answered after %1 of %2 stops (seed %3)").arg(answered).arg(kTries).arg(seed)));
+    QCOMPARE(recorder_.WaitForText(text), text);
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--recorder") == 0)
         return xtst::RecorderMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--lender") == 0)
         return LenderMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--typer") == 0)
+        return TyperMain(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestKeySynth test;
