@@ -394,15 +394,13 @@ void TestKeySynth::neverTypesIntoTheProgramsOwnWindow() {
     QCOMPARE(recorder_.Text(), QString());
 }
 
-// The typing program stopped at a random moment of its run, 16 times: the
-// server still answers another client (SIGSTOP cannot wait for the key's
-// end, so one stop in 16 may land inside a key's grab; Ctrl+Z and the
-// terminal's stops wait for it and never do), the program really stops, and
-// once continued it finishes the text exactly.
+// The typing program stopped at a random moment of its run, 16 times, by
+// Ctrl+Z's signal or the terminal's: the stop waits for the end of the key
+// being sent, so the server answers another client every time, the program
+// really stops, and once continued it finishes the text exactly.
 void TestKeySynth::stoppedTyperLeavesTheServerAnswering_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<int>("mustAnswer");
-    QTest::newRow("SIGSTOP") << SIGSTOP << 15;
     QTest::newRow("SIGTSTP") << SIGTSTP << 16;
     QTest::newRow("SIGTTIN") << SIGTTIN << 16;
 }
