@@ -343,6 +343,8 @@ private slots:
     // reopen; while the database is open its key is in one buffer, and once
     // the program is gone in none.
     void noCopyOfASecretIsLeftBehind() {
+        if (!SecretWatch::CanSearch())
+            QSKIP("the heap cannot be searched in this build");
         const SecretWatch watch{LiteralBytes(u"Wrong Guess One"), LiteralBytes("Wrong Guess One"),
                                 LiteralBytes(u"Wrong Guess Two"), LiteralBytes(u"Velvet Harbour 42"),
                                 LiteralBytes("Velvet Harbour 42")};

@@ -150,6 +150,8 @@ private slots:
     // so is the engine's key derived from it, which readers share; the
     // engine's own copies go with the connections.
     void replacedKeysLeaveNoCopy() {
+        if (!SecretWatch::CanSearch())
+            QSKIP("the heap cannot be searched in this build");
         SecretWatch watch{LiteralBytes(u"Amber Tide 3"), LiteralBytes("Amber Tide 3"), LiteralBytes(u"Cobalt Reef 9"),
                           LiteralBytes("Cobalt Reef 9")};
         OpenDatabase(QStringLiteral(u"Amber Tide 3"));

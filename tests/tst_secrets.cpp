@@ -88,6 +88,8 @@ void TestSecrets::aSecretHasItsOwnBufferAndOverwritesIt() {
 // The fixture the key tests rely on: a copy still held, and a copy freed
 // without being overwritten, are both found; an overwritten one is not.
 void TestSecrets::theWatchSeesLiveAndFreedCopies() {
+    if (!SecretWatch::CanSearch())
+        QSKIP("the heap cannot be searched in this build");
     const SecretWatch watch{LiteralBytes(u"Quiet Zebra 5"), LiteralBytes(u"Loud Zebra 6")};
     QString held = QString::fromUtf16(u"Quiet Zebra 5");
     QCOMPARE(watch.CopiesLeft(LiteralBytes(u"Quiet Zebra 5")), 1);

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -587,7 +588,7 @@ private slots:
         QSignalSpy reopened(&running, &InstanceChannel::ReopenRequested);
 
         // The second start waits for the answer, so it runs in a thread of its own here.
-        bool answered = false;
+        std::atomic<bool> answered = false;  // read here once the thread has ended
         std::unique_ptr<QThread> second(
             QThread::create([&answered, name] { answered = InstanceChannel(name).SendReopen(); }));
         second->start();

@@ -159,6 +159,14 @@ void SecretWatch::Add(QByteArrayView secret) {
     watchedCount.store(count + 1, std::memory_order_release);
 }
 
+bool SecretWatch::CanSearch() {
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 SecretWatch::~SecretWatch() { watchedCount.store(0, std::memory_order_release); }
 
 int SecretWatch::CopiesLeft(QByteArrayView secret) const {

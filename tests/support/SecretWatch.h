@@ -30,6 +30,11 @@ public:
     // Copies of one of the watched secrets in memory now, plus the blocks
     // freed with it inside since the watch began.
     int CopiesLeft(QByteArrayView secret) const;
+
+    // Whether the heap can be searched at all. ThreadSanitizer's heap is one
+    // reservation of terabytes, which the search passes over as it passes
+    // over a sanitizer's shadow memory: a test that counts copies skips there.
+    static bool CanSearch();
 };
 
 // The bytes of a literal as it sits in the program's read-only data.
