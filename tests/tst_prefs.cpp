@@ -211,8 +211,11 @@ private slots:
         QVERIFY(SupPrefs::PutMissingPrefs({{"Case", "True"}, {"Location", "/b/"}}));
         QVERIFY(!SupPrefs::PrefIsTrue("Master"));
         QVERIFY(SupPrefs::PrefIsTrue("Case"));
-        QCOMPARE(ReadLines(home.PrefsFile()),
-                 (QStringList{"Location=/a/", longLine, "Note=" + longValue, "Master=False", "Case=True"}));
+        // Compared as bytes: reading a 20 MB line a piece at a time is the slowness this is about.
+        QVERIFY(ReadAll(home.PrefsFile()) ==
+                (QStringList{"Location=/a/", longLine, "Note=" + longValue, "Master=False", "Case=True", ""})
+                    .join(u'\n')
+                    .toUtf8());
 
         // Rewritten in place by hand, to the same size.
         const qint64 size = QFileInfo(home.PrefsFile()).size();
