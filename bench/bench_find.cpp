@@ -30,6 +30,7 @@
 #include "database/Database.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/ThreadCount.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
 
@@ -43,7 +44,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
         Print(u"%1, %2 entries (%3 rounds, the first apart; %4 processors; load average %5):"_s.arg(kind.title)
                   .arg(entries)
                   .arg(runs + 1)
-                  .arg(QThread::idealThreadCount())
+                  .arg(ThreadCount::Usable())
                   .arg(bench::LoadAverage()));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

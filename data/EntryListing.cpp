@@ -3,6 +3,7 @@
 #include "data/PartedRead.h"
 #include "data/SecureCode.h"
 #include "database/Database.h"
+#include "platform/ThreadCount.h"
 
 #include <QString>
 
@@ -82,10 +83,16 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
     // Other connections would not see changes not committed yet: then the
     // parts are read here alone. When helpers fail, they are read here again,
     // so that a failure leaves its reason on this connection.
-    const int readers = db_.InTransaction() ? 0 : PartedRead::Processors() - 1;
-    if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
-        (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))
-        return Joined(std::move(parts));
+    const int readers = db_.InTransaction() ? 0 : ThreadCount::Usable() - 1;
+    try {
+        if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
+            (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))
+            return Joined(std::move(parts));
+    } catch (...) {
+        // No memory for the parts or their join, on any of the threads:
+        // no list, and the connection's error says why.
+        db_.SetErrorFrom(std::current_exception());
+    }
     return std::nullopt;
 }
 

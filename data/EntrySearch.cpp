@@ -6,6 +6,7 @@
 #include "data/PartedRead.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "platform/ThreadCount.h"
 
 #include <QHash>
 
@@ -84,7 +85,7 @@ int ThreadsFor(Database& db) {
     const qint64 cacheBytes = *cacheSize < 0 ? -*cacheSize * 1024 : *cacheSize * *pageSize;
     if (*pages * *pageSize <= cacheBytes)
         return 1;
-    return PartedRead::Processors();
+    return ThreadCount::Usable();
 }
 
 // The search spread over `threads` connections of their own, each taking

@@ -87,11 +87,7 @@ void SearchEntry(sqlite3_context* context, const SearchText& search, bool withTe
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-void Find(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
-    if (argumentCount != kArguments) {
-        sqlite3_result_error(context, "brindlecove_find takes eleven values", -1);
-        return;
-    }
+void FindInEntry(sqlite3_context* context, sqlite3_value** arguments) {
     // The prepared search stays with the statement from row to row.
     auto* kept = static_cast<Search*>(sqlite3_get_auxdata(context, 0));
     std::unique_ptr<Search> fresh;
@@ -105,6 +101,20 @@ void Find(sqlite3_context* context, int argumentCount, sqlite3_value** arguments
     SearchEntry(context, kept->text, sqlite3_value_int(arguments[3]) != 0, arguments + 4);
     if (fresh)
         sqlite3_set_auxdata(context, 0, fresh.release(), [](void* search) { delete static_cast<Search*>(search); });
+}
+
+void Find(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
+    if (argumentCount != kArguments) {
+        sqlite3_result_error(context, "brindlecove_find takes eleven values", -1);
+        return;
+    }
+    // Nothing may be thrown through the engine, which calls this on the
+    // find's threads: no memory for the search's texts ends the query.
+    try {
+        FindInEntry(context, arguments);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 }  // namespace

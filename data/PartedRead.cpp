@@ -1,14 +1,11 @@
 #include "data/PartedRead.h"
 
 #include "database/Database.h"
-
-#include <QThread>
+#include "platform/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 std::vector<PartedRead::Range> PartedRead::Split(qint64 low, qint64 high, int count) {
     const quint64 width = quint64(high) - quint64(low);
@@ -35,19 +32,32 @@ PartedRead::Query PartedRead::InRange(const char* sql, QVariantList values, cons
     return {QString::fromLatin1(sql).arg(condition), std::move(values)};
 }
 
-int PartedRead::Processors() { return std::max(1, QThread::idealThreadCount()); }
-
 std::optional<int> PartedRead::Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,
                                    const ReadPart& readPart) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    std::atomic<int> reading{alsoHere ? 1 : 0};
+    std::atomic<int> reading{0};
     const auto takeParts = [&](Database& connection) {
-        for (size_t part = next++; part < ranges.size() && !failed; part = next++)
-            if (!readPart(connection, ranges[part], part))
-                failed = true;
+        try {
+            for (size_t part = next++; part < ranges.size() && !failed; part = next++) {
+                WorkerThreads::Taking("read", part);
+                if (!readPart(connection, ranges[part], part))
+                    failed = true;
+            }
+        } catch (...) {
+            failed = true;  // the others stop at their next part
+            throw;
+        }
     };
-    const auto onReader = [&] {
+    // Worker 0, the calling thread, reads on `db`; each other on a reader of its own.
+    const std::exception_ptr failure = WorkerThreads::Run(size_t(std::max(readers, 0)) + 1, [&](size_t worker) {
+        if (worker == 0) {
+            if (alsoHere) {
+                ++reading;
+                takeParts(db);
+            }
+            return;
+        }
         const std::unique_ptr<Database> reader = db.OpenReader();
         if (!reader) {
             // The others (and this thread's caller) take its parts; only
@@ -56,19 +66,11 @@ std::optional<int> PartedRead::Run(Database& db, const std::vector<Range>& range
         }
         ++reading;
         takeParts(*reader);
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(std::max(readers, 0)));
-    try {
-        for (int thread = 0; thread < readers; ++thread)
-            workers.emplace_back(onReader);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for take all the parts between them.
+    });
+    if (failure) {
+        db.SetErrorFrom(failure);
+        return std::nullopt;
     }
-    if (alsoHere)
-        takeParts(db);
-    for (std::thread& worker : workers)
-        worker.join();
     if (failed || reading == 0 || next < ranges.size())
         return std::nullopt;
     return reading.load();

@@ -48,10 +48,8 @@ public:
     // `alsoHere`, the calling thread takes parts on `db` itself while they
     // run. A reader that cannot be opened leaves its parts to the others.
     // The number of connections that read, or nullopt when none could or a
-    // part failed.
+    // part failed. A part that threw (no memory for what it read) ends the
+    // read once every thread is done, and `db`'s error says what it was.
     static std::optional<int> Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,
                                   const ReadPart& readPart);
-
-    // A thread per processor, at least one.
-    static int Processors();
 };

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 using namespace DatabaseSupport;
 
 namespace {
@@ -291,6 +293,18 @@ void Database::clearError() {
 void Database::setError(int code, const QString& message) {
     errorCode_ = code;
     errorMessage_ = message;
+}
+
+void Database::SetErrorFrom(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        setError(SQLITE_NOMEM, utf8Text(sqlite3_errstr(SQLITE_NOMEM)));
+    } catch (const std::exception& error) {
+        setError(SQLITE_ERROR, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        setError(SQLITE_ERROR, QStringLiteral("unknown error"));
+    }
 }
 
 void Database::setEngineError(int code) {

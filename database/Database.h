@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -83,7 +84,8 @@ public:
     [[nodiscard]] std::unique_ptr<RecordSet> SQLSelect(const QString& sql, const QVariantList& params = {});
     // Hands each row of the result to `eachRow` as the engine makes it,
     // instead of keeping every cell in a record set: for results of many
-    // rows. Nothing the query reads may be written from `eachRow`.
+    // rows. Nothing the query reads may be written from `eachRow`. What
+    // `eachRow` throws ends the query as a failure (SetErrorFrom).
     [[nodiscard]] bool SQLSelectEach(const QString& sql, const QVariantList& params,
                                      const std::function<void(const QueryRow&)>& eachRow);
     // The first row's first column when it is a whole number; nullopt when
@@ -111,6 +113,12 @@ public:
     // work file and its journal are removed.
     [[nodiscard]] bool Encrypt(QStringView newKey);
     [[nodiscard]] bool Decrypt();
+
+    // Sets the error state for work on this connection's rows that failed
+    // outside the engine (no memory for what they are read into, a thread of
+    // a parted read): no memory reads as the engine's own error 7, anything
+    // else as error 1 with what it said.
+    void SetErrorFrom(const std::exception_ptr& failure);
 
     bool Error() const;
     int ErrorCode() const;

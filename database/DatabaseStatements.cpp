@@ -253,8 +253,16 @@ bool Database::step(sqlite3_stmt* statement, QList<RecordSet::Column>* columns, 
 bool Database::stepEach(sqlite3_stmt* statement, const std::function<void(const QueryRow&)>& eachRow) {
     const QueryRow row(statement);
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        eachRow(row);
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Let out, it would leave the statement unfinished, holding the
+        // connection's read open.
+        try {
+            eachRow(row);
+        } catch (...) {
+            SetErrorFrom(std::current_exception());
+            return false;
+        }
+    }
     if (rc != SQLITE_DONE) {
         setEngineError(rc);
         return false;

@@ -187,29 +187,38 @@ void ListBoxModel::SetHeading(int column, const QString& text) {
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void ListBoxModel::Sort(int column, const QCollator& collator) {
+bool ListBoxModel::Sort(int column, const QCollator& collator) {
     const int count = rowCount();
     if (count < 2 || column < 0 || size_t(column) >= columns_.size())
-        return;
+        return true;
     // A column whose cells a function gives is read once, in the shown order.
     TextColumn given;
     std::vector<int> givenRows;
-    if (const auto& text = columnTexts_.at(column)) {
-        for (int row = 0; row < count; ++row) {
-            given.Append(text(order_[size_t(row)]));
-            givenRows.push_back(row);
+    try {
+        if (const auto& text = columnTexts_.at(column)) {
+            givenRows.reserve(size_t(count));
+            for (int row = 0; row < count; ++row) {
+                given.Append(text(order_[size_t(row)]));
+                givenRows.push_back(row);
+            }
         }
+    } catch (...) {
+        return false;  // no memory for them: the order stays
     }
     beginResetModel();
+    bool sorted;
     if (columnTexts_.at(column)) {
-        SortOrder::Sort(given, givenRows, collator);
-        for (int& row : givenRows)
-            row = order_[size_t(row)];
-        order_ = std::move(givenRows);
+        sorted = SortOrder::Sort(given, givenRows, collator);
+        if (sorted) {
+            for (int& row : givenRows)
+                row = order_[size_t(row)];
+            order_ = std::move(givenRows);
+        }
     } else {
-        SortOrder::Sort(columns_[size_t(column)], order_, collator);
+        sorted = SortOrder::Sort(columns_[size_t(column)], order_, collator);
     }
     endResetModel();
+    return sorted;
 }
 
 int ListBoxModel::pictureNumber(const QPixmap& picture) {

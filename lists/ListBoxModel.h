@@ -52,8 +52,9 @@ public:
 
     // Stable sort of the rows by one column in the collator's order; every
     // row's sort key is made once and only the row numbers move. Views see a
-    // reset: no row stays selected.
-    void Sort(int column, const QCollator& collator);
+    // reset: no row stays selected. False when there was no memory for the
+    // sort: the rows then keep the order they had.
+    bool Sort(int column, const QCollator& collator);
 
 private:
     int pictureNumber(const QPixmap& picture);  // -1 for a null picture

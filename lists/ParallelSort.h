@@ -1,11 +1,13 @@
 #pragma once
 
 #include "lists/LargeBuffer.h"
+#include "platform/ThreadCount.h"
+#include "platform/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
+#include <exception>
 #include <vector>
 
 // A sort spread over the processors. The items are cut into runs, a few per
@@ -21,6 +23,10 @@
 // Nothing is touched before the workers fill the runs: each fresh page is
 // first written by a worker, so the cost of fresh memory is spread over the
 // workers too, and the merge writes only the output.
+//
+// A worker that throws (no memory) stops the sort: the others stop at their
+// next run or part and stop waiting for the splitters, every thread ends,
+// and Sort throws that on the calling thread.
 template <typename Item>
 class ParallelSort {
 public:
@@ -32,7 +38,8 @@ public:
     // The workers worth having for `count` items: one for a short list (a
     // thread costs more than it saves there), at most one per processor.
     static size_t Workers(size_t count) {
-        return std::clamp<size_t>(count / kItemsPerWorker, 1, std::max(1U, std::thread::hardware_concurrency()));
+        const size_t worth = count / kItemsPerWorker;
+        return worth <= 1 ? 1 : std::min(worth, size_t(ThreadCount::Usable()));
     }
 
     ParallelSort(size_t count, size_t workers)
@@ -50,26 +57,39 @@ public:
     // being worker 0). Then `put(place, item)` is given every item with its
     // place in the order, by the worker that merges it; `ahead(item)` is told
     // of an item a few before it is compared, to ask early for what it points
-    // to. Returns when all is done.
+    // to. Returns when all is done. What a worker throws is thrown here once
+    // every worker has ended; when Merging() then says so, every item had
+    // been filled and sorted in its run, and some were put.
     template <typename Fill, typename Less, typename Ahead, typename Put>
     void Sort(const Fill& fill, const Less& less, const Ahead& ahead, const Put& put) {
         const auto work = [&](size_t worker) {
-            for (size_t run = nextRun_++; run < runs_; run = nextRun_++) {
-                fill(worker, RunOf(run));
-                if (++runsSorted_ == runs_)
-                    PickSplitters(less);
+            try {
+                for (size_t run = nextRun_++; run < runs_ && stage_ != kFailed; run = nextRun_++) {
+                    WorkerThreads::Taking("sort run", run);
+                    fill(worker, RunOf(run));
+                    if (++runsSorted_ == runs_)
+                        PickSplitters(less);
+                }
+                for (int stage = stage_; stage == kSorting; stage = stage_)
+                    stage_.wait(stage);
+                for (size_t part = nextPart_++; part < runs_ && stage_ == kMerging; part = nextPart_++) {
+                    WorkerThreads::Taking("sort merge", part);
+                    MergePart(part, less, ahead, put);
+                }
+            } catch (...) {
+                // Nobody waits for splitters that will never come.
+                if (stage_.exchange(kFailed) == kMerging)
+                    merged_ = true;
+                stage_.notify_all();
+                throw;
             }
-            while (!splittersReady_.load())
-                splittersReady_.wait(false);
-            for (size_t part = nextPart_++; part < runs_; part = nextPart_++)
-                MergePart(part, less, ahead, put);
         };
-        std::vector<std::jthread> helpers;
-        helpers.reserve(workers_ - 1);
-        for (size_t worker = 1; worker < workers_; ++worker)
-            helpers.emplace_back(work, worker);
-        work(0);
+        if (const std::exception_ptr failure = WorkerThreads::Run(workers_, work))
+            std::rethrow_exception(failure);
     }
+
+    // Whether a failed sort had begun putting items.
+    bool Merging() const { return merged_; }
 
 private:
     // Below this many items per worker, a thread costs more than it saves.
@@ -99,8 +119,9 @@ private:
         std::sort(samples.begin(), samples.end(), less);
         for (size_t part = 1; part < runs_; ++part)
             splitters_[part] = samples[samples.size() * part / runs_];
-        splittersReady_ = true;
-        splittersReady_.notify_all();
+        int sorting = kSorting;
+        stage_.compare_exchange_strong(sorting, kMerging);
+        stage_.notify_all();
     }
 
     // Part p holds the items from splitter p on, before splitter p + 1.
@@ -178,6 +199,11 @@ private:
     std::atomic<size_t> nextRun_ = 0;
     std::atomic<size_t> runsSorted_ = 0;
     std::vector<Item> splitters_;  // [p]: where part p begins (from part 1)
-    std::atomic<bool> splittersReady_ = false;
+    // Runs being sorted, then parts merged; or a worker failed.
+    static constexpr int kSorting = 0;
+    static constexpr int kMerging = 1;
+    static constexpr int kFailed = 2;
+    std::atomic<int> stage_ = kSorting;
+    std::atomic<bool> merged_ = false;  // failed after the merge began
     std::atomic<size_t> nextPart_ = 0;
 };

@@ -149,17 +149,39 @@ bool KeyedBefore(const KeyedPlace& a, const KeyedPlace& b) {
     return compared != 0 ? compared < 0 : a.place < b.place;
 }
 
+// Sorts `rows` with `sort`, whose items each keep their row and the place
+// it came from: when the sort fails after the merge has begun putting rows
+// in their new places, every row goes back to its own.
+template <typename Item, typename Fill, typename Less, typename Ahead>
+void Reorder(ParallelSort<Item>& sort, std::vector<int>& rows, const Fill& fill, const Less& less, const Ahead& ahead) {
+    try {
+        sort.Sort(fill, less, ahead, [&rows](size_t at, const Item& item) { rows[at] = item.row; });
+    } catch (...) {
+        if (sort.Merging()) {
+            const Item* const items = sort.Items();
+            for (size_t at = 0; at < rows.size(); ++at)
+                rows[size_t(items[at].place)] = items[at].row;
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
-void SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
+bool SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
     if (rows.size() < 2)
-        return;
-    // The C locale's sort keys would not ignore case as its comparison does;
-    // folded texts order exactly as that comparison.
-    if (collator.locale().language() == QLocale::C)
-        FoldedOrder(texts, rows);
-    else
-        CollatedOrder(texts, rows, collator);
+        return true;
+    try {
+        // The C locale's sort keys would not ignore case as its comparison
+        // does; folded texts order exactly as that comparison.
+        if (collator.locale().language() == QLocale::C)
+            FoldedOrder(texts, rows);
+        else
+            CollatedOrder(texts, rows, collator);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The rows are read while the runs are filled and written only in the
@@ -168,14 +190,14 @@ void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
     using Row = FoldedSort::Row;
     ParallelSort<Row> sort(rows.size(), ParallelSort<Row>::Workers(rows.size()));
     Row* const items = sort.Items();
-    sort.Sort(
+    Reorder(
+        sort, rows,
         [&](size_t, auto run) {
             for (size_t place = run.begin; place < run.end; ++place)
                 items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
             FoldedSort::SortRows(items + run.begin, items + run.end);
         },
-        FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); },
-        [&rows](size_t at, const Row& row) { rows[at] = row.row; });
+        FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); });
 }
 
 void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
@@ -189,13 +211,13 @@ void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, c
             return;
     }
     KeyedPlace* const items = sort.Items();
-    sort.Sort(
+    Reorder(
+        sort, rows,
         [&](size_t worker, auto run) {
             CollationKeys& mine = *keys[worker];
             for (size_t place = run.begin; place < run.end; ++place)
                 items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
             std::sort(items + run.begin, items + run.end, KeyedBefore);
         },
-        KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); },
-        [&rows](size_t at, const KeyedPlace& item) { rows[at] = item.row; });
+        KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); });
 }

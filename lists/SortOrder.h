@@ -14,8 +14,10 @@ class SortOrder {
 public:
     // Reorders `rows` (rows of `texts`) so that their texts stand in the
     // collator's order; rows of equal texts keep the order they had. The C
-    // locale's order ignores case, as the lists' collator does.
-    static void Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
+    // locale's order ignores case, as the lists' collator does. False when
+    // the sort could not be done (no memory, on any of its threads): the
+    // rows are then as they came.
+    [[nodiscard]] static bool Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
 
 private:
     static void FoldedOrder(const TextColumn& texts, std::vector<int>& rows);

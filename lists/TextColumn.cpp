@@ -1,12 +1,12 @@
 #include "lists/TextColumn.h"
 
 #include "lists/Utf8Decoder.h"
+#include "platform/ThreadCount.h"
+#include "platform/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -53,23 +53,17 @@ TextColumn TextColumn::Join(std::vector<TextColumn>&& parts) {
     const auto copyPart = [&parts, &blockOffsets, &rowOffsets, cells](size_t part) {
         CopyCells(parts[part], blockOffsets[part], cells + rowOffsets[part]);
     };
-    const size_t threads =
-        rows < kRowsForThreads ? 1 : std::min<size_t>(parts.size(), std::max(1U, std::thread::hardware_concurrency()));
+    const size_t threads = rows < kRowsForThreads ? 1 : std::min<size_t>(parts.size(), size_t(ThreadCount::Usable()));
     std::atomic<size_t> next{0};
-    const auto copyParts = [&] {
-        for (size_t part = next++; part < parts.size(); part = next++)
+    const std::exception_ptr failure = WorkerThreads::Run(threads, [&](size_t) {
+        for (size_t part = next++; part < parts.size(); part = next++) {
+            WorkerThreads::Taking("join", part);
             copyPart(part);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t helper = 1; helper < threads; ++helper)
-            helpers.emplace_back(copyParts);
-    } catch (const std::system_error&) {
-        // The calling thread copies what no helper takes.
-    }
-    copyParts();
-    for (std::thread& helper : helpers)
-        helper.join();
+        }
+    });
+    // Nothing of the parts has moved yet.
+    if (failure)
+        std::rethrow_exception(failure);
     for (TextColumn& part : parts) {
         if (part.cells_.isEmpty())
             continue;

@@ -18,7 +18,9 @@ class TextColumn {
 public:
     TextColumn() = default;
     static TextColumn FromList(const QStringList& texts);
-    // The rows of `parts` one after the other, their blocks moved, not copied.
+    // The rows of `parts` one after the other, their blocks moved, not
+    // copied. Throws what its threads threw (no memory), once all have
+    // ended, with the parts left as they were.
     static TextColumn Join(std::vector<TextColumn>&& parts);
     QStringList ToList() const;
 
