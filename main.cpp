@@ -4,6 +4,7 @@
 #include "data/SupPrefs.h"
 #include "keystrokes/KeySynthSignals.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/HeapReuse.h"
 #include "platform/InstanceChannel.h"
 #include "platform/ProcessHardening.h"
 #include "security/SecurityDialogs.h"
@@ -23,6 +24,7 @@ constexpr int kWaitForRunningCopyMs = 10000;
 
 int main(int argc, char* argv[]) {
     ProcessHardening::Apply();
+    HeapReuse::Apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));

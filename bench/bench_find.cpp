@@ -30,6 +30,7 @@
 #include "database/Database.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/HeapReuse.h"
 #include "platform/ThreadCount.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
@@ -221,6 +222,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory is kept as the program itself keeps it.
+    HeapReuse::Apply();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && QByteArray(argv[1]) == "--child") {

@@ -4,13 +4,14 @@
 // under the locale of the environment (LANG) or the one given. Each run sorts
 // a list that came in the databases' order. Prints the first run (fresh
 // memory, as at a start), the median and the fastest of all (wall time), and
-// the median processor time.
+// the first and median processor time.
 //
 //   bench_list_sort [--rows N] [--runs N] [--locale NAME]
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "lists/ListBoxModel.h"
+#include "platform/HeapReuse.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ QStringList Descriptions(int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory is kept as the program itself keeps it.
+    HeapReuse::Apply();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const auto option = [&arguments](const QString& name, const QString& fallback) {
@@ -64,12 +67,14 @@ int main(int argc, char** argv) {
         cpus << bench::CpuMilliseconds() - cpuStart;
     }
     bench::Print(
-        u"sort of %1 rows, locale %2: first %3 ms, median %4 ms, fastest %5 ms wall; processor time median %6 ms"_s
-            .arg(rows)
+        u"sort of %1 rows, locale %2 (load average %8): first %3 ms, median %4 ms, fastest %5 ms wall; processor "
+        "time first %6 ms, median %7 ms"_s.arg(rows)
             .arg(QLocale().name())
             .arg(walls.first(), 0, 'f', 1)
             .arg(bench::Median(walls), 0, 'f', 1)
             .arg(*std::min_element(walls.begin(), walls.end()), 0, 'f', 1)
-            .arg(bench::Median(cpus), 0, 'f', 1));
+            .arg(cpus.first(), 0, 'f', 1)
+            .arg(bench::Median(cpus), 0, 'f', 1)
+            .arg(bench::LoadAverage()));
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "database/RecordSet.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/HeapReuse.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
 
@@ -135,6 +136,7 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
     const double startPeak = PeakMegabytes();
 
     QList<double> away;
+    QList<double> awayCpu;
     QList<double> back;
     QList<double> backCpu;
     int rows = 0;
@@ -147,15 +149,15 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
         if (!WaitForPaint(painted, before))
             return 4;
         (toLargest ? back : away) << Milliseconds(timer);
-        if (toLargest)
-            backCpu << CpuMilliseconds() - cpu;
+        (toLargest ? backCpu : awayCpu) << CpuMilliseconds() - cpu;
         if (toLargest) {
             if (rows && window->PasswordListBox->ListCount() != rows)
                 return 5;
             rows = window->PasswordListBox->ListCount();
         }
     }
-    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6 startpeak %7 startcpu %8 largestcpu %9"_s.arg(start)
+    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6 startpeak %7 startcpu %8 largestcpu %9 othercpu %10"_s
+              .arg(start)
               .arg(Median(back))
               .arg(Median(away))
               .arg(rows)
@@ -163,7 +165,8 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
               .arg(bench::StatusMegabytes("VmHWM"))
               .arg(startPeak)
               .arg(startCpu)
-              .arg(Median(backCpu)));
+              .arg(Median(backCpu))
+              .arg(Median(awayCpu)));
     delete window;
     app.reset();
     return 0;
@@ -176,6 +179,7 @@ int RunRaw(const QString& prefsFolder, const QString& largestId, bool keyed) {
     if (keyed)
         key = QTextStream(stdin).readLine();
     QElapsedTimer timer;
+    const double openStartCpu = CpuMilliseconds();
     timer.start();
     Database db;
     db.SetDatabaseFile(prefsFolder + App::DatabaseFileName());
@@ -184,6 +188,7 @@ int RunRaw(const QString& prefsFolder, const QString& largestId, bool keyed) {
     if (!db.Connect())
         return 2;
     const double open = Milliseconds(timer);
+    const double openCpu = CpuMilliseconds() - openStartCpu;
     QList<double> reads;
     QList<double> readsCpu;
     qint64 rows = 0;
@@ -201,11 +206,12 @@ int RunRaw(const QString& prefsFolder, const QString& largestId, bool keyed) {
         reads << Milliseconds(timer);
         readsCpu << CpuMilliseconds() - cpu;
     }
-    Print(u"open %1 first %2 query %3 rows %4 querycpu %5"_s.arg(open)
+    Print(u"open %1 first %2 query %3 rows %4 querycpu %5 opencpu %6"_s.arg(open)
               .arg(reads.first())
               .arg(Median(reads))
               .arg(rows)
-              .arg(Median(readsCpu)));
+              .arg(Median(readsCpu))
+              .arg(openCpu));
     db.Close();
     return 0;
 }
@@ -306,10 +312,12 @@ bool Measure(const Variant& variant, int runs) {
     QList<double> largestCpu;
     QList<double> largest;
     QList<double> other;
+    QList<double> otherCpu;
     QList<double> peak;
     QList<double> imagePeak;
     QList<double> smallPeak;
     QList<double> rawOpen;
+    QList<double> rawOpenCpu;
     QList<double> rawQuery;
     QList<double> rawQueryCpu;
     int rows = 0;
@@ -333,11 +341,13 @@ bool Measure(const Variant& variant, int runs) {
         largestCpu << big->value(u"largestcpu"_s) << small->value(u"largestcpu"_s);
         largest << big->value(u"largest"_s) << small->value(u"largest"_s);
         other << big->value(u"other"_s) << small->value(u"other"_s);
+        otherCpu << big->value(u"othercpu"_s) << small->value(u"othercpu"_s);
         rows = int(big->value(u"rows"_s));
         peak << big->value(u"startpeak"_s);
         imagePeak << big->value(u"peak"_s);
         smallPeak << small->value(u"startpeak"_s);
         rawOpen << raw->value(u"open"_s);
+        rawOpenCpu << raw->value(u"opencpu"_s);
         rawQuery << raw->value(u"query"_s);
         rawQueryCpu << raw->value(u"querycpu"_s);
     }
@@ -354,13 +364,17 @@ bool Measure(const Variant& variant, int runs) {
         "(raw limit: open %2 + read the list %3)"_s.arg(Ms(largeStart), Ms(Median(rawOpen)), Ms(Median(rawQuery))));
     Print(u"  start, small category remembered: %1; largest / small: %2"_s.arg(Ms(small)).arg(largeStart / small, 0,
                                                                                               'f', 2));
-    Print(u"    processor time of the starts: largest %1, small %2; largest / small: %3"_s
+    Print(u"    processor time of the starts: largest %1, small %2; largest / small: %3 (raw limit: open %4)"_s
               .arg(Ms(Median(startCpu)), Ms(Median(smallStartCpu)))
-              .arg(Median(startCpu) / Median(smallStartCpu), 0, 'f', 2));
+              .arg(Median(startCpu) / Median(smallStartCpu), 0, 'f', 2)
+              .arg(Ms(Median(rawOpenCpu))));
     Print(u"  category change to the largest category, painted: %1 (raw limit: read the list %2)"_s.arg(
         Ms(Median(largest)), Ms(Median(rawQuery))));
-    Print(u"    processor time: %1 (raw limit %2)"_s.arg(Ms(Median(largestCpu)), Ms(Median(rawQueryCpu))));
-    Print(u"  category change back to a small category, painted: %1"_s.arg(Ms(Median(other))));
+    Print(u"    processor time: %1 (raw limit %2); change / raw: %3"_s
+              .arg(Ms(Median(largestCpu)), Ms(Median(rawQueryCpu)))
+              .arg(Median(largestCpu) / Median(rawQueryCpu), 0, 'f', 2));
+    Print(u"  category change back to a small category, painted: %1; processor time %2"_s.arg(Ms(Median(other)),
+                                                                                              Ms(Median(otherCpu))));
     Print(
         u"  peak memory after the start, largest category: %1 MB (largest run %2 MB); small category %3 MB; "
         "after the changes %4 MB"_s.arg(Median(peak), 0, 'f', 1)
@@ -425,6 +439,8 @@ int RunPrepare(const QString& home, const QString& database, const QString& cach
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory is kept as the program itself keeps it.
+    HeapReuse::Apply();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lists/LargeBuffer.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
 
@@ -8,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <vector>
 
 // A sort spread over the processors. The items are cut into runs, a few per
@@ -46,11 +46,10 @@ public:
         : count_(count),
           workers_(std::max<size_t>(1, workers)),
           runs_(workers_ == 1 ? 1 : workers_ * kRunsPerWorker),
-          buffer_(count * sizeof(Item)),
-          items_(static_cast<Item*>(buffer_.Data())) {}
+          items_(std::make_unique_for_overwrite<Item[]>(count)) {}
 
     size_t WorkerCount() const { return workers_; }
-    Item* Items() { return items_; }
+    Item* Items() { return items_.get(); }
 
     // Sorts the items: `fill(worker, range)` fills the items of a range and
     // sorts them by `less`, on the worker's own thread (the calling thread
@@ -193,9 +192,8 @@ private:
 
     size_t count_;
     size_t workers_;
-    size_t runs_;  // also the number of parts the merge is cut into
-    LargeBuffer buffer_;
-    Item* items_;
+    size_t runs_;                    // also the number of parts the merge is cut into
+    std::unique_ptr<Item[]> items_;  // left unset: the workers write them first
     std::atomic<size_t> nextRun_ = 0;
     std::atomic<size_t> runsSorted_ = 0;
     std::vector<Item> splitters_;  // [p]: where part p begins (from part 1)
