@@ -6,27 +6,36 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
 
-// A sort spread over the processors. The items are cut into runs, a few per
-// worker thread; each worker takes the next run not yet taken, fills and
-// sorts it, and so on until none is left. Then the range of all values is
-// cut at splitters into as many parts, and each worker takes the next part
-// not yet taken and merges the items of all runs that fall in it straight
-// into the output. Taking work in turn rather than a fixed share each keeps
-// every worker busy to the end when some start late or run slowly (a busy
-// machine). The items' order must be total (no two alike), so the splitters
-// part the items exactly.
+// A sort spread over the processors, in four stages that each cut the work
+// into pieces a worker thread takes in turn (the next one not yet taken), so
+// that every worker stays busy to the end when some start late or run slowly
+// (a busy machine):
+//   1. the items are filled in runs;
+//   2. from items spread evenly over all of them, splitters are picked that
+//      cut the range of values into parts of about a run's size, and each
+//      run's items are told their part and counted;
+//   3. each run's items are copied to where their part lies;
+//   4. each part is sorted on its own and handed out.
+// No part is merged with another: items of one part lie together and all
+// come before the next part's, so a part sorted is its place in the order.
+// Splitting and sorting compare items with different neighbours: comparing
+// neighbours that are nearly alike (as a merge of sorted runs does) costs
+// the most. The items' order must be total (no two alike), so the splitters
+// part the items exactly, however many share a text.
 //
 // Nothing is touched before the workers fill the runs: each fresh page is
 // first written by a worker, so the cost of fresh memory is spread over the
-// workers too, and the merge writes only the output.
+// workers too. All of it is taken on the calling thread, whose heap keeps
+// what a sort frees for the next one (a worker's heap may give it back).
 //
 // A worker that throws (no memory) stops the sort: the others stop at their
-// next run or part and stop waiting for the splitters, every thread ends,
-// and Sort throws that on the calling thread.
+// next piece and stop waiting for the next stage, every thread ends, and
+// Sort throws that on the calling thread.
 template <typename Item>
 class ParallelSort {
 public:
@@ -46,39 +55,60 @@ public:
         : count_(count),
           workers_(std::max<size_t>(1, workers)),
           runs_(workers_ == 1 ? 1 : workers_ * kRunsPerWorker),
-          items_(std::make_unique_for_overwrite<Item[]>(count)) {}
+          items_(std::make_unique_for_overwrite<Item[]>(count)),
+          spread_(std::make_unique_for_overwrite<Item[]>(count)),
+          part_(std::make_unique_for_overwrite<uint16_t[]>(count)) {}
 
     size_t WorkerCount() const { return workers_; }
+    // The items as filled; the sort works on a copy, so they stay so.
     Item* Items() { return items_.get(); }
 
-    // Sorts the items: `fill(worker, range)` fills the items of a range and
-    // sorts them by `less`, on the worker's own thread (the calling thread
-    // being worker 0). Then `put(place, item)` is given every item with its
-    // place in the order, by the worker that merges it; `ahead(item)` is told
-    // of an item a few before it is compared, to ask early for what it points
-    // to. Returns when all is done. What a worker throws is thrown here once
-    // every worker has ended; when Merging() then says so, every item had
-    // been filled and sorted in its run, and some were put.
-    template <typename Fill, typename Less, typename Ahead, typename Put>
-    void Sort(const Fill& fill, const Less& less, const Ahead& ahead, const Put& put) {
+    // Sorts the items: `fill(worker, range)` fills the items of a range, on
+    // the worker's own thread (the calling thread being worker 0);
+    // `sortPart(worker, first, last)` sorts a part's items by `less`. Then
+    // `put(place, item)` is given every item with its place in the order, by
+    // the worker that sorted its part. Returns when all is done. What a
+    // worker throws is thrown here once every worker has ended; when
+    // Putting() then says so, every item had been filled, and some were put.
+    template <typename Fill, typename Less, typename SortPart, typename Put>
+    void Sort(const Fill& fill, const Less& less, const SortPart& sortPart, const Put& put) {
         const auto work = [&](size_t worker) {
             try {
-                for (size_t run = nextRun_++; run < runs_ && stage_ != kFailed; run = nextRun_++) {
-                    WorkerThreads::Taking("sort run", run);
-                    fill(worker, RunOf(run));
-                    if (++runsSorted_ == runs_)
-                        PickSplitters(less);
-                }
-                for (int stage = stage_; stage == kSorting; stage = stage_)
-                    stage_.wait(stage);
-                for (size_t part = nextPart_++; part < runs_ && stage_ == kMerging; part = nextPart_++) {
-                    WorkerThreads::Taking("sort merge", part);
-                    MergePart(part, less, ahead, put);
-                }
+                Stage(
+                    kFilling,
+                    [&](size_t run) {
+                        WorkerThreads::Taking("sort run", run);
+                        fill(worker, RunOf(run));
+                    },
+                    [&] { PickSplitters(less); });
+                Stage(
+                    kCounting,
+                    [&](size_t run) {
+                        WorkerThreads::Taking("sort spread", run);
+                        CountParts(run, less);
+                    },
+                    [&] { PlaceParts(); });
+                Stage(
+                    kSpreading,
+                    [&](size_t run) {
+                        WorkerThreads::Taking("sort spread", run);
+                        Spread(run);
+                    },
+                    [] {});
+                Stage(
+                    kSortingParts,
+                    [&](size_t part) {
+                        WorkerThreads::Taking("sort part", part);
+                        const Range range{partBegin_[part], partBegin_[part + 1]};
+                        sortPart(worker, &spread_[range.begin], &spread_[range.begin] + (range.end - range.begin));
+                        putting_ = true;
+                        for (size_t place = range.begin; place < range.end; ++place)
+                            put(place, spread_[place]);
+                    },
+                    [] {});
             } catch (...) {
-                // Nobody waits for splitters that will never come.
-                if (stage_.exchange(kFailed) == kMerging)
-                    merged_ = true;
+                // Nobody waits for a stage that will never come.
+                stage_ = kFailed;
                 stage_.notify_all();
                 throw;
             }
@@ -88,120 +118,110 @@ public:
     }
 
     // Whether a failed sort had begun putting items.
-    bool Merging() const { return merged_; }
+    bool Putting() const { return putting_; }
 
 private:
     // Below this many items per worker, a thread costs more than it saves.
     static constexpr size_t kItemsPerWorker = 10000;
-    // Runs a worker may take.
+    // Runs (and parts) a worker may take.
     static constexpr size_t kRunsPerWorker = 4;
-    // Splitters come from this many items of each run, evenly spaced: a
-    // part is then about as large as a run, give or take one run.
-    static constexpr size_t kSamplesPerRun = 32;
-    // The items of a run lie in a row, what they point to anywhere.
-    static constexpr size_t kLookAhead = 4;
+    // Splitters come from this many items per part, evenly spaced over all:
+    // a part is then about as large as a run.
+    static constexpr size_t kSamplesPerPart = 32;
+
+    // The stages in their order; every stage has as many pieces as there are runs.
+    static constexpr int kFilling = 0;
+    static constexpr int kCounting = 1;
+    static constexpr int kSpreading = 2;
+    static constexpr int kSortingParts = 3;
+    static constexpr int kDone = 4;
+    static constexpr int kFailed = 5;
+
+    // Takes the stage's pieces in turn while the stage lasts; the worker that
+    // ends its last piece calls `last` and starts the next stage. Then waits
+    // for it (or for a failure).
+    template <typename Piece, typename Last>
+    void Stage(int stage, const Piece& piece, const Last& last) {
+        for (size_t at = next_[stage]++; at < runs_ && stage_ == stage; at = next_[stage]++) {
+            piece(at);
+            if (++done_[stage] == runs_) {
+                last();
+                int now = stage;
+                stage_.compare_exchange_strong(now, stage + 1);
+                stage_.notify_all();
+            }
+        }
+        for (int now = stage_; now == stage; now = stage_)
+            stage_.wait(now);
+    }
 
     Range RunOf(size_t run) const { return {count_ * run / runs_, count_ * (run + 1) / runs_}; }
 
-    // Called by the worker that sorted the last run: every run is sorted.
+    // Called by the worker that filled the last run.
     template <typename Less>
     void PickSplitters(const Less& less) {
+        counts_.assign(runs_ * runs_, 0);
+        if (runs_ == 1)
+            return;
         std::vector<Item> samples;
-        splitters_.resize(runs_);
-        for (size_t run = 0; runs_ > 1 && run < runs_; ++run) {
-            const Range whole = RunOf(run);
-            const size_t size = whole.end - whole.begin;
-            const size_t taken = std::min(size, kSamplesPerRun);
-            for (size_t sample = 0; sample < taken; ++sample)
-                samples.push_back(items_[whole.begin + size * sample / taken]);
-        }
+        const size_t taken = std::min(count_, runs_ * kSamplesPerPart);
+        samples.reserve(taken);
+        for (size_t sample = 0; sample < taken; ++sample)
+            samples.push_back(items_[count_ * sample / taken]);
         std::sort(samples.begin(), samples.end(), less);
         for (size_t part = 1; part < runs_; ++part)
-            splitters_[part] = samples[samples.size() * part / runs_];
-        int sorting = kSorting;
-        stage_.compare_exchange_strong(sorting, kMerging);
-        stage_.notify_all();
+            splitters_.push_back(samples[samples.size() * part / runs_]);
     }
 
-    // Part p holds the items from splitter p on, before splitter p + 1.
-    template <typename Less, typename Ahead, typename Put>
-    void MergePart(size_t part, const Less& less, const Ahead& ahead, const Put& put) {
-        std::vector<Range> pieces;
-        size_t place = 0;  // the items before the part
-        for (size_t run = 0; run < runs_; ++run) {
-            const Range whole = RunOf(run);
-            Range piece = whole;
-            if (part > 0)
-                piece.begin = Below(whole, splitters_[part], less);
-            if (part + 1 < runs_)
-                piece.end = Below(whole, splitters_[part + 1], less);
-            place += piece.begin - whole.begin;
-            pieces.push_back(piece);
-        }
-        MergePieces(pieces, place, less, ahead, put);
-    }
-
-    // Where the items of the run that come before `item` end.
+    // Part p holds the items from splitter p on (from part 1), before
+    // splitter p + 1.
     template <typename Less>
-    size_t Below(const Range& run, const Item& item, const Less& less) const {
-        return size_t(std::lower_bound(&items_[run.begin], &items_[run.end], item, less) - &items_[0]);
+    void CountParts(size_t run, const Less& less) {
+        const Range range = RunOf(run);
+        size_t* const counts = &counts_[run * runs_];
+        for (size_t at = range.begin; at < range.end; ++at) {
+            const size_t part =
+                size_t(std::upper_bound(splitters_.begin(), splitters_.end(), items_[at], less) - splitters_.begin());
+            part_[at] = uint16_t(part);
+            ++counts[part];
+        }
     }
 
-    // Merges the pieces (ranges of the sorted runs) with a tournament: each
-    // item out costs one comparison per level of a tree over the pieces.
-    template <typename Less, typename Ahead, typename Put>
-    void MergePieces(const std::vector<Range>& pieces, size_t place, const Less& less, const Ahead& ahead,
-                     const Put& put) const {
-        std::vector<size_t> next;  // per piece, its first item not yet put
-        for (const Range& piece : pieces)
-            next.push_back(piece.begin);
-        size_t leaves = 1;
-        while (leaves < pieces.size())
-            leaves *= 2;
-        const auto beats = [&](size_t a, size_t b) {
-            if (a >= pieces.size() || next[a] == pieces[a].end)
-                return false;
-            if (b >= pieces.size() || next[b] == pieces[b].end)
-                return true;
-            return less(items_[next[a]], items_[next[b]]);
-        };
-        // losers[node] for the inner nodes 1..leaves-1; winners[leaves + piece] = piece.
-        std::vector<size_t> losers(leaves);
-        std::vector<size_t> winners(2 * leaves);
-        for (size_t leaf = 0; leaf < leaves; ++leaf)
-            winners[leaves + leaf] = leaf;
-        for (size_t node = leaves - 1; node >= 1; --node) {
-            const size_t left = winners[2 * node];
-            const size_t right = winners[2 * node + 1];
-            const bool leftWins = beats(left, right);
-            winners[node] = leftWins ? left : right;
-            losers[node] = leftWins ? right : left;
-        }
-        size_t winner = winners[1];
-        while (winner < pieces.size() && next[winner] != pieces[winner].end) {
-            put(place++, items_[next[winner]]);
-            ++next[winner];
-            if (pieces[winner].end - next[winner] > kLookAhead)
-                ahead(items_[next[winner] + kLookAhead]);
-            for (size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
-                if (beats(losers[node], winner))
-                    std::swap(losers[node], winner);
+    // Called by the worker that counted the last run: where each part
+    // begins, and within it where each run's items go, in the order of the
+    // runs.
+    void PlaceParts() {
+        partBegin_.assign(runs_ + 1, 0);
+        size_t place = 0;
+        for (size_t part = 0; part < runs_; ++part) {
+            partBegin_[part] = place;
+            for (size_t run = 0; run < runs_; ++run) {
+                const size_t count = counts_[run * runs_ + part];
+                counts_[run * runs_ + part] = place;
+                place += count;
             }
         }
+        partBegin_[runs_] = place;
+    }
+
+    void Spread(size_t run) {
+        const Range range = RunOf(run);
+        size_t* const places = &counts_[run * runs_];
+        for (size_t at = range.begin; at < range.end; ++at)
+            spread_[places[part_[at]]++] = items_[at];
     }
 
     size_t count_;
     size_t workers_;
-    size_t runs_;                    // also the number of parts the merge is cut into
-    std::unique_ptr<Item[]> items_;  // left unset: the workers write them first
-    std::atomic<size_t> nextRun_ = 0;
-    std::atomic<size_t> runsSorted_ = 0;
-    std::vector<Item> splitters_;  // [p]: where part p begins (from part 1)
-    // Runs being sorted, then parts merged; or a worker failed.
-    static constexpr int kSorting = 0;
-    static constexpr int kMerging = 1;
-    static constexpr int kFailed = 2;
-    std::atomic<int> stage_ = kSorting;
-    std::atomic<bool> merged_ = false;  // failed after the merge began
-    std::atomic<size_t> nextPart_ = 0;
+    size_t runs_;                       // also the number of parts
+    std::unique_ptr<Item[]> items_;     // left unset: the workers write them first
+    std::unique_ptr<Item[]> spread_;    // the items by part
+    std::unique_ptr<uint16_t[]> part_;  // per item, its part (runs_ stays far below 65,536)
+    std::vector<Item> splitters_;       // [p - 1]: where part p begins
+    std::vector<size_t> counts_;        // [run * runs_ + part]: its items, then where the next one goes
+    std::vector<size_t> partBegin_;     // [p]: the place of part p's first item; [runs_]: the count
+    std::atomic<size_t> next_[kDone] = {0, 0, 0, 0};
+    std::atomic<size_t> done_[kDone] = {0, 0, 0, 0};
+    std::atomic<int> stage_ = kFilling;
+    std::atomic<bool> putting_ = false;  // failed after items were put
 };

@@ -11,18 +11,61 @@
 
 namespace {
 
+// Sorts rows by numbers made of their texts a piece at a time (a row's
+// `chunk`): the rows by their first chunks, then each group that shares one
+// by the next chunks, and so on; a group whose texts ended within the chunk
+// it shares (`ended` of it) keeps the order the rows came in (`place`). Each
+// text is read once per chunk, in a pass over one group's rows, and long
+// shared beginnings (many entries of one kind) cost a few passes over
+// numbers instead of comparing the texts again at every step of a sort.
+// `rechunk(row, depth)` sets the row's chunk to its text from `depth` (in
+// steps of `step`); `ahead(row, depth)` asks early for what that reads.
+template <typename Row, typename Ended, typename Rechunk, typename Ahead>
+void SortByChunks(Row* first, Row* last, qsizetype step, const Ended& ended, const Rechunk& rechunk,
+                  const Ahead& ahead) {
+    struct Group {
+        Row* begin;
+        Row* end;
+        qsizetype depth;  // of the chunks its rows hold
+    };
+    // The texts lie anywhere: the one a few rows on is asked for early.
+    constexpr qsizetype kLookAhead = 8;
+    std::vector<Group> work{{first, last, 0}};
+    while (!work.empty()) {
+        const Group group = work.back();
+        work.pop_back();
+        std::sort(group.begin, group.end, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
+        for (Row* same = group.begin; same != group.end;) {
+            const quint64 chunk = same->chunk;
+            Row* const end = std::find_if(same, group.end, [chunk](const Row& row) { return row.chunk != chunk; });
+            if (end - same > 1) {
+                if (ended(chunk)) {
+                    std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
+                } else {
+                    const qsizetype depth = group.depth + step;
+                    for (Row* row = same; row != end; ++row) {
+                        if (end - row > kLookAhead)
+                            ahead(row[kLookAhead], depth);
+                        rechunk(*row, depth);
+                    }
+                    work.push_back({same, end, depth});
+                }
+            }
+            same = end;
+        }
+    }
+}
+
 // Texts as the C locale's collator compares them with case ignored: each
 // UTF-16 unit in turn, by the case-folded value of its character (a pair of
 // surrogates counts at its second unit as the whole character's folded
 // value, a lone surrogate as itself), a text that runs out first before a
 // longer one. Equal texts keep the order they came in.
 //
-// Each run of rows is sorted three folded units at a time, packed in one
-// number kept beside each row: the rows are sorted by their first three, then
-// each group that shares them by the next three, and so on. Each unit is folded
-// once, and long shared beginnings (many entries of one kind) cost a few
-// passes over numbers instead of comparing the texts again at every step of a
-// sort. The runs are then merged comparing the texts themselves.
+// Each part of the rows is sorted three folded units at a time, packed in one
+// number kept beside each row (each unit folded once). Rows are split into
+// parts by their first units (the texts compared only where those are alike)
+// before that.
 class FoldedSort {
 public:
     struct Row {
@@ -39,12 +82,17 @@ public:
 
     // Sorts the rows, which all start unsorted at depth 0.
     static void SortRows(Row* first, Row* last) {
-        std::vector<Run> work{{first, last, 0}};
-        while (!work.empty()) {
-            const Run run = work.back();
-            work.pop_back();
-            SortRun(run, work);
-        }
+        SortByChunks(
+            first, last, kChunkUnits, [](quint64 chunk) { return (chunk & kLastUnitMask) == 0; },
+            [](Row& row, qsizetype depth) { row.chunk = Chunk(QStringView(row.text, qsizetype(row.size)), depth); },
+            [](const Row& row, qsizetype depth) { __builtin_prefetch(row.text + depth); });
+    }
+
+    // The order the sort gives, for rows not sorted yet (their chunks hold
+    // their first units): most rows differ there, and their comparison then
+    // reads no text.
+    static bool BeforeUnsorted(const Row& a, const Row& b) {
+        return a.chunk != b.chunk ? a.chunk < b.chunk : Before(a, b);
     }
 
     // The order the sort gives, on the texts themselves.
@@ -67,39 +115,6 @@ public:
     }
 
 private:
-    struct Run {
-        Row* begin;
-        Row* end;
-        qsizetype depth;  // units its rows share
-    };
-
-    // Sorts the run by its rows' chunks; its parts that share them are
-    // re-keyed by the next units and left in `work`.
-    static void SortRun(const Run& run, std::vector<Run>& work) {
-        std::sort(run.begin, run.end, [](const Row& a, const Row& b) { return a.chunk < b.chunk; });
-        for (Row* same = run.begin; same != run.end;) {
-            const quint64 chunk = same->chunk;
-            Row* const end = std::find_if(same, run.end, [chunk](const Row& row) { return row.chunk != chunk; });
-            if (end - same > 1) {
-                if ((chunk & kLastUnitMask) == 0) {
-                    // Ended within these units: equal texts, in the order they came.
-                    std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
-                } else {
-                    const qsizetype depth = run.depth + kChunkUnits;
-                    for (Row* row = same; row != end; ++row) {
-                        // The texts lie anywhere: the one a few rows on is asked for early.
-                        if (end - row > kLookAhead)
-                            __builtin_prefetch(row[kLookAhead].text + depth);
-                        row->chunk = Chunk(QStringView(row->text, qsizetype(row->size)), depth);
-                    }
-                    work.push_back({same, end, depth});
-                }
-            }
-            same = end;
-        }
-    }
-
-    static constexpr qsizetype kLookAhead = 8;
     static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
     static constexpr int kUnitBits = 21;
     static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
@@ -124,40 +139,53 @@ private:
     }
 };
 
-// A row's sort key with its first bytes beside it: most rows differ there,
-// and their comparison then reads no key.
+// A row's sort key with 8 of its bytes beside it: most rows differ in the
+// first ones, and their comparison then reads no key. A part's rows are
+// sorted 8 bytes of their keys at a time.
 struct KeyedPlace {
-    quint64 head;  // the key's first 8 bytes, the first one highest, 0 past its end
+    quint64 chunk;  // 8 bytes of the key from the sort's depth, the first one highest, 0 past its end
     const char* key;
     int place;  // in the order the rows came
     int row;
 };
 
-KeyedPlace MakeKeyedPlace(const char* key, size_t place, int row) {
-    quint64 head = 0;
+// The key's 8 bytes from `depth`, which is no further than its end.
+quint64 KeyChunk(const char* key, qsizetype depth) {
+    quint64 chunk = 0;
     int bytes = 0;
-    for (; bytes < 8 && key[bytes] != 0; ++bytes)
-        head = head << 8 | uchar(key[bytes]);
-    return {head << 8 * (8 - bytes), key, int(place), row};
+    for (const char* at = key + depth; bytes < 8 && at[bytes] != 0; ++bytes)
+        chunk = chunk << 8 | uchar(at[bytes]);
+    return bytes == 0 ? 0 : chunk << 8 * (8 - bytes);
 }
 
+KeyedPlace MakeKeyedPlace(const char* key, size_t place, int row) { return {KeyChunk(key, 0), key, int(place), row}; }
+
+// The order for rows not sorted yet, whose chunks hold their keys' first bytes.
 bool KeyedBefore(const KeyedPlace& a, const KeyedPlace& b) {
-    if (a.head != b.head)
-        return a.head < b.head;
+    if (a.chunk != b.chunk)
+        return a.chunk < b.chunk;
     // The same first bytes; a key that ended there has a 0 at its last.
-    const int compared = (a.head & 0xFF) == 0 ? 0 : std::strcmp(a.key + 8, b.key + 8);
+    const int compared = (a.chunk & 0xFF) == 0 ? 0 : std::strcmp(a.key + 8, b.key + 8);
     return compared != 0 ? compared < 0 : a.place < b.place;
 }
 
+void SortKeyed(KeyedPlace* first, KeyedPlace* last) {
+    SortByChunks(
+        first, last, 8, [](quint64 chunk) { return (chunk & 0xFF) == 0; },
+        [](KeyedPlace& row, qsizetype depth) { row.chunk = KeyChunk(row.key, depth); },
+        [](const KeyedPlace& row, qsizetype depth) { __builtin_prefetch(row.key + depth); });
+}
+
 // Sorts `rows` with `sort`, whose items each keep their row and the place
-// it came from: when the sort fails after the merge has begun putting rows
-// in their new places, every row goes back to its own.
-template <typename Item, typename Fill, typename Less, typename Ahead>
-void Reorder(ParallelSort<Item>& sort, std::vector<int>& rows, const Fill& fill, const Less& less, const Ahead& ahead) {
+// it came from: when the sort fails after rows have begun going to their
+// new places, every row goes back to its own.
+template <typename Item, typename Fill, typename Less, typename SortPart>
+void Reorder(ParallelSort<Item>& sort, std::vector<int>& rows, const Fill& fill, const Less& less,
+             const SortPart& sortPart) {
     try {
-        sort.Sort(fill, less, ahead, [&rows](size_t at, const Item& item) { rows[at] = item.row; });
+        sort.Sort(fill, less, sortPart, [&rows](size_t at, const Item& item) { rows[at] = item.row; });
     } catch (...) {
-        if (sort.Merging()) {
+        if (sort.Putting()) {
             const Item* const items = sort.Items();
             for (size_t at = 0; at < rows.size(); ++at)
                 rows[size_t(items[at].place)] = items[at].row;
@@ -184,8 +212,8 @@ bool SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCol
     }
 }
 
-// The rows are read while the runs are filled and written only in the
-// merge, which starts once every run is sorted.
+// The rows are read while the runs are filled and written only once every
+// part is in its place.
 void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
     using Row = FoldedSort::Row;
     ParallelSort<Row> sort(rows.size(), ParallelSort<Row>::Workers(rows.size()));
@@ -195,9 +223,9 @@ void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
         [&](size_t, auto run) {
             for (size_t place = run.begin; place < run.end; ++place)
                 items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
-            FoldedSort::SortRows(items + run.begin, items + run.end);
         },
-        FoldedSort::Before, [](const Row& row) { __builtin_prefetch(row.text); });
+        [](const Row& a, const Row& b) { return FoldedSort::BeforeUnsorted(a, b); },
+        [](size_t, Row* first, Row* last) { FoldedSort::SortRows(first, last); });
 }
 
 void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator) {
@@ -217,7 +245,7 @@ void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, c
             CollationKeys& mine = *keys[worker];
             for (size_t place = run.begin; place < run.end; ++place)
                 items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
-            std::sort(items + run.begin, items + run.end, KeyedBefore);
         },
-        KeyedBefore, [](const KeyedPlace& item) { __builtin_prefetch(item.key + 8); });
+        [](const KeyedPlace& a, const KeyedPlace& b) { return KeyedBefore(a, b); },
+        [](size_t, KeyedPlace* first, KeyedPlace* last) { SortKeyed(first, last); });
 }

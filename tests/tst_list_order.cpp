@@ -205,6 +205,14 @@ void TestListOrder::sameOrderAsCollator_data() {
     const QString marks = u"\u0301\u0327"_s;
     QTest::newRow("C, many random texts") << u"C"_s << RandomTexts(5, 50000, marks);
     QTest::newRow("en_US, many random texts") << u"en_US"_s << RandomTexts(6, 50000, marks);
+    // Long texts alike but for case and an ending: the parts a long sort is
+    // split into then cut through rows of equal texts.
+    QStringList alike;
+    for (int i = 0; i < 40000; ++i)
+        alike << (i % 3 ? u"Same long description, Café"_s : u"same LONG description, café"_s) +
+                     (i % 7 ? u""_s : u"!"_s);
+    QTest::newRow("C, long texts alike") << u"C"_s << alike;
+    QTest::newRow("en_US, long texts alike") << u"en_US"_s << alike;
 }
 
 // The list sorts exactly as a stable sort comparing every pair with the

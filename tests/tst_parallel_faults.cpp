@@ -112,12 +112,14 @@ void TestParallelFaults::failedSortKeepsTheOrder_data() {
     // The calling thread failing while others wait for its runs once hung.
     QTest::newRow("C, a run on the calling thread") << u"C"_s << QByteArray("sort run") << On::CallingThread;
     QTest::newRow("C, a run on another thread") << u"C"_s << QByteArray("sort run") << On::OtherThread;
+    QTest::newRow("C, spreading on another thread") << u"C"_s << QByteArray("sort spread") << On::OtherThread;
     // Rows already put in their new places go back.
-    QTest::newRow("C, merging on the calling thread") << u"C"_s << QByteArray("sort merge") << On::CallingThread;
-    QTest::newRow("C, merging on another thread") << u"C"_s << QByteArray("sort merge") << On::OtherThread;
+    QTest::newRow("C, a part on the calling thread") << u"C"_s << QByteArray("sort part") << On::CallingThread;
+    QTest::newRow("C, a part on another thread") << u"C"_s << QByteArray("sort part") << On::OtherThread;
     QTest::newRow("en_US, a run on another thread") << u"en_US"_s << QByteArray("sort run") << On::OtherThread;
-    QTest::newRow("en_US, merging on the calling thread")
-        << u"en_US"_s << QByteArray("sort merge") << On::CallingThread;
+    QTest::newRow("en_US, spreading on the calling thread")
+        << u"en_US"_s << QByteArray("sort spread") << On::CallingThread;
+    QTest::newRow("en_US, a part on the calling thread") << u"en_US"_s << QByteArray("sort part") << On::CallingThread;
 }
 
 void TestParallelFaults::failedSortKeepsTheOrder() {
