@@ -8,9 +8,11 @@
 // records come in, over a 376-character run of the command player through
 // the XTest back end into another application under openbox. The typing
 // program is a child process, run twice: at normal priority, and pinned to
-// one processor that a busy loop keeps busy. Prints the holds' median, 99th
+// one processor that a busy loop keeps busy (its keystroke process, which
+// holds the grabs, shares that processor). Prints the holds' median, 99th
 // percentile and maximum, and the share of the run's wall time under a grab,
-// with the typing program's wall and processor time.
+// with the typing program's wall and processor time and its keystroke
+// process's processor time.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_grabs [runs]
 
@@ -28,6 +30,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -64,7 +67,8 @@ QString RunText() {
 
 // The typing program (this binary with --typer): plays "<Password>" holding
 // the text into the window that has the keyboard, then prints the run's
-// start and end on the monotonic clock and its processor time.
+// start and end on the monotonic clock, its processor time and that of its
+// keystroke process (ended with the run, so counted among its children).
 int TyperMain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Entry entry;
@@ -83,7 +87,11 @@ int TyperMain(int argc, char** argv) {
     }
     player.Play(QStringLiteral("<Password>"));
     keys.End();
-    std::printf("run %.3f %.3f %.3f\n", start, MonotonicMs(), bench::CpuMilliseconds() - cpuStart);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double childMs = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) * 1.0e3 +
+                           static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1.0e3;
+    std::printf("run %.3f %.3f %.3f %.3f\n", start, MonotonicMs(), bench::CpuMilliseconds() - cpuStart, childMs);
     std::fflush(stdout);
     return player.StopReason().isEmpty() ? 0 : 1;
 }
@@ -210,6 +218,7 @@ struct Scenario {
 struct RunFigures {
     double wallMs = 0;
     double cpuMs = 0;
+    double keystrokeCpuMs = 0;
     std::vector<GrabRecord::Hold> holds;
 };
 
@@ -257,11 +266,12 @@ bool RunOnce(GrabRecord& record, xtst::Recorder& recorder, const Scenario& scena
     if (!finished || typer.exitCode() != 0)
         return false;
     const QStringList run = QString::fromLatin1(typer.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (run.size() != 4 || run.at(0) != QLatin1String("run"))
+    if (run.size() != 5 || run.at(0) != QLatin1String("run"))
         return false;
     const double start = run.at(1).toDouble(), end = run.at(2).toDouble();
     figures->wallMs = end - start;
     figures->cpuMs = run.at(3).toDouble();
+    figures->keystrokeCpuMs = run.at(4).toDouble();
     // The last records come in a moment after the run's end.
     QTest::qWait(200);
     figures->holds = record.HoldsBetween(start, end);
@@ -278,7 +288,7 @@ double Percentile(std::vector<double> values, double share) {
 
 void Report(const Scenario& scenario, const std::vector<RunFigures>& runs) {
     std::vector<double> holds;
-    QList<double> walls, cpus;
+    QList<double> walls, cpus, keystrokeCpus;
     double held = 0, wall = 0;
     for (const RunFigures& run : runs) {
         for (const GrabRecord::Hold& hold : run.holds) {
@@ -288,9 +298,11 @@ void Report(const Scenario& scenario, const std::vector<RunFigures>& runs) {
         wall += run.wallMs;
         walls << run.wallMs;
         cpus << run.cpuMs;
+        keystrokeCpus << run.keystrokeCpuMs;
     }
     bench::Print(QStringLiteral("%1: %2 runs, %3 grabs; hold median %4 ms, p99 %5 ms, max %6 ms; "
-                                "under grab %7 % of the run; run wall %8 ms, processor %9 ms (medians)")
+                                "under grab %7 % of the run; run wall %8 ms, processor %9 ms, keystroke process %10 ms "
+                                "(medians)")
                      .arg(QLatin1String(scenario.label))
                      .arg(runs.size())
                      .arg(holds.size())
@@ -299,7 +311,8 @@ void Report(const Scenario& scenario, const std::vector<RunFigures>& runs) {
                      .arg(Percentile(holds, 1.0), 0, 'f', 3)
                      .arg(wall > 0 ? 100.0 * held / wall : 0.0, 0, 'f', 2)
                      .arg(bench::Median(walls), 0, 'f', 0)
-                     .arg(bench::Median(cpus), 0, 'f', 0));
+                     .arg(bench::Median(cpus), 0, 'f', 0)
+                     .arg(bench::Median(keystrokeCpus), 0, 'f', 0));
 }
 
 }  // namespace

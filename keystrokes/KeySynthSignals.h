@@ -13,10 +13,11 @@ class KeySynth;
 // Either way the run's End does the undoing, in ordinary code.
 //
 // SIGTSTP, SIGTTIN and SIGTTOU (Ctrl+Z, a background program touching its
-// terminal): while one key is being sent the X server serves this program
-// alone, so a program stopped then would freeze every other one. Such a
-// signal waits for the end of that key; at any other moment, and then, the
-// program stops as it would have without a handler.
+// terminal): such a signal that comes while one key is being sent waits for
+// the keystroke process's answer, so the program stops between two keys,
+// never with a key half handed over; at any other moment, and then, the
+// program stops as it would have without a handler. (The server's grab is
+// the keystroke process's, which these signals do not stop.)
 class KeySynthSignals {
 public:
     // Installs the handlers and the pipe's watcher. Needs the application

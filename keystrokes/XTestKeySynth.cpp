@@ -9,6 +9,7 @@
 
 #include "keystrokes/FocusTarget.h"
 #include "keystrokes/KeyMap.h"
+#include "keystrokes/KeystrokeProcess.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -75,6 +78,12 @@ bool HasKeySym(char32_t character) {
     return character <= 0x10ffff;
 }
 
+// The keystroke process ended in the middle of a run (killed, or its
+// connection to the display broke).
+QString KeystrokesEndedText() {
+    return QStringLiteral("Auto-complete stopped: its keystroke process ended. Nothing more was typed.");
+}
+
 KeySym KeySymOf(KeySynth::Key key) {
     switch (key) {
     case KeySynth::Key::Return:
@@ -110,63 +119,45 @@ std::vector<Window> OwnWindows() {
     return own;
 }
 
-// The keyboard as the server's XKB state events told it, up to the last
-// event read.
-struct KeyboardNow {
-    int group = 0;        // the group in force
-    int lockedGroup = 0;  // the group the user locked, put back after a stroke in another group
-    unsigned mods = 0;    // the modifiers in force
-    unsigned lockedMods = 0;
-
-    bool CapsLock() const { return (lockedMods & LockMask) != 0; }
-    bool operator==(const KeyboardNow&) const = default;
-};
-
 }  // namespace
 
-// One key's events, worked out before the server is grabbed.
-struct XTestKeySynth::PreparedKey {
-    enum class Kind { Down, Up, LockGroup };
-    struct Step {
-        Kind kind;
-        unsigned value;  // a key code, or a group
-    };
-    KeyboardNow basis;  // the keyboard they were worked out for
-    std::vector<Step> steps;
+// One key's events, worked out before the server is grabbed, for the
+// keyboard as the keystroke process last saw it.
+struct XTestKeySynth::PreparedKey : KeyRequest {
+    explicit PreparedKey(const KeyboardNow& keyboard) {
+        kind = Kind::Send;
+        basis = keyboard;
+    }
+    void Add(KeyStep::Kind stepKind, unsigned value) {
+        if (count < kMaxSteps)
+            steps[count++] = KeyStep{stepKind, value};
+    }
 };
 
 struct XTestKeySynth::State {
     Display* display = nullptr;
-    int xkbEventType = 0;
     KeyboardNow now;
     std::unique_ptr<FocusTarget> target;
     KeyMap map;
     std::vector<KeyCode> spareKeys;
     std::vector<LentKey> lent;
+    KeystrokeProcess keys;
+
+    // The focus and keyboard of the keystroke process's last answer; false
+    // when it is gone.
+    bool Take(const std::optional<KeyReply>& reply, Window* focus) {
+        if (!reply)
+            return false;
+        now = reply->now;
+        *focus = reply->focus;
+        return true;
+    }
 
     ~State() {
+        keys.Stop();
         target.reset();
         if (display)
             XCloseDisplay(display);
-    }
-
-    // Takes in the XKB state events that have come, asking the server
-    // nothing. Right after an answer from the server, every event sent
-    // before that answer is in: the state is the server's at that moment.
-    void ReadKeyboardEvents() {
-        while (XEventsQueued(display, QueuedAfterReading) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type != xkbEventType)
-                continue;
-            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
-            if (xkb->any.xkb_type != XkbStateNotify)
-                continue;
-            now.group = xkb->state.group;
-            now.lockedGroup = xkb->state.locked_group;
-            now.mods = xkb->state.mods;
-            now.lockedMods = xkb->state.locked_mods;
-        }
     }
 
     // ---- spare key codes
@@ -229,7 +220,7 @@ struct XTestKeySynth::State {
     // A keysym no group has goes through a spare key code (lent here, which
     // may wait).
     PreparedKey PrepareStroke(const std::vector<KeySym>& candidates, LentKey** lentKey) {
-        PreparedKey key{now, {}};
+        PreparedKey key(now);
         std::optional<Placement> placement = map.Place(candidates, now.group);
         if (!placement)
             if (LentKey* spare = Lend(candidates.front())) {
@@ -240,7 +231,7 @@ struct XTestKeySynth::State {
             return key;
         const bool switched = placement->group != now.group;
         if (switched)
-            key.steps.push_back({PreparedKey::Kind::LockGroup, static_cast<unsigned>(placement->group)});
+            key.Add(KeyStep::Kind::LockGroup, static_cast<unsigned>(placement->group));
         std::vector<KeyCode> pressed;
         const unsigned mods = placement->stroke.mods;
         if ((mods & ShiftMask) && !(now.mods & ShiftMask) && map.ShiftKey())
@@ -248,41 +239,26 @@ struct XTestKeySynth::State {
         if ((mods & map.Level3Mask()) && !(now.mods & map.Level3Mask()))
             pressed.push_back(map.Level3Key());
         for (KeyCode modifier : pressed)
-            key.steps.push_back({PreparedKey::Kind::Down, modifier});
-        key.steps.push_back({PreparedKey::Kind::Down, placement->stroke.code});
-        key.steps.push_back({PreparedKey::Kind::Up, placement->stroke.code});
+            key.Add(KeyStep::Kind::Down, modifier);
+        key.Add(KeyStep::Kind::Down, placement->stroke.code);
+        key.Add(KeyStep::Kind::Up, placement->stroke.code);
         for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
-            key.steps.push_back({PreparedKey::Kind::Up, *it});
+            key.Add(KeyStep::Kind::Up, *it);
         if (switched)
-            key.steps.push_back({PreparedKey::Kind::LockGroup, static_cast<unsigned>(now.lockedGroup)});
+            key.Add(KeyStep::Kind::LockGroup, static_cast<unsigned>(now.lockedGroup));
         return key;
     }
 
     // Releases of the keys bound to these modifiers that are down now.
     PreparedKey PrepareRelease(const std::vector<int>& indexes) {
-        PreparedKey key{now, {}};
+        PreparedKey key(now);
         char down[32] = {};
         XQueryKeymap(display, down);
         for (int index : indexes)
             for (KeyCode code : map.ModifierKeys(index))
                 if (down[code / 8] & (1 << (code % 8)))
-                    key.steps.push_back({PreparedKey::Kind::Up, code});
+                    key.Add(KeyStep::Kind::Up, code);
         return key;
-    }
-
-    // Puts a prepared key's events in the output buffer; no answer is awaited.
-    void Queue(const PreparedKey& key) {
-        for (const PreparedKey::Step& step : key.steps)
-            switch (step.kind) {
-            case PreparedKey::Kind::Down:
-            case PreparedKey::Kind::Up:
-                XTestFakeKeyEvent(display, step.value, step.kind == PreparedKey::Kind::Down ? True : False,
-                                  CurrentTime);
-                break;
-            case PreparedKey::Kind::LockGroup:
-                XkbLockGroup(display, XkbUseCoreKbd, step.value);
-                break;
-            }
     }
 };
 
@@ -316,7 +292,8 @@ bool XTestKeySynth::Begin(QString* why) {
             QStringLiteral("The X11 display has no XTEST extension, so auto-complete cannot type. "
                            "Nothing was typed."));
     int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    if (!XkbQueryExtension(state->display, &opcode, &state->xkbEventType, &errorBase, &xkbMajor, &xkbMinor))
+    int xkbEventType = 0;
+    if (!XkbQueryExtension(state->display, &opcode, &xkbEventType, &errorBase, &xkbMajor, &xkbMinor))
         return fail(
             QStringLiteral("The X11 display has no keyboard extension (XKB), so auto-complete cannot "
                            "type. Nothing was typed."));
@@ -329,14 +306,13 @@ bool XTestKeySynth::Begin(QString* why) {
     case FocusTarget::Binding::Bound:
         break;
     }
-    // Every later change of group, modifiers or Caps Lock comes as an event,
-    // read before each key without a question to the server.
-    XkbSelectEvents(state->display, XkbUseCoreKbd, XkbStateNotifyMask, XkbStateNotifyMask);
-    XkbStateRec keyboard{};
-    XkbGetState(state->display, XkbUseCoreKbd, &keyboard);
-    state->ReadKeyboardEvents();
-    state->now = KeyboardNow{keyboard.group, keyboard.locked_group, keyboard.mods, keyboard.locked_mods};
-    if (!state->map.Read(state->display, keyboard.group))
+    // The keystroke process follows the keyboard from here on; each of its
+    // answers tells the group, modifiers and Caps Lock.
+    const std::optional<KeyReply> first = state->keys.Start();
+    if (!first)
+        return fail(QStringLiteral("Auto-complete could not start its keystroke process. Nothing was typed."));
+    state->now = first->now;
+    if (!state->map.Read(state->display, state->now.group))
         return fail(QStringLiteral("Auto-complete could not read the keyboard map. Nothing was typed."));
     state->spareKeys = state->map.SpareKeys();
     d_ = std::move(state);
@@ -357,42 +333,41 @@ bool XTestKeySynth::Usable() {
 bool XTestKeySynth::TargetHasKeyboard() {
     if (!Usable())
         return false;
-    const Window focus = d_->target->FocusWindow();
-    d_->ReadKeyboardEvents();
+    KeyRequest look;
+    Window focus = None;
+    if (!d_->Take(d_->keys.Ask(look), &focus))
+        return Refuse(KeystrokesEndedText());
     if (d_->now.CapsLock())
         return Refuse(CapsLockText());
     const QString problem = d_->target->Check(focus);
     return problem.isEmpty() || Refuse(problem);
 }
 
-// The server serves this program alone from the focus question to the key's
-// last event, so nothing can move the focus in between; and that is all it
-// waits for. Everything else is looked up before: when the keyboard changed
-// meanwhile (its state events came with the answer) or the focus went to
-// another window of the target, the grab ends and the key is worked out
-// again.
+// The keystroke process holds the server from the focus question to the
+// key's last event (keystrokes/KeystrokeServer), so nothing can move the
+// focus in between. Everything else is worked out here before: when the
+// keyboard changed meanwhile (its state events came with the answer) or the
+// focus went to another window of the target, nothing was sent and the key
+// is worked out again.
 bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
     int focusTries = 0;
     while (Usable()) {
-        d_->ReadKeyboardEvents();
         if (d_->now.CapsLock())
             return Refuse(CapsLockText());
-        const PreparedKey key = prepare();
+        PreparedKey key = prepare();
+        key.focus = d_->target->Focus();
         Window focus = None;
+        bool sent = false;
         {
             KeySynthSignals::OneKey oneKey;
-            // One write: the grab and the question; the answer is the only wait.
-            XGrabServer(d_->display);
-            focus = d_->target->FocusWindow();
-            d_->ReadKeyboardEvents();
-            const bool send = focus == d_->target->Focus() && d_->now == key.basis;
-            if (send)
-                d_->Queue(key);
-            XUngrabServer(d_->display);
-            XFlush(d_->display);
-            if (send)
-                return true;
+            const std::optional<KeyReply> reply = d_->keys.Ask(key);
+            if (!d_->Take(reply, &focus))
+                return Refuse(KeystrokesEndedText());
+            sent = reply->sent;
         }
+        explicit_bzero(key.steps, key.count * sizeof(KeyStep));
+        if (sent)
+            return true;
         if (d_->now.CapsLock())
             return Refuse(CapsLockText());
         if (focus != d_->target->Focus()) {

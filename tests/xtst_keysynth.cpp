@@ -11,17 +11,23 @@
 #include "keystrokes/XTestKeySynth.h"
 #include "xtst_support.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTest>
 
+// X11 last: its macros clash with names in the Qt headers.
+#include "keystrokes/KeystrokeProcess.h"
+
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -71,27 +77,51 @@ int TyperMain(int argc, char** argv) {
     return 0;
 }
 
-// The process state letter of /proc/PID/stat ('T' when stopped).
-char ProcessState(qint64 pid) {
+// The fields of /proc/PID/stat after the command's name, the state letter
+// first ('T' when stopped); empty when the process is gone.
+QList<QByteArray> StatFields(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return '?';
+        return {};
     const QByteArray line = stat.readAll();
     const qsizetype after = line.lastIndexOf(')');
-    return after >= 0 && after + 2 < line.size() ? line.at(after + 2) : '?';
+    return after < 0 ? QList<QByteArray>{} : line.mid(after + 2).split(' ');
+}
+
+char ProcessState(qint64 pid) {
+    const QByteArray state = StatFields(pid).value(0);
+    return state.isEmpty() ? '?' : state.at(0);
+}
+
+qint64 ParentOf(qint64 pid) { return StatFields(pid).value(1).toLongLong(); }
+
+// The children of a process started as keystroke processes.
+QList<qint64> KeystrokeProcessesOf(qint64 parent) {
+    QList<qint64> found;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qint64 pid = entry.fileName().toLongLong();
+        if (pid <= 0 || ParentOf(pid) != parent)
+            continue;
+        QFile command(entry.filePath() + QStringLiteral("/cmdline"));
+        if (command.open(QIODevice::ReadOnly) &&
+            command.readAll().split('\0').value(1) == QByteArray(KeystrokeProcess::kModeArgument))
+            found << pid;
+    }
+    return found;
 }
 
 // Asks the X server where the focus is from a client other than the typing
-// program; `stopped` is then continued. True when the answer came within a
-// few seconds (a loaded machine answers in far less), before the continue.
-bool ServerAnswers(Display* other, pid_t stopped) {
+// program, then calls `then` (which lets a stopped program go on). True when
+// the answer came within a few seconds (a loaded machine answers in far
+// less), before `then`.
+bool ServerAnswers(Display* other, const std::function<void()>& then) {
     auto answer = std::async(std::launch::async, [other] {
         Window focus = None;
         int revertTo = 0;
         XGetInputFocus(other, &focus, &revertTo);
     });
     const bool answered = answer.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
-    ::kill(stopped, SIGCONT);
+    then();
     answer.get();
     return answered;
 }
@@ -128,6 +158,7 @@ private Q_SLOTS:
     void neverTypesIntoTheProgramsOwnWindow();
     void stoppedTyperLeavesTheServerAnswering_data();
     void stoppedTyperLeavesTheServerAnswering();
+    void killedTyperTakesItsKeystrokeProcessAlong();
 
 private:
     void UseLayout(const QString& layouts, int group);
@@ -394,20 +425,23 @@ void TestKeySynth::neverTypesIntoTheProgramsOwnWindow() {
     QCOMPARE(recorder_.Text(), QString());
 }
 
-// The typing program stopped at a random moment of its run, 16 times, by
-// Ctrl+Z's signal or the terminal's: the stop waits for the end of the key
-// being sent, so the server answers another client every time, the program
-// really stops, and once continued it finishes the text exactly.
+// The typing program stopped at a random moment of its run, 16 times: by
+// SIGSTOP, which nothing can hold back, or by Ctrl+Z's signal or the
+// terminal's, sent to its whole process group as a terminal does. Its
+// keystroke process holds the grab and is not stopped, so the server
+// answers another client every time; the program really stops, and once
+// continued it finishes the text exactly.
 void TestKeySynth::stoppedTyperLeavesTheServerAnswering_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<int>("mustAnswer");
-    QTest::newRow("SIGTSTP") << SIGTSTP << 16;
-    QTest::newRow("SIGTTIN") << SIGTTIN << 16;
+    QTest::addColumn<bool>("toGroup");
+    QTest::newRow("SIGSTOP") << SIGSTOP << false;
+    QTest::newRow("SIGTSTP to the group") << SIGTSTP << true;
+    QTest::newRow("SIGTTIN to the group") << SIGTTIN << true;
 }
 
 void TestKeySynth::stoppedTyperLeavesTheServerAnswering() {
     QFETCH(int, signalNumber);
-    QFETCH(int, mustAnswer);
+    QFETCH(bool, toGroup);
     constexpr int kTries = 16;
     constexpr int kStretch = 24;  // characters between two stops
     UseLayout(QStringLiteral("us"), 0);
@@ -438,19 +472,63 @@ void TestKeySynth::stoppedTyperLeavesTheServerAnswering() {
         QVERIFY2(QTest::qWaitFor([&] { return recorder_.Text().size() >= arrived; }, 20000),
                  qPrintable(QStringLiteral("seed %1").arg(seed)));
         usleep(random.bounded(10000u));
-        QVERIFY(::kill(pid, signalNumber) == 0);
+        QVERIFY(::kill(toGroup ? -pid : pid, signalNumber) == 0);
         QVERIFY(QTest::qWaitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
-        if (ServerAnswers(other, pid))
+        if (ServerAnswers(other, [pid] { ::kill(pid, SIGCONT); }))
             ++answered;
     }
     qInfo("the server answered after %d of %d stops", answered, kTries);
     QVERIFY(typer.waitForFinished(60000));
     QCOMPARE(typer.exitCode(), 0);
     QVERIFY2(
-        answered >= mustAnswer,
+        answered == kTries,
         qPrintable(
             QStringLiteral("the server answered after %1 of %2 stops (seed %3)").arg(answered).arg(kTries).arg(seed)));
     QCOMPARE(recorder_.WaitForText(text), text);
+}
+
+// The typing program killed in the middle of its run: its keystroke process
+// goes too (also when the kill lands inside a key, the server lets go of the
+// grab of a client that is gone), and the server answers.
+void TestKeySynth::killedTyperTakesItsKeystrokeProcessAlong() {
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    QProcess typer;
+    typer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    typer.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--typer"), QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20)});
+    QVERIFY(typer.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return typer.canReadLine() || typer.state() != QProcess::Running; }, 20000));
+    QCOMPARE(typer.readLine().trimmed(), QByteArray("ready"));
+    const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+    QCOMPARE(helpers.size(), 1);
+    // Of the program's open files it has only the standard ones; its own are
+    // the run's socket and its X connection. (It is not dumpable: only the
+    // superuser may list its files.)
+    if (geteuid() == 0) {
+        const QFileInfoList open =
+            QDir(QStringLiteral("/proc/%1/fd").arg(helpers.front())).entryInfoList(QDir::Files | QDir::System);
+        for (const QFileInfo& file : open)
+            if (file.fileName().toInt() > 2)
+                QVERIFY2(file.symLinkTarget().contains(QStringLiteral("socket:")), qPrintable(file.symLinkTarget()));
+        QCOMPARE(open.size(), 5);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return recorder_.Text().size() >= 30; }, 20000));
+    QVERIFY(::kill(static_cast<pid_t>(typer.processId()), SIGKILL) == 0);
+    QVERIFY(typer.waitForFinished(10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const char state = ProcessState(helpers.front());
+            return state == '?' || state == 'Z';
+        },
+        10000));
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
+    QVERIFY(ServerAnswers(other, [] {}));
+    const QString typed = recorder_.WaitForText(QStringLiteral("-"), 200);
+    QCOMPARE(typed, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20).left(typed.size()));
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,119 @@
+#include "keystrokes/KeystrokeProcess.h"
+
+#include "keystrokes/KeystrokeServer.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A keystroke process is this program's executable started with the mode
+// argument. It serves its run and ends before main is reached, so neither
+// the program's start-up nor a test program's tests run in it, and every
+// program that types (the application, its tests, the benchmarks) has the
+// mode without a word in its main.
+[[gnu::constructor]] void ServeWhenAsked(int argc, char** argv, char** /*environment*/) {
+    if (argc != 3 || !argv || std::strcmp(argv[1], KeystrokeProcess::kModeArgument) != 0)
+        return;
+    char* end = nullptr;
+    const long socket = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || socket < 3 || socket > 1 << 20)
+        _exit(2);
+    // _exit: nothing of the program was set up, nothing to wind down.
+    _exit(KeystrokeServer::Serve(static_cast<int>(socket)));
+}
+
+}  // namespace
+
+KeystrokeProcess::~KeystrokeProcess() { Stop(); }
+
+std::optional<KeyReply> KeystrokeProcess::Start() {
+    Stop();
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return std::nullopt;
+    char descriptor[16];
+    std::snprintf(descriptor, sizeof descriptor, "%d", ends[1]);
+    char mode[32];
+    std::snprintf(mode, sizeof mode, "%s", kModeArgument);
+    char* const arguments[] = {program_invocation_name, mode, descriptor, nullptr};
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls until exec: the program has other
+        // threads. The kill comes when the thread that started the process
+        // ends: runs begin on the main thread, which ends with the program.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+        if (fcntl(ends[1], F_SETFD, 0) != 0)
+            _exit(127);
+        // None of the program's other open files goes along (its database
+        // locks above all).
+        if (ends[1] > 3)
+            close_range(3, static_cast<unsigned>(ends[1]) - 1, 0);
+        close_range(static_cast<unsigned>(ends[1]) + 1, ~0u, 0);
+        execve("/proc/self/exe", arguments, environ);
+        _exit(127);
+    }
+    close(ends[1]);
+    if (child < 0) {
+        close(ends[0]);
+        return std::nullopt;
+    }
+    pid_ = child;
+    socket_ = ends[0];
+    std::optional<KeyReply> first = Receive();
+    if (!first)
+        Stop();
+    return first;
+}
+
+std::optional<KeyReply> KeystrokeProcess::Ask(const KeyRequest& request) {
+    if (socket_ < 0 || request.count > KeyRequest::kMaxSteps)
+        return std::nullopt;
+    const std::size_t size = offsetof(KeyRequest, steps) + request.count * sizeof(KeyStep);
+    for (;;) {
+        const ssize_t sent = send(socket_, &request, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent != static_cast<ssize_t>(size))
+            return std::nullopt;
+        return Receive();
+    }
+}
+
+std::optional<KeyReply> KeystrokeProcess::Receive() {
+    KeyReply reply;
+    for (;;) {
+        const ssize_t size = recv(socket_, &reply, sizeof reply, 0);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size != static_cast<ssize_t>(sizeof reply))
+            return std::nullopt;
+        return reply;
+    }
+}
+
+// Between two exchanges the process only waits for the next request, so it
+// holds no grab; killed, it cannot hang this one (nor can a stopped one).
+void KeystrokeProcess::Stop() {
+    if (socket_ >= 0) {
+        close(socket_);
+        socket_ = -1;
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}

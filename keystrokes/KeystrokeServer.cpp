@@ -1,0 +1,165 @@
+#include "keystrokes/KeystrokeServer.h"
+
+#include "platform/ProcessHardening.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// A key refused by the server (a key code the map lost meanwhile) is not a
+// reason to end the run's keystrokes; the run sees what arrived.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The connection to the server is gone: the run sees the socket close.
+int LeaveAtOnce(Display*) { _exit(1); }
+
+// Only what the run itself decides ends this process, and nothing stops it:
+// the terminal's stops and interrupts reach the whole process group, and a
+// stop in the middle of a key would leave the server grabbed. It goes when
+// the run closes the socket, or with the program (killed by the system as
+// its parent dies, set up before it was started).
+void IgnoreOutsideSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+        std::signal(signalNumber, SIG_IGN);
+}
+
+constexpr std::size_t kRequestHeader = offsetof(KeyRequest, steps);
+
+// The next whole request, false when the run closed the socket (or sent
+// something that is not a request).
+bool Receive(int socket, KeyRequest* request) {
+    for (;;) {
+        const ssize_t size = recv(socket, request, sizeof *request, 0);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size < static_cast<ssize_t>(kRequestHeader) || request->count > KeyRequest::kMaxSteps)
+            return false;
+        return static_cast<std::size_t>(size) == kRequestHeader + request->count * sizeof(KeyStep);
+    }
+}
+
+bool Answer(int socket, const KeyReply& reply) {
+    for (;;) {
+        const ssize_t size = send(socket, &reply, sizeof reply, MSG_NOSIGNAL);
+        if (size < 0 && errno == EINTR)
+            continue;
+        return size == static_cast<ssize_t>(sizeof reply);
+    }
+}
+
+}  // namespace
+
+KeystrokeServer::KeystrokeServer(Display* display) : display_(display) {}
+
+int KeystrokeServer::Serve(int socket) {
+    IgnoreOutsideSignals();
+    // The keys of a password pass through here.
+    ProcessHardening::Apply();
+    XSetIOErrorHandler(LeaveAtOnce);
+    XSetErrorHandler(IgnoreError);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    KeystrokeServer server(display);
+    if (!server.Open() || !Answer(socket, server.Look()))
+        return 1;
+    KeyRequest request;
+    while (Receive(socket, &request)) {
+        const KeyReply reply = request.kind == KeyRequest::Kind::Send ? server.Send(request) : server.Look();
+        explicit_bzero(request.steps, request.count * sizeof(KeyStep));
+        if (!Answer(socket, reply))
+            break;
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
+bool KeystrokeServer::Open() {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor))
+        return false;
+    int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (!XkbQueryExtension(display_, &opcode, &xkbEventType_, &errorBase, &xkbMajor, &xkbMinor))
+        return false;
+    // Every later change of group, modifiers or Caps Lock comes as an event,
+    // read at each answer without another question to the server.
+    XkbSelectEvents(display_, XkbUseCoreKbd, XkbStateNotifyMask, XkbStateNotifyMask);
+    XkbStateRec keyboard{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &keyboard) != Success)
+        return false;
+    ReadKeyboardEvents();
+    now_ = KeyboardNow{keyboard.group, keyboard.locked_group, keyboard.mods, keyboard.locked_mods};
+    return true;
+}
+
+// Takes in the XKB state events that have come, asking the server nothing.
+// Right after an answer from the server, every event sent before that
+// answer is in: the state is the server's at that moment.
+void KeystrokeServer::ReadKeyboardEvents() {
+    while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != xkbEventType_)
+            continue;
+        const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+        if (xkb->any.xkb_type != XkbStateNotify)
+            continue;
+        now_.group = xkb->state.group;
+        now_.lockedGroup = xkb->state.locked_group;
+        now_.mods = xkb->state.mods;
+        now_.lockedMods = xkb->state.locked_mods;
+    }
+}
+
+KeyReply KeystrokeServer::Look() {
+    KeyReply reply;
+    int revertTo = 0;
+    XGetInputFocus(display_, &reply.focus, &revertTo);
+    ReadKeyboardEvents();
+    reply.now = now_;
+    return reply;
+}
+
+// The server serves this process alone from the focus question to the
+// key's last event, so nothing can move the focus in between; and that is
+// all it waits for. The key was worked out before, for the keyboard the
+// last answer showed: when it changed meanwhile (its state events came with
+// this answer), nothing is sent and the run works the key out again.
+KeyReply KeystrokeServer::Send(const KeyRequest& request) {
+    XGrabServer(display_);
+    KeyReply reply = Look();
+    reply.sent = reply.focus == request.focus && reply.now == request.basis;
+    if (reply.sent)
+        Queue(request);
+    XUngrabServer(display_);
+    XFlush(display_);
+    return reply;
+}
+
+// Puts the key's events in the output buffer; no answer is awaited.
+void KeystrokeServer::Queue(const KeyRequest& request) {
+    for (unsigned i = 0; i < request.count; ++i) {
+        const KeyStep& step = request.steps[i];
+        switch (step.kind) {
+        case KeyStep::Kind::Down:
+        case KeyStep::Kind::Up:
+            XTestFakeKeyEvent(display_, step.value, step.kind == KeyStep::Kind::Down ? True : False, CurrentTime);
+            break;
+        case KeyStep::Kind::LockGroup:
+            XkbLockGroup(display_, XkbUseCoreKbd, step.value);
+            break;
+        }
+    }
+}
