@@ -4,8 +4,9 @@
 # it to the desktop's PDF viewer; the viewer itself is the desktop's choice.
 # The install test checks the menu entry and the metainfo file with
 # desktop-file-validate (desktop-file-utils) and appstreamcli (appstream).
-# The accessibility benchmark starts a private session bus (dbus-run-session,
-# in dbus-daemon) and the accessibility bus on it (at-spi2-core).
+# The accessibility benchmark and the xtst_a11y_* tests start a private
+# session bus (dbus-run-session, in dbus-daemon) and the accessibility bus on
+# it (at-spi2-core); the tests type into the program with xdotool.
 # The database layer derives the engine's key itself with OpenSSL's libcrypto
 # (libssl-dev: its headers; the engine's package does not bring them).
 #

@@ -32,6 +32,7 @@
 #include "settings/PrefsWindow.h"
 #include "support/FileText.h"
 #include "support/MainWindowHarness.h"
+#include "support/ReadingOrder.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,7 +47,6 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <algorithm>
 #include <functional>
 
 using Builder = std::function<QWidget*()>;
@@ -164,42 +164,12 @@ QRect InWindow(const QWidget* widget, const QWidget* window) {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-// The reading order of a page: top to bottom, and left to right along a
-// line. Two controls share a line when the middle of each lies within the
-// height of the other; a list beside a column of buttons does not share a
-// line with them, and comes before them when its top is higher.
-bool ReadBefore(const QRect& a, const QRect& b) {
-    const bool oneLine = a.top() <= b.center().y() && b.center().y() <= a.bottom() && b.top() <= a.center().y() &&
-                         a.center().y() <= b.bottom();
-    if (oneLine || a.top() == b.top())
-        return a.left() < b.left();
-    return a.top() < b.top();
-}
-
-// Where Tab goes against the reading order, "" when it follows it: once
-// round from the control read first, no control comes after one that is
-// read after it.
+// Where Tab goes against the reading order, "" when it follows it.
 QString TabOrderFault(QWidget* window) {
-    QList<QWidget*> cycle = TabCycle(window);
-    if (cycle.isEmpty())
-        return QString();
-    qsizetype first = 0;
-    for (qsizetype i = 1; i < cycle.size(); ++i)
-        if (ReadBefore(InWindow(cycle[i], window), InWindow(cycle[first], window)))
-            first = i;
-    std::rotate(cycle.begin(), cycle.begin() + first, cycle.end());
-    QStringList faults;
-    for (qsizetype i = 0; i < cycle.size(); ++i)
-        for (qsizetype j = i + 1; j < cycle.size(); ++j)
-            if (ReadBefore(InWindow(cycle[j], window), InWindow(cycle[i], window)))
-                faults << Describe(cycle[j]) + QStringLiteral(" is read before ") + Describe(cycle[i]);
-    if (faults.isEmpty())
-        return QString();
-    QStringList order;
-    for (const QWidget* control : cycle)
-        order << Describe(control);
-    return faults.join(QStringLiteral(", ")) + QStringLiteral(" (Tab: ") + order.join(QStringLiteral(" ")) +
-           QStringLiteral(")");
+    QList<std::pair<QString, QRect>> cycle;
+    for (QWidget* control : TabCycle(window))
+        cycle.append({Describe(control), InWindow(control, window)});
+    return ReadingOrder::Fault(cycle);
 }
 
 // The floating windows leave the keyboard with the application being filled in.

@@ -5,104 +5,23 @@
 // the headings, the cells and the current row.
 
 #include "lists/ListBox.h"
+#include "support/ShownList.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QHeaderView>
-#include <QKeySequence>
-#include <QStyledItemDelegate>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 50;
-constexpr int kRowHeight = 20;
-constexpr int kShownRows = 10;  // the list's height in rows
+constexpr int kRows = ShownList::kRows;
+constexpr int kShownRows = ShownList::kShownRows;
+constexpr int kRowHeight = ShownList::kRowHeight;
 
-// Every row the same height, whatever the font.
-class FixedHeight : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
-    }
-};
-
-// Row 0 is "a row 0", row 1 "b row 1", ...: typing a letter goes to a row
-// other than the first.
-QString RowName(int row) { return u"%1 row %2"_s.arg(QChar(u'a' + row % 26)).arg(row); }
-
-// A shown, focused list of `count` rows (RowName) with a hidden second
-// column, exactly kShownRows rows high.
-struct ShownList {
-    ListBox list{2};
-
-    explicit ShownList(QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection, int count = kRows) {
-        list.setItemDelegate(new FixedHeight(&list));
-        list.setSelectionMode(mode);
-        list.SetHeading(0, u"Entries"_s);
-        QList<QStringList> rows;
-        for (int row = 0; row < count; ++row)
-            rows << QStringList{RowName(row), QString::number(row)};
-        list.AddRows(rows);
-        list.show();
-        const int frame = list.height() - list.viewport()->height();
-        list.resize(200, frame + kShownRows * kRowHeight);
-    }
-
-    bool Ready() {
-        list.activateWindow();
-        list.setFocus();
-        return QTest::qWaitForWindowActive(&list);
-    }
-
-    // The row whose top is at the viewport's top.
-    int TopRow() const { return list.indexAt(QPoint(1, 1)).row(); }
-
-    // The selected rows as the selection model has them, ascending.
-    QList<int> SelectedRows() const {
-        QList<int> rows;
-        for (const QModelIndex& index : list.selectionModel()->selectedRows())
-            rows << index.row();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
-    // Steps a user or the program takes, separated by spaces: a key
-    // ("Shift+Down", "Ctrl+Space"), "click:5", "shift-click:5",
-    // "ctrl-click:5", "type:m" (type-to-select, as the windows' key handlers
-    // do it) or "select:12" (the program selects row 12).
-    void Run(const QString& steps) {
-        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
-            const QString verb = step.section(u':', 0, 0);
-            const QString what = step.section(u':', 1);
-            if (verb == u"type"_s) {
-                list.TypeSelect(what);
-            } else if (verb == u"select"_s) {
-                list.SetListIndex(what.toInt());
-            } else if (verb.endsWith(u"click"_s)) {
-                const Qt::KeyboardModifiers held = verb == u"shift-click"_s  ? Qt::ShiftModifier
-                                                   : verb == u"ctrl-click"_s ? Qt::ControlModifier
-                                                                             : Qt::NoModifier;
-                list.ScrollToRow(what.toInt());
-                QTest::mouseClick(list.viewport(), Qt::LeftButton, held, list.RowRect(what.toInt()).center());
-            } else {
-                const QKeyCombination key = QKeySequence::fromString(step)[0];
-                QVERIFY2(key.key() != Qt::Key_unknown, qPrintable(step));
-                QTest::keyClick(&list, key.key(), key.keyboardModifiers());
-            }
-        }
-    }
-};
-
-QList<int> Rows(int first, int last) {
-    QList<int> rows;
-    for (int row = first; row <= last; ++row)
-        rows << row;
-    return rows;
-}
+QString RowName(int row) { return ShownList::RowName(row); }
+QList<int> Rows(int first, int last) { return ShownList::Rows(first, last); }
 
 }  // namespace
 
@@ -209,7 +128,7 @@ void TestListBox::rangeStartsAtTheCurrentRow() {
     QFETCH(int, current);
     ShownList shown(QAbstractItemView::ExtendedSelection);
     QVERIFY(shown.Ready());
-    shown.Run(steps);
+    QVERIFY(shown.Run(steps));
     QCOMPARE(shown.SelectedRows(), selected);
     QCOMPARE(shown.list.currentIndex().row(), current);
     QCOMPARE(shown.list.SelCount(), selected.size());
@@ -278,7 +197,7 @@ void TestListBox::keysSelectWhenNothingIs() {
     }
     QCOMPARE(shown.list.SelCount(), 0);
 
-    shown.Run(key);
+    QVERIFY(shown.Run(key));
     QCOMPARE(shown.SelectedRows(), selected);
     QCOMPARE(shown.list.currentIndex().row(), after);
     QCOMPARE(shown.list.ListIndex(), selected.first());
