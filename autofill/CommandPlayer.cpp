@@ -34,10 +34,6 @@ void CommandPlayer::SetEntry(const Entry& entry) {
     notes_ = entry.Notes;
 }
 
-QString CommandPlayer::CapsLockText() {
-    return QStringLiteral("CAPSLOCK is on, auto-complete will not work correctly.");
-}
-
 QString CommandPlayer::UntypableText(char32_t character) {
     const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(character), 4, 16, QLatin1Char('0')).toUpper();
     const QString named = QChar::isPrint(character) ? QStringLiteral("\u201c") + QString::fromUcs4(&character, 1) +
@@ -66,7 +62,7 @@ void CommandPlayer::Play(const QString& script) {
 // get the rest of the entry.
 bool CommandPlayer::ReadyToType() {
     if (KeyboardState::CapsLockOn()) {
-        stopReason_ = CapsLockText();
+        stopReason_ = KeySynth::CapsLockText();
         return false;
     }
     return Sent(keys_.TargetHasKeyboard());

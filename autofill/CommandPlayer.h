@@ -49,8 +49,6 @@ public:
     // ran to its end or the user aborted it.
     QString StopReason() const { return stopReason_; }
 
-    // The hint line's Caps Lock warning, shown when a run refuses to start.
-    static QString CapsLockText();
     static QString UntypableText(char32_t character);
 
 private:

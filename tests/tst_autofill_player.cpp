@@ -167,7 +167,7 @@ void TestAutofillPlayer::refusesBeforeTheFirstKey_data() {
     QTest::addColumn<bool>("targetLost");
     QTest::addColumn<QString>("reason");
     const QString pausing = QStringLiteral("<Username>\tTAB\tPAUSE\t<Password>");
-    QTest::newRow("Caps Lock on") << pausing << true << QString() << false << CommandPlayer::CapsLockText();
+    QTest::newRow("Caps Lock on") << pausing << true << QString() << false << KeySynth::CapsLockText();
     QTest::newRow("a field after the pause holds an untypable character")
         << pausing << false << QStringLiteral("\u00b1") << false << CommandPlayer::UntypableText(U'\u00b1');
     QTest::newRow("literal text holds one")
@@ -214,8 +214,7 @@ void TestAutofillPlayer::stopsWithNothingMoreSent_data() {
         << 8 << false << false << kRelease + QStringList{QStringLiteral("char A shift"), QStringLiteral("char b")}
         << KeySynth::TargetGoneText();
     QTest::newRow("lost during the pause") << 0 << true << false << username << KeySynth::FocusMovedText();
-    QTest::newRow("Caps Lock turned on during the pause")
-        << 0 << false << true << username << CommandPlayer::CapsLockText();
+    QTest::newRow("Caps Lock turned on during the pause") << 0 << false << true << username << KeySynth::CapsLockText();
 }
 
 void TestAutofillPlayer::stopsWithNothingMoreSent() {

@@ -195,7 +195,7 @@ void TestAutofillReal::refusesUnderCapsLockTurnedOnJustBefore() {
     window_->Timer1->stop();
     xtst::LockCaps(true);
     ClickAutoComplete(window_);
-    QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{CommandPlayer::CapsLockText()}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{KeySynth::CapsLockText()}, 5000);
     QCOMPARE(recorder_.WaitForText(QString(), 500), QString());
     QVERIFY(!window_->btnAutoFill->isEnabled());
     xtst::LockCaps(false);
@@ -210,7 +210,7 @@ void TestAutofillReal::pauseChecksAgain_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("nothing changed") << QString() << QStringLiteral("abcabc") << QStringList();
     QTest::newRow("Caps Lock turned on") << QStringLiteral("caps") << QStringLiteral("abc")
-                                         << QStringList{CommandPlayer::CapsLockText()};
+                                         << QStringList{KeySynth::CapsLockText()};
     QTest::newRow("another window took the keyboard")
         << QStringLiteral("bystander") << QStringLiteral("abc") << QStringList{KeySynth::FocusMovedText()};
 }
