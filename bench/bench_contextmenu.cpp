@@ -5,6 +5,7 @@
 //
 //   bench_contextmenu [runs]      (QT_QPA_PLATFORM defaults to offscreen)
 
+#include "BenchHome.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
@@ -86,20 +87,14 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DefaultToOffscreen();
     QApplication application(argc, argv);
     qInstallMessageHandler(QuietPlatform);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
     QTemporaryDir home;
-    SupPrefs::SetLocationOverride(home.path(), u"brindlecove-passwords"_s);
-    auto app = std::make_unique<App>();
-    MainWindow::RegisterHooks();
-    SecurityDialogs::Register();
-    app->SetExitOnQuit(false);
+    auto app = bench::OpenNewDatabaseIn(home);
     MainWindow* window = MainWindow::Instance();
-    app->Event_Open();
     Database& db = *app->DB;
     if (!db.SQLExecute(u"INSERT INTO Categories (Category) VALUES (?)"_s, {u"Menus"_s}) || !db.Commit()) {
         std::fputs("cannot write the test database\n", stderr);
@@ -111,9 +106,7 @@ int main(int argc, char** argv) {
             std::fputs("cannot write the test database\n", stderr);
             return 1;
         }
-    window->UpdateCategoryList(0);
-    window->UpdatePasswordList(0);
-    window->show();
+    bench::ShowFirstCategory(window);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
 

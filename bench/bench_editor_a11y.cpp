@@ -17,6 +17,7 @@
 //   bench_editor_a11y [runs]      (3 unless told)
 
 #include "BenchFigures.h"
+#include "BenchHome.h"
 #include "BenchModal.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
@@ -369,22 +370,15 @@ bool WaitForBridge() {
 
 int Measure(int runs) {
     QTemporaryDir home;
-    SupPrefs::SetLocationOverride(home.path(), u"brindlecove-passwords"_s);
-    auto app = std::make_unique<App>();
-    MainWindow::RegisterHooks();
-    SecurityDialogs::Register();
-    app->SetExitOnQuit(false);
+    auto app = bench::OpenNewDatabaseIn(home);
     MainWindow* window = MainWindow::Instance();
-    app->Event_Open();
     Database& db = *app->DB;
     if (!db.SQLExecute(u"INSERT INTO Categories (Category) VALUES (?)"_s, {u"Bench"_s}) || !db.Commit() ||
         !AddEntry(db, db.LastRowID())) {
         std::fputs("cannot write the test database\n", stderr);
         return 1;
     }
-    window->UpdateCategoryList(0);
-    window->UpdatePasswordList(0);
-    window->show();
+    bench::ShowFirstCategory(window);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
 

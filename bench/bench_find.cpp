@@ -22,6 +22,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
+#include "BenchHome.h"
 #include "BenchModal.h"
 #include "browse/FindWindow.h"
 #include "core/App.h"
@@ -145,10 +146,7 @@ int RunChild(const QString& prefsFolder, int rounds, bool keyed) {
     if (keyed)
         key = QTextStream(stdin).readLine();
     SupPrefs::SetLocationOverride(prefsFolder, u"brindlecove-passwords"_s);
-    auto app = std::make_unique<App>();
-    MainWindow::RegisterHooks();
-    SecurityDialogs::Register();
-    app->SetExitOnQuit(false);
+    auto app = bench::MakeApp();
     if (keyed)
         bench::AnswerPasswordPrompt(key);
     app->Event_Open();
@@ -224,8 +222,7 @@ int Usage() {
 int main(int argc, char** argv) {
     // Freed memory is kept as the program itself keeps it.
     HeapReuse::Apply();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DefaultToOffscreen();
     if (argc > 1 && QByteArray(argv[1]) == "--child") {
         QApplication qtApp(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -236,12 +233,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QDir().mkdir(home.filePath(u"run"_s));
-        QFile::setPermissions(home.filePath(u"run"_s),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(u"run"_s)));
-    }
+    bench::RuntimeDirIn(home);
     QCoreApplication coreApp(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -25,6 +25,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
+#include "BenchHome.h"
 #include "BenchModal.h"
 #include "core/App.h"
 #include "data/EntryListing.h"
@@ -116,10 +117,7 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
 
     QElapsedTimer timer;
     timer.start();
-    auto app = std::make_unique<App>();
-    MainWindow::RegisterHooks();
-    SecurityDialogs::Register();
-    app->SetExitOnQuit(false);
+    auto app = bench::MakeApp();
     MainWindow* window = MainWindow::Instance();
     PaintCounter painted;
     window->PasswordListBox->viewport()->installEventFilter(&painted);
@@ -441,8 +439,7 @@ int RunPrepare(const QString& home, const QString& database, const QString& cach
 int main(int argc, char** argv) {
     // Freed memory is kept as the program itself keeps it.
     HeapReuse::Apply();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DefaultToOffscreen();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--child" || mode == "--prepare" || mode == "--raw") {
         QApplication qtApp(argc, argv);
@@ -491,12 +488,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QDir().mkdir(home.filePath(u"run"_s));
-        QFile::setPermissions(home.filePath(u"run"_s),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(u"run"_s)));
-    }
+    bench::RuntimeDirIn(home);
     QString key;
     if (keyed)
         key = QTextStream(stdin).readLine();

@@ -2,6 +2,7 @@
 // the password (the whole file is rewritten encrypted), unlocking and opening
 // it at start (prompt answered, main window filled), and removing it again.
 // Run it with QT_QPA_PLATFORM=offscreen. Nothing of the database is printed.
+#include "BenchHome.h"
 #include "BenchModal.h"
 #include "core/App.h"
 #include "data/Schema.h"
@@ -70,11 +71,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir home;
-    if (!home.isValid())
+    const QString folder = bench::PrefsFolderIn(home);
+    if (folder.isEmpty())
         return 1;
-    SupPrefs::SetLocationOverride(home.path() + QStringLiteral("/config/Brindlecove/"),
-                                  QStringLiteral("brindlecove-passwords"));
-    const QString folder = SupPrefs::PrefsFolder();
     const QString path = folder + App::DatabaseFileName();
 
     QElapsedTimer timer;
@@ -89,10 +88,7 @@ int main(int argc, char* argv[]) {
     // Set a first master password through the dialog.
     double setSeconds = 0;
     {
-        auto app = std::make_unique<App>();
-        MainWindow::RegisterHooks();
-        SecurityDialogs::Register();
-        app->SetExitOnQuit(false);
+        auto app = bench::MakeApp();
         app->DB = std::make_unique<Database>();
         app->DB->SetDatabaseFile(path);
         if (!app->DB->Connect())
@@ -133,10 +129,7 @@ int main(int argc, char* argv[]) {
     // Start as the program does: wrong-key error, prompt, connect, lists
     // filled. The first start also builds the category index.
     const auto startAndUnlock = [&](const char* which) {
-        auto app = std::make_unique<App>();
-        MainWindow::RegisterHooks();
-        SecurityDialogs::Register();
-        app->SetExitOnQuit(false);
+        auto app = bench::MakeApp();
         MainWindow::Instance();
         double promptSeconds = 0;
         QElapsedTimer answered;

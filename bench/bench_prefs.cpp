@@ -2,6 +2,7 @@
 // 20 MB, with and without "=" in it), from the open event until the main
 // window is filled, and one preference written afterwards.
 #include "BenchFigures.h"
+#include "BenchHome.h"
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
@@ -33,11 +34,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir home;
-    if (!home.isValid())
+    const QString folder = bench::PrefsFolderIn(home);
+    if (folder.isEmpty())
         return 1;
-    SupPrefs::SetLocationOverride(home.path() + QStringLiteral("/config/Brindlecove/"),
-                                  QStringLiteral("brindlecove-passwords"));
-    const QString folder = SupPrefs::PrefsFolder();
     const QString prefs = folder + QStringLiteral("brindlecove-passwords.prefs");
     bench::Print(QStringLiteral("load average %1").arg(bench::LoadAverage()));
 
@@ -45,10 +44,7 @@ int main(int argc, char* argv[]) {
         for (const bool withEquals : {false, true}) {
             if (!WritePrefs(prefs, folder, megabytes * 1024 * 1024, withEquals))
                 return 1;
-            auto app = std::make_unique<App>();
-            MainWindow::RegisterHooks();
-            SecurityDialogs::Register();
-            app->SetExitOnQuit(false);
+            auto app = bench::MakeApp();
             MainWindow::Instance();
             QElapsedTimer timer;
             timer.start();
