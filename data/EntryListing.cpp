@@ -105,7 +105,14 @@ bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QStrin
     parts.resize(ranges.size() + 1);
     const auto readPart = [&](Database& connection, const PartedRead::Range& range, size_t part) {
         const PartedRead::Query query = PartedRead::InRange(kEntriesInRange, {categoryId}, range);
-        return ReadRows(connection, query.sql, query.values, parts[part + 1]);
+        // Filled on this thread's own stack and moved in when whole: the
+        // parts lie side by side, and their sizes, written at every row by
+        // threads of their own, would share cache lines.
+        Columns read;
+        if (!ReadRows(connection, query.sql, query.values, read))
+            return false;
+        parts[part + 1] = std::move(read);
+        return true;
     };
     return PartedRead::Run(db_, ranges, readers, true, readPart).has_value();
 }

@@ -178,13 +178,15 @@ private:
     template <typename Less>
     void CountParts(size_t run, const Less& less) {
         const Range range = RunOf(run);
-        size_t* const counts = &counts_[run * runs_];
+        // Counted here and stored once: the runs' counts lie side by side.
+        std::vector<size_t> counts(runs_);
         for (size_t at = range.begin; at < range.end; ++at) {
             const size_t part =
                 size_t(std::upper_bound(splitters_.begin(), splitters_.end(), items_[at], less) - splitters_.begin());
             part_[at] = uint16_t(part);
             ++counts[part];
         }
+        std::copy(counts.begin(), counts.end(), counts_.begin() + std::ptrdiff_t(run * runs_));
     }
 
     // Called by the worker that counted the last run: where each part
@@ -206,7 +208,8 @@ private:
 
     void Spread(size_t run) {
         const Range range = RunOf(run);
-        size_t* const places = &counts_[run * runs_];
+        std::vector<size_t> places(counts_.begin() + std::ptrdiff_t(run * runs_),
+                                   counts_.begin() + std::ptrdiff_t((run + 1) * runs_));
         for (size_t at = range.begin; at < range.end; ++at)
             spread_[places[part_[at]]++] = items_[at];
     }
