@@ -64,6 +64,11 @@ bool Answer(int socket, const KeyReply& reply) {
 KeystrokeServer::KeystrokeServer(Display* display) : display_(display) {}
 
 int KeystrokeServer::Serve(int socket) {
+    // Started by hand with the mode argument: nothing to serve.
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET)
+        return 2;
     IgnoreOutsideSignals();
     // The keys of a password pass through here.
     ProcessHardening::Apply();

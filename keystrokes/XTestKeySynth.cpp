@@ -357,16 +357,15 @@ bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
         PreparedKey key = prepare();
         key.focus = d_->target->Focus();
         Window focus = None;
-        bool sent = false;
+        std::optional<KeyReply> reply;
         {
             KeySynthSignals::OneKey oneKey;
-            const std::optional<KeyReply> reply = d_->keys.Ask(key);
-            if (!d_->Take(reply, &focus))
-                return Refuse(KeystrokesEndedText());
-            sent = reply->sent;
+            reply = d_->keys.Ask(key);
         }
         explicit_bzero(key.steps, key.count * sizeof(KeyStep));
-        if (sent)
+        if (!d_->Take(reply, &focus))
+            return Refuse(KeystrokesEndedText());
+        if (reply->sent)
             return true;
         if (d_->now.CapsLock())
             return Refuse(CapsLockText());

@@ -9,6 +9,7 @@
 
 #include "keystrokes/KeySynthSignals.h"
 #include "keystrokes/XTestKeySynth.h"
+#include "platform/ProcessHardening.h"
 #include "xtst_support.h"
 
 #include <QDir>
@@ -59,9 +60,11 @@ int LenderMain(int argc, char** argv) {
 }
 
 // The program stopped in the middle of runs (the test binary started with
-// --typer TEXT): says "ready" once bound to the window with the keyboard,
-// types the text, and exits with 0 when all of it went out.
+// --typer TEXT), hardened as the program is: says "ready" once bound to the
+// window with the keyboard, types the text, and exits with 0 when all of it
+// went out.
 int TyperMain(int argc, char** argv) {
+    ProcessHardening::Apply();
     QCoreApplication app(argc, argv);
     KeySynthSignals::Install();
     XTestKeySynth keys;
