@@ -12,18 +12,22 @@
 #include "core/SupMisc.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "keystrokes/FocusHandback.h"
 #include "keystrokes/KeySynth.h"
+#include "keystrokes/KeyboardOffer.h"
 #include "keystrokes/KeyboardState.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +50,21 @@ QRect AvailableScreen() {
 // Secure codes are compared as the user types them: trimmed, case ignored.
 bool SameCode(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
+// Whether an X window is one of this program's own: a run never types there.
+bool OwnWindow(unsigned long window) {
+    if (window == 0)
+        return false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->testAttribute(Qt::WA_WState_Created) && top->internalWinId() == window)
+            return true;
+    return false;
+}
+
+bool IsReturn(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 QAction* AddNamedItem(QMenu& menu, const QString& text, bool enabled) {
     QAction* item = menu.addAction(text);
     item->setObjectName(text);
@@ -59,6 +78,8 @@ LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
     SetUpWindow(QStringLiteral("LaunchWindow"), QStringLiteral("Auto-complete"), Frame::Floating);
     Build();
     Event_Open();
+    // Not in the middle of a run: the keyboard belongs to the window it types into.
+    keyboardOffer_ = std::make_unique<KeyboardOffer>(this, [this] { return !running_; });
 }
 
 LaunchWindow::~LaunchWindow() = default;
@@ -132,9 +153,24 @@ void LaunchWindow::Build() {
                 [this, field](const QPoint& position) { TextContextualMenu(field, position); });
     }
 
-    // Nothing in this window may take the keyboard from the other application.
+    // No click in this window takes the keyboard from the other application
+    // (the window takes none on a click either). Given the keyboard, Tab
+    // goes round the buttons (and the large form's list, notes and file
+    // row). No control is given the keyboard beforehand: a button that has
+    // it lets go of a press when the window loses it, and the click is lost.
     for (QWidget* control : findChildren<QWidget*>())
         control->setFocusPolicy(Qt::NoFocus);
+    // (Qt chains only controls that take the keyboard; the small form then
+    // leaves out those it hides.)
+    for (QWidget* control : std::initializer_list<QWidget*>{btnAutoFill, btnDetails, btnClose, Canvas2, Listbox1,
+                                                            edNotes, edFile, btnOpen})
+        control->setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = btnAutoFill;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{btnDetails, btnClose, Canvas2, Listbox1, edNotes, edFile, btnOpen}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -214,11 +250,18 @@ void LaunchWindow::Event_Activate() { btnOpen->setEnabled(!edFile->text().isEmpt
 void LaunchWindow::SmallWindow() {
     btnDetails->setText(QStringLiteral("Show details"));
     setFixedSize(425, kSmallHeight);
+    ReachWithTab(false);
 }
 
 void LaunchWindow::LargeWindow() {
     btnDetails->setText(QStringLiteral("Hide details"));
     setFixedSize(425, kLargeHeight);
+    ReachWithTab(true);
+}
+
+void LaunchWindow::ReachWithTab(bool large) {
+    for (QWidget* control : std::initializer_list<QWidget*>{Listbox1, edNotes, edFile, btnOpen})
+        control->setFocusPolicy(large ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void LaunchWindow::btnDetails_Action() {
@@ -275,9 +318,11 @@ void LaunchWindow::btnOpen_Action() {
         Desktop::LaunchFile(path);
 }
 
-bool LaunchWindow::SecureCodeStillAccepted(const QString& description, const QString& secureCode) {
+bool LaunchWindow::SecureCodeStillAccepted(const QString& description, const QString& secureCode, bool* asked) {
+    *asked = false;
     if (secureCode.trimmed().isEmpty() || SameCode(secureCode, AcceptedSecureCode))
         return true;
+    *asked = true;
     if (!Globals::GetSecureCode(description, secureCode))
         return false;
     AcceptedSecureCode = secureCode;
@@ -311,18 +356,47 @@ void LaunchWindow::btnAutoFill_Action() {
 // One run of the script; false when it did not run to its end (the user's
 // Abort at a pause does not count: the script ends there).
 bool LaunchWindow::Play(const Entry& row) {
-    // The run belongs to the window that has the keyboard now, when the user
-    // clicked: a secure-code prompt below takes the keyboard for a while.
-    std::unique_ptr<KeySynth> keys = KeySynth::Make();
     QString why;
+    // The run belongs to the window that has the keyboard now, when the user
+    // clicked. When this window has it, the user came here with the keyboard
+    // and the run belongs to the window they came from: it gets the keyboard
+    // back before anything is bound.
+    unsigned long cameFrom = 0;
+    if (OwnWindow(FocusHandback::FocusedWindow())) {
+        cameFrom = keyboardOffer_->CameFrom();
+        if (cameFrom == 0 || OwnWindow(cameFrom)) {
+            Globals::ErrorBox(KeySynth::NoTargetText());
+            return false;
+        }
+        if (!FocusHandback::GiveBack(cameFrom, &why)) {
+            Globals::ErrorBox(why);
+            return false;
+        }
+    }
+    const unsigned long target = cameFrom != 0 ? cameFrom : FocusHandback::FocusedWindow();
+    std::unique_ptr<KeySynth> keys = KeySynth::Make();
     if (!keys->Begin(&why)) {
         Globals::ErrorBox(why);
         return false;
     }
-    // The entry may have been given a secure code since the window opened;
-    // its values are typed only for a code the user gave.
-    if (!SecureCodeStillAccepted(row.Description, row.SecureCode)) {
+    // Another window may have taken the keyboard between the handback and
+    // the binding: the run would belong to it.
+    if (cameFrom != 0 && !FocusHandback::HasKeyboard(cameFrom)) {
         keys->End();
+        Globals::ErrorBox(KeySynth::FocusMovedText());
+        return false;
+    }
+    // The entry may have been given a secure code since the window opened;
+    // its values are typed only for a code the user gave. The prompt takes
+    // the keyboard for a while: the run's window gets it back afterwards.
+    bool asked = false;
+    if (!SecureCodeStillAccepted(row.Description, row.SecureCode, &asked)) {
+        keys->End();
+        return false;
+    }
+    if (asked && target != 0 && !FocusHandback::GiveBack(target, &why)) {
+        keys->End();
+        Globals::ErrorBox(why);
         return false;
     }
     CommandPlayer player(*keys, {[this] {
@@ -369,6 +443,27 @@ void LaunchWindow::closeEvent(QCloseEvent* event) {
     DialogBase::closeEvent(event);
 }
 
+void LaunchWindow::keyPressEvent(QKeyEvent* event) {
+    if (IsReturn(event)) {
+        if (!event->isAutoRepeat())
+            returnDown_ = true;
+        event->accept();
+        return;
+    }
+    DialogBase::keyPressEvent(event);
+}
+
+void LaunchWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (IsReturn(event) && !event->isAutoRepeat() && returnDown_) {
+        returnDown_ = false;
+        event->accept();
+        if (btnAutoFill->isEnabled())
+            btnAutoFill->click();
+        return;
+    }
+    DialogBase::keyReleaseEvent(event);
+}
+
 void LaunchWindow::done(int result) {
     if (running_) {
         Globals::AbortParsing = true;
@@ -380,6 +475,13 @@ void LaunchWindow::done(int result) {
         Event_Close();
     }
     DialogBase::done(result);
+    // The application the run typed into keeps the keyboard and stays in
+    // front: the main window comes back behind it. Only once this window is
+    // gone: a window manager keeps a program's windows just below its
+    // floating window, so the main window shown while this one is up would
+    // go over the application.
+    if (closedByRun_ && MainWindow::Exists())
+        MainWindow::Instance()->ShowBehindFrontWindow();
     // Closed any way, the window is gone: the next use builds a fresh one.
     deleteLater();
 }
@@ -393,17 +495,8 @@ void LaunchWindow::Event_Close() {
     if (!MainWindow::Exists())
         return;
     MainWindow* main = MainWindow::Instance();
-    if (closedByRun_) {
-        // The application the run typed into keeps the keyboard and stays in
-        // front: the main window comes back behind it, without asking for
-        // the focus (a window manager gives the focus to a window shown again
-        // unless the window says it wants none).
-        const bool quiet = main->testAttribute(Qt::WA_ShowWithoutActivating);
-        main->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        main->setVisible(true);
-        main->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-        return;
-    }
+    if (closedByRun_)
+        return;  // shown by done(), behind the application
     main->setVisible(true);
     main->raise();
     main->activateWindow();

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class KeyboardOffer;
 class ListBox;
 class HelpIcon;
 class QLabel;
@@ -16,9 +19,12 @@ class SmartColorWell;
 struct Entry;
 
 // The auto-complete window: shows one entry and types it into whichever
-// application has the keyboard. It floats above every application and never
-// takes the keyboard itself, so the form the user brought to the front keeps
-// it while "Auto-complete" is clicked.
+// application has the keyboard. It floats above every application and takes
+// no keyboard when shown or clicked, so the form the user brought to the
+// front keeps it while "Auto-complete" is clicked. The user may give it the
+// keyboard through the window manager (Alt+Tab, a task bar): Tab then goes
+// round its controls and Return pushes Auto-complete, and the run types into
+// the window the user came from, given the keyboard back first.
 class LaunchWindow : public DialogBase {
     Q_OBJECT
 
@@ -70,6 +76,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return pushes Auto-complete when it is let go, so that no key of the
+    // user's is down (nor repeating) while the run types.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     // Every way out (Close, Escape, the run's own close, a rejected dialog)
     // ends here.
     void done(int result) override;
@@ -86,10 +96,14 @@ private:
     void Listbox1_ContextualMenu(const QPoint& position);
     void TextContextualMenu(QWidget* field, const QPoint& position);
     [[nodiscard]] bool Play(const Entry& row);
-    [[nodiscard]] bool SecureCodeStillAccepted(const QString& description, const QString& secureCode);
+    [[nodiscard]] bool SecureCodeStillAccepted(const QString& description, const QString& secureCode, bool* asked);
+    // Tab reaches the list, the notes and the file row only in the large form.
+    void ReachWithTab(bool large);
 
     bool running_ = false;
     bool closeAfterRun_ = false;
     bool closedByRun_ = false;  // the run's own close, after a run that went to its end
     bool closed_ = false;
+    bool returnDown_ = false;  // Return was pressed in the window and not yet let go
+    std::unique_ptr<KeyboardOffer> keyboardOffer_;
 };

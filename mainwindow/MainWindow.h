@@ -73,6 +73,9 @@ public:
     void ChangeMaster();
     void FindPassword();
     void AutoComplete(bool launch);
+    // Shows the window again behind the window in front, which keeps the
+    // keyboard: the auto-complete window's own close after a run.
+    void ShowBehindFrontWindow();
     void SetSecureCode();
     void RemoveSecureCode();
     // "Notes", and "File" or "Launch file" (case ignored) copy those columns, any other name

@@ -13,6 +13,7 @@
 
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
+#include "controls/HelpIcon.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "keystrokes/KeyboardState.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void cleanup();
 
     void fillsTheWindowAndHidesTheMainWindow();
+    void keyboard();
     void closingByTheUser_data();
     void closingByTheUser();
     void launchOpensFileAndFirstAddress();
@@ -167,6 +169,27 @@ void TestAutofillWindow::fillsTheWindowAndHidesTheMainWindow() {
         QVERIFY(w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         QVERIFY(w->testAttribute(Qt::WA_ShowWithoutActivating));
         QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    });
+}
+
+// Given the keyboard, Tab goes round the buttons (and the large form's list,
+// notes and file row), and Return pushes Auto-complete once it is let go:
+// no key of the user's is down while the run types.
+void TestAutofillWindow::keyboard() {
+    AddEntry(QStringLiteral("\t<Username>"));
+    OpenAndDrive(false, [&](LaunchWindow* w) {
+        for (QWidget* control : std::initializer_list<QWidget*>{w->btnAutoFill, w->btnDetails, w->btnClose, w->Canvas2})
+            QCOMPARE(control->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(w->Listbox1->focusPolicy(), Qt::NoFocus);
+        w->btnDetails->click();
+        for (QWidget* control : std::initializer_list<QWidget*>{w->Listbox1, w->edNotes, w->edFile, w->btnOpen})
+            QCOMPARE(control->focusPolicy(), Qt::TabFocus);
+        w->btnDetails->click();
+        QCOMPARE(w->edNotes->focusPolicy(), Qt::NoFocus);
+        QTest::keyPress(w, Qt::Key_Return);
+        QVERIFY(keys.isEmpty());
+        QTest::keyRelease(w, Qt::Key_Return);
+        QVERIFY(keys.contains(QStringLiteral("char b")));
     });
 }
 

@@ -18,20 +18,173 @@
 #include "autofill/CommandPlayer.h"
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
+#include "controls/HelpIcon.h"
 #include "core/Globals.h"
 #include "keystrokes/KeySynth.h"
+#include "security/SecureCodeWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
+// X11 last: its macros clash with names in the Qt headers.
+#include "xtst_bare_recorder.h"
+
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Set by --a11y: the program runs with an accessibility client attached.
+bool withAccessibility = false;
+
+// The stand-in for a screen reader: a second process on the accessibility
+// bus that asks for every object, window and focus event and reads the
+// objects of the programs on the bus, as a screen reader's review does.
+class Listener : public QObject {
+    Q_OBJECT
+
+public:
+    bool Start() {
+        const QDBusReply<QString> address =
+            QDBusInterface(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                           QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus())
+                .call(QStringLiteral("GetAddress"));
+        if (!address.isValid())
+            return false;
+        bus_ = QDBusConnection::connectToBus(address.value(), QStringLiteral("listener"));
+        if (!bus_.isConnected())
+            return false;
+        QDBusInterface registry(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                                QStringLiteral("org.a11y.atspi.Registry"), bus_);
+        for (const char* kind : {"object:", "window:", "focus:"})
+            if (registry.call(QStringLiteral("RegisterEvent"), QString::fromLatin1(kind)).type() ==
+                QDBusMessage::ErrorMessage)
+                return false;
+        for (const char* kind : {"Object", "Window", "Focus"})
+            bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.") + QLatin1String(kind), QString(),
+                         this, SLOT(Heard()));
+        return true;
+    }
+
+    // Reads the objects on the bus, depth first; returns how many.
+    int Read() {
+        QList<QPair<QString, QString>> open{
+            {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")}};
+        int read = 0;
+        while (!open.isEmpty() && read < 2000) {
+            const auto [service, path] = open.takeLast();
+            ++read;
+            const QDBusMessage reply = bus_.call(QDBusMessage::createMethodCall(
+                service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")));
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                continue;
+            const QDBusArgument children = reply.arguments().first().value<QDBusArgument>();
+            children.beginArray();
+            while (!children.atEnd()) {
+                QString childService;
+                QDBusObjectPath childPath;
+                children.beginStructure();
+                children >> childService >> childPath;
+                children.endStructure();
+                if (!childService.isEmpty() && childPath.path() != QLatin1String("/org/a11y/atspi/null"))
+                    open.append({childService, childPath.path()});
+            }
+            children.endArray();
+        }
+        return read;
+    }
+
+    int events = 0;
+
+public Q_SLOTS:
+    void Heard() { ++events; }
+
+private:
+    QDBusConnection bus_{QString()};
+};
+
+// The listener's process: "read" reads the objects on the bus again and
+// answers "read N"; "count" answers "count N" (events heard so far).
+int ListenerMain(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    Listener listener;
+    if (!listener.Start()) {
+        std::puts("failed");
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    QByteArray line;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        if (read(STDIN_FILENO, &byte, 1) <= 0) {
+            input.setEnabled(false);
+            application.quit();
+            return;
+        }
+        if (byte != '\n') {
+            line += byte;
+            return;
+        }
+        if (line == "read")
+            std::printf("read %d\n", listener.Read());
+        else if (line == "count")
+            std::printf("count %d\n", listener.events);
+        std::fflush(stdout);
+        line.clear();
+    });
+    return application.exec();
+}
+
+// Asks the window manager to give a window the keyboard, as a task bar or a
+// pager does for the user.
+void AskToActivate(Window window) {
+    Display* display = xtst::TestDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the user's own request
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// A key pressed and let go on the real keyboard.
+void PressKey(KeySym sym) {
+    Display* display = xtst::TestDisplay();
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+}  // namespace
 
 class TestAutofillReal : public QObject {
     Q_OBJECT
@@ -47,14 +200,28 @@ private Q_SLOTS:
     void pauseChecksAgain();
     void stopsWhenTheTargetLosesTheKeyboard_data();
     void stopsWhenTheTargetLosesTheKeyboard();
+    void autoFillByKeyboard_data();
+    void autoFillByKeyboard();
+    void secureCodeAskedInTheRunGivesTheKeyboardBack();
     void automaticCloseLeavesTheKeyboardToTheTarget();
+    void automaticCloseKeepsTheKeyboardForGood_data();
+    void automaticCloseKeepsTheKeyboardForGood();
 
 private:
     void SetPassword(const QString& value);
     void UseLayout(const QString& layouts, int group);
     void ClickAutoComplete(LaunchWindow* window);
+    // Waits until the run has closed the window; closes it when the run
+    // stopped instead (its message is in the driver's list).
+    void FinishRun(LaunchWindow* window);
+
+    // With --a11y: the accessibility bus and a client listening on it.
+    bool AttachAccessibilityClient(QString* why);
+    QString AskClient(const QByteArray& command);
 
     xtst::WindowManager wm_;
+    QProcess accessibilityBus_;
+    QProcess client_;
     xtst::Recorder recorder_;
     xtst::Recorder bystander_;
     std::unique_ptr<ModalDriver> driver_;
@@ -65,9 +232,47 @@ private:
     int group_ = -1;
 };
 
+// The accessibility bus of the session (the test runs inside a session bus
+// of its own), Qt's bridge on it, and a client that listens for events and
+// has read the program's objects, as a screen reader has.
+bool TestAutofillReal::AttachAccessibilityClient(QString* why) {
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QFileInfo::exists(launcher)) {
+        *why = QStringLiteral("--a11y needs a session bus (dbus-run-session) and at-spi2-core");
+        return false;
+    }
+    accessibilityBus_.start(launcher, {QStringLiteral("--launch-immediately")});
+    for (int i = 0; i < 400 && !QAccessible::isActive(); ++i)
+        QTest::qWait(50);
+    if (!QAccessible::isActive()) {
+        *why = QStringLiteral("the accessibility bridge did not come up");
+        return false;
+    }
+    client_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--listener")});
+    if (!client_.waitForReadyRead(20000) || !client_.readLine().startsWith("ready")) {
+        *why = QStringLiteral("the listening client did not come up");
+        return false;
+    }
+    if (AskClient("read").section(QLatin1Char(' '), 1).toInt() < 2) {
+        *why = QStringLiteral("the client read no object of the program");
+        return false;
+    }
+    return true;
+}
+
+QString TestAutofillReal::AskClient(const QByteArray& command) {
+    client_.write(command + '\n');
+    // The program answers the client's questions meanwhile.
+    for (int i = 0; i < 1200 && !client_.canReadLine(); ++i)
+        QTest::qWait(50);
+    return QString::fromLatin1(client_.readLine().trimmed());
+}
+
 void TestAutofillReal::initTestCase() {
     QString why;
     QVERIFY2(wm_.Start(&why), qPrintable(why));
+    if (withAccessibility)
+        QVERIFY2(AttachAccessibilityClient(&why), qPrintable(why));
     h_ = std::make_unique<MainWindowHarness>();
     h_->Start();
     // The window stays open between the runs of this test.
@@ -101,6 +306,12 @@ void TestAutofillReal::cleanupTestCase() {
         window_->btnClose->click();
     driver_.reset();
     h_.reset();
+    for (QProcess* process : {&client_, &accessibilityBus_})
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+        }
 }
 
 void TestAutofillReal::UseLayout(const QString& layouts, int group) {
@@ -127,6 +338,16 @@ void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
     }
     disconnect(seen);
     QVERIFY(pressed);
+}
+
+void TestAutofillReal::FinishRun(LaunchWindow* window) {
+    QPointer<LaunchWindow> launch(window);
+    QElapsedTimer waited;
+    waited.start();
+    while (launch && launch->isVisible() && driver_->messages.isEmpty() && waited.elapsed() < 20000)
+        QTest::qWait(20);
+    if (launch && launch->isVisible())
+        launch->btnClose->click();
 }
 
 void TestAutofillReal::SetPassword(const QString& value) {
@@ -293,6 +514,85 @@ void TestAutofillReal::stopsWhenTheTargetLosesTheKeyboard() {
     }
 }
 
+// The user gives the auto-complete window the keyboard through the window
+// manager: Tab goes round its buttons and Return pushes Auto-complete; the
+// run types into the window the user came from (given the keyboard back
+// first) and nothing into the other.
+void TestAutofillReal::autoFillByKeyboard_data() {
+    QTest::addColumn<bool>("fromBystander");
+    QTest::newRow("came from the recorder") << false;
+    QTest::newRow("came from the bystander") << true;
+}
+
+void TestAutofillReal::autoFillByKeyboard() {
+    QFETCH(bool, fromBystander);
+    UseLayout(QStringLiteral("us"), 0);
+    const QString text = QStringLiteral("by keyboard");
+    SetPassword(text);
+    xtst::Recorder& from = fromBystander ? bystander_ : recorder_;
+    xtst::Recorder& other = fromBystander ? recorder_ : bystander_;
+    recorder_.Clear();
+    bystander_.Clear();
+    driver_->messages.clear();
+    QVERIFY(from.Focus());
+    AskToActivate(static_cast<Window>(window_->winId()));
+    QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(window_->winId()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->isActiveWindow(), 5000);
+    // Tab goes round the buttons and the help icon (the small form shows
+    // nothing else), each in turn.
+    const QList<QWidget*> round = {window_->btnAutoFill, window_->btnDetails, window_->btnClose, window_->Canvas2};
+    const int start = round.indexOf(window_->focusWidget());
+    QVERIFY(start >= 0);
+    for (int step = 1; step <= round.size(); ++step) {
+        PressKey(XK_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->focusWidget(), round.at((start + step) % round.size()), 5000);
+    }
+    while (window_->focusWidget() != window_->btnAutoFill) {
+        QWidget* before = window_->focusWidget();
+        PressKey(XK_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->focusWidget() != before, 5000);
+    }
+    PressKey(XK_Return);
+    QCOMPARE(from.WaitForText(text), text);
+    QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), from.WindowId(), 5000);
+    QCOMPARE(other.Text(), QString());
+    QVERIFY(driver_->messages.isEmpty());
+    QVERIFY(window_ && window_->isVisible());
+}
+
+// The entry is given a secure code while the window is open: the run asks
+// for it, and the prompt takes the keyboard; once the code is given, the
+// window the run types into gets the keyboard back and the run goes on.
+void TestAutofillReal::secureCodeAskedInTheRunGivesTheKeyboardBack() {
+    UseLayout(QStringLiteral("us"), 0);
+    const QString text = QStringLiteral("after the code");
+    SetPassword(text);
+    QVERIFY(h_->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET SecureCode = ? WHERE ID = ?"),
+                                    {QStringLiteral("42"), id_}));
+    QVERIFY(h_->app->DB->Commit());
+    recorder_.Clear();
+    bystander_.Clear();
+    driver_->messages.clear();
+    QVERIFY(recorder_.Focus());
+    bool asked = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        auto* prompt = qobject_cast<SecureCodeWindow*>(modal);
+        QVERIFY(prompt);
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(prompt->winId()), 5000);
+        asked = true;
+        prompt->edSecureCode->setText(QStringLiteral("42"));
+        xtst::Click(prompt->btnOK->mapToGlobal(prompt->btnOK->rect().center()));
+    });
+    ClickAutoComplete(window_);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
+    QCOMPARE(recorder_.WaitForText(text), text);
+    QCOMPARE(bystander_.Text(), QString());
+    QVERIFY(driver_->messages.isEmpty());
+    QCOMPARE(xtst::FocusedWindow(), recorder_.WindowId());
+    QVERIFY(h_->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET SecureCode = '' WHERE ID = ?"), {id_}));
+    QVERIFY(h_->app->DB->Commit());
+}
+
 // The run's own close: the window it typed into keeps the keyboard and stays
 // in front, and the main window comes back behind it. The user's own Close
 // brings the main window to the front, as before.
@@ -301,6 +601,7 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     window_->btnClose->click();
     QVERIFY(Globals::LaunchWindowClosePushed);
     QTRY_VERIFY_WITH_TIMEOUT(h_->window->isActiveWindow(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder_.Active(), 5000);
 
     SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
     SetPassword(QStringLiteral("typed, then closed"));
@@ -314,6 +615,7 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
         QVERIFY(QTest::qWaitForWindowExposed(launch));
         QVERIFY(recorder_.Focus());
         ClickAutoComplete(launch);
+        FinishRun(launch);
     });
     h_->window->AutoComplete(false);
     QVERIFY(ran);
@@ -333,9 +635,139 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     QVERIFY(driver_->messages.isEmpty());
 }
 
+namespace {
+
+// The time the window manager stamped on a window as its last use by the
+// user (on the window Qt keeps for it, when it has one); -1 when it has none.
+long UserTime(Window window) {
+    Display* display = xtst::TestDisplay();
+    auto read = [display](Window on, const char* name, Atom kind) -> long {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = -1;
+        if (XGetWindowProperty(display, on, XInternAtom(display, name, False), 0, 1, False, kind, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && items == 1 && format == 32)
+            value = *reinterpret_cast<const long*>(data);
+        if (data)
+            XFree(data);
+        return value;
+    };
+    const long holder = read(window, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW);
+    return read(holder > 0 ? static_cast<Window>(holder) : window, "_NET_WM_USER_TIME", XA_CARDINAL);
+}
+
+// Watches for `ms` milliseconds that `target` keeps the X focus, stays the
+// active window and stays in front of `main`, and that no client asks the
+// window manager to activate `main`; returns the first thing that went
+// wrong, empty when nothing did. The requirement is a span of time, so the
+// watch lasts that long.
+QString WatchTheKeyboardStay(Window target, Window main, int ms) {
+    Display* display = xtst::TestDisplay();
+    const Window root = DefaultRootWindow(display);
+    const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    // Requests to the window manager are sent to the root window for
+    // every client that selects its substructure.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    QString fault;
+    QElapsedTimer clock;
+    clock.start();
+    while (fault.isEmpty() && clock.elapsed() < ms) {
+        QTest::qWait(20);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == activate && event.xclient.window == main)
+                fault = QStringLiteral("a client asked the window manager to activate the main window");
+        }
+        const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
+        if (xtst::FocusedWindow() != target)
+            fault = QStringLiteral("the keyboard went to window 0x%1").arg(xtst::FocusedWindow(), 0, 16);
+        else if (xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0) != target)
+            fault = QStringLiteral("window 0x%1 became the active window")
+                        .arg(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), 0, 16);
+        else if (stacking.indexOf(main) > stacking.indexOf(target))
+            fault = QStringLiteral("the main window was raised over the target");
+        if (!fault.isEmpty())
+            fault += QStringLiteral(" %1 ms after the close").arg(clock.elapsed());
+    }
+    XSelectInput(display, root, NoEventMask);
+    return fault;
+}
+
+}  // namespace
+
+// After the run's own close the target keeps the keyboard and stays in
+// front for good: watched for 8 seconds, also for a target that tells the
+// window manager nothing of its user's last use (so no rule of the window
+// manager's protects it), with the main window shown behind it.
+void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a Qt application") << QStringLiteral("--recorder");
+    QTest::newRow("a bare X window without user time") << QStringLiteral("--bare-recorder");
+}
+
+void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
+    QFETCH(QString, kind);
+    UseLayout(QStringLiteral("us"), 0);
+    if (window_)
+        window_->btnClose->click();
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
+    const QString text = QStringLiteral("typed, then closed");
+    SetPassword(text);
+    xtst::Recorder target;
+    QString why;
+    QVERIFY2(target.Start(&why, QPoint(680, 720), kind), qPrintable(why));
+    driver_->messages.clear();
+    bool ran = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        auto* launch = qobject_cast<LaunchWindow*>(modal);
+        QVERIFY(launch);
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowExposed(launch));
+        // Clicked into even when it reports the keyboard already: it may
+        // have lost it meanwhile, and the report not be in yet.
+        xtst::Click(target.Center());
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), target.WindowId(), 5000);
+        ClickAutoComplete(launch);
+        FinishRun(launch);
+    });
+    h_->window->AutoComplete(false);
+    QVERIFY(ran);
+    QCOMPARE(target.WaitForText(text), text);
+    QVERIFY(!Globals::LaunchWindowClosePushed);
+    const auto main = static_cast<Window>(h_->window->winId());
+    const QString fault = WatchTheKeyboardStay(target.WindowId(), main, 8000);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(h_->window->isVisible());
+    QVERIFY(xtst::RootWindows("_NET_CLIENT_LIST_STACKING").contains(main));
+    // Shown as "not to be activated": no time of a use by the user.
+    QCOMPARE(UserTime(main), 0L);
+    QCOMPARE(target.Text(), text);
+    QVERIFY(driver_->messages.isEmpty());
+    if (withAccessibility)
+        QVERIFY2(AskClient("count").section(QLatin1Char(' '), 1).toInt() > 0, "the client heard nothing");
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--recorder") == 0)
         return xtst::RecorderMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--bare-recorder") == 0)
+        return xtst::BareRecorderMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--listener") == 0)
+        return ListenerMain(argc, argv);
+    // --a11y (first): runs with an accessibility client attached; the test
+    // is then started inside a session bus of its own (dbus-run-session).
+    if (argc > 1 && std::strcmp(argv[1], "--a11y") == 0) {
+        withAccessibility = true;
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        --argc;
+        for (int i = 1; i < argc; ++i)
+            argv[i] = argv[i + 1];
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestAutofillReal test;

@@ -169,11 +169,14 @@ private:
 class Recorder {
 public:
     // A second recorder (a bystander) needs a place of its own on the screen.
-    bool Start(QString* why, const QPoint& topLeft = QPoint(80, 720)) {
+    // `kind` is the test program's argument that makes it a recorder (a
+    // program may have more than one kind of recorder).
+    bool Start(QString* why, const QPoint& topLeft = QPoint(80, 720),
+               const QString& kind = QStringLiteral("--recorder")) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Read(); });
         process_.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--recorder"), QString::number(topLeft.x()), QString::number(topLeft.y())});
+                       {kind, QString::number(topLeft.x()), QString::number(topLeft.y())});
         if (!process_.waitForStarted(10000)) {
             *why = QStringLiteral("the recorder did not start");
             return false;
