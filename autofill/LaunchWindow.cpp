@@ -79,7 +79,30 @@ LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
     Build();
     Event_Open();
     // Not in the middle of a run: the keyboard belongs to the window it types into.
-    keyboardOffer_ = std::make_unique<KeyboardOffer>(this, [this] { return !running_; });
+    keyboardOffer_ = std::make_unique<KeyboardOffer>(
+        this, [this] { return !running_; }, [this] { TookKeyboard(); });
+}
+
+void LaunchWindow::TookKeyboard() {
+    SetKeyboardReachable(true);
+    btnAutoFill->setFocus(Qt::TabFocusReason);
+}
+
+// Qt gives a shown dialog's first button the focus, and takes it away when
+// it deems the window inactive, which can come late, after the press of a
+// click (the other application kept the keyboard all along): a button that
+// loses the focus lets go of its press and the click is lost. So the
+// controls take the keyboard only while the window really holds it, from
+// the moment it took it until it is deactivated.
+void LaunchWindow::SetKeyboardReachable(bool reachable) {
+    keyboardHeld_ = reachable;
+    ReachWithTab();
+}
+
+void LaunchWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        SetKeyboardReachable(false);
+    DialogBase::changeEvent(event);
 }
 
 LaunchWindow::~LaunchWindow() = default;
@@ -156,21 +179,22 @@ void LaunchWindow::Build() {
     // No click in this window takes the keyboard from the other application
     // (the window takes none on a click either). Given the keyboard, Tab
     // goes round the buttons (and the large form's list, notes and file
-    // row). No control is given the keyboard beforehand: a button that has
-    // it lets go of a press when the window loses it, and the click is lost.
+    // row). No control takes the keyboard before the window has it (see
+    // SetKeyboardReachable).
     for (QWidget* control : findChildren<QWidget*>())
         control->setFocusPolicy(Qt::NoFocus);
-    // (Qt chains only controls that take the keyboard; the small form then
-    // leaves out those it hides.)
-    for (QWidget* control : std::initializer_list<QWidget*>{btnAutoFill, btnDetails, btnClose, Canvas2, Listbox1,
-                                                            edNotes, edFile, btnOpen})
-        control->setFocusPolicy(Qt::TabFocus);
+    // (Qt keeps the order it is given only among controls that take the
+    // keyboard when it is set.)
+    keyboardHeld_ = large_ = true;
+    ReachWithTab();
     QWidget* previous = btnAutoFill;
     for (QWidget* next :
          std::initializer_list<QWidget*>{btnDetails, btnClose, Canvas2, Listbox1, edNotes, edFile, btnOpen}) {
         setTabOrder(previous, next);
         previous = next;
     }
+    keyboardHeld_ = large_ = false;
+    ReachWithTab();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -250,18 +274,24 @@ void LaunchWindow::Event_Activate() { btnOpen->setEnabled(!edFile->text().isEmpt
 void LaunchWindow::SmallWindow() {
     btnDetails->setText(QStringLiteral("Show details"));
     setFixedSize(425, kSmallHeight);
-    ReachWithTab(false);
+    large_ = false;
+    ReachWithTab();
 }
 
 void LaunchWindow::LargeWindow() {
     btnDetails->setText(QStringLiteral("Hide details"));
     setFixedSize(425, kLargeHeight);
-    ReachWithTab(true);
+    large_ = true;
+    ReachWithTab();
 }
 
-void LaunchWindow::ReachWithTab(bool large) {
+// Qt chains only controls that take the keyboard: the small form leaves out
+// those it hides.
+void LaunchWindow::ReachWithTab() {
+    for (QWidget* control : std::initializer_list<QWidget*>{btnAutoFill, btnDetails, btnClose, Canvas2})
+        control->setFocusPolicy(keyboardHeld_ ? Qt::TabFocus : Qt::NoFocus);
     for (QWidget* control : std::initializer_list<QWidget*>{Listbox1, edNotes, edFile, btnOpen})
-        control->setFocusPolicy(large ? Qt::TabFocus : Qt::NoFocus);
+        control->setFocusPolicy(keyboardHeld_ && large_ ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void LaunchWindow::btnDetails_Action() {

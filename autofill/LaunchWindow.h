@@ -66,6 +66,9 @@ public:
     void Timer1_Action();
     void SmallWindow();
     void LargeWindow();
+    // The window has taken the keyboard (the window manager offered it):
+    // Tab reaches its controls until it is deactivated, from Auto-complete.
+    void TookKeyboard();
     void InfoStr();
     // Puts a text over the list (the hint or the keyboard warning).
     void ShowInfo(const QString& text);
@@ -84,9 +87,11 @@ protected:
     // ends here.
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Build();
+    void SetKeyboardReachable(bool reachable);
     void Event_Open();
     void Event_Close();
     void Event_Activate();
@@ -97,8 +102,9 @@ private:
     void TextContextualMenu(QWidget* field, const QPoint& position);
     [[nodiscard]] bool Play(const Entry& row);
     [[nodiscard]] bool SecureCodeStillAccepted(const QString& description, const QString& secureCode, bool* asked);
-    // Tab reaches the list, the notes and the file row only in the large form.
-    void ReachWithTab(bool large);
+    // Tab reaches the buttons while the window holds the keyboard, and the
+    // list, the notes and the file row too in the large form.
+    void ReachWithTab();
 
     bool running_ = false;
     bool closeAfterRun_ = false;
@@ -106,4 +112,6 @@ private:
     bool closed_ = false;
     bool returnDown_ = false;  // Return was pressed in the window and not yet let go
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
+    bool keyboardHeld_ = false;  // the window took the keyboard and is active
+    bool large_ = false;         // the form shows its details
 };

@@ -20,8 +20,8 @@ Display* X11Display() {
 
 }  // namespace
 
-KeyboardOffer::KeyboardOffer(QWidget* window, std::function<bool()> willing)
-    : window_(window), willing_(std::move(willing)) {
+KeyboardOffer::KeyboardOffer(QWidget* window, std::function<bool()> willing, std::function<void()> taken)
+    : window_(window), willing_(std::move(willing)), taken_(std::move(taken)) {
     Display* display = X11Display();
     if (!display)
         return;
@@ -90,4 +90,6 @@ void KeyboardOffer::Take(unsigned long time) {
         cameFrom_ = before;
     XSetInputFocus(display, own, RevertToParent, time);
     XFlush(display);
+    if (taken_)
+        taken_();
 }

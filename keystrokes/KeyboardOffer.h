@@ -22,8 +22,9 @@ class QWidget;
 class KeyboardOffer : public QAbstractNativeEventFilter {
 public:
     // `willing` says whether the window takes the keyboard now (a window
-    // manager also offers it on its own, when the window that had it closes).
-    KeyboardOffer(QWidget* window, std::function<bool()> willing);
+    // manager also offers it on its own, when the window that had it closes);
+    // `taken` is called each time it has taken it.
+    KeyboardOffer(QWidget* window, std::function<bool()> willing, std::function<void()> taken = {});
     ~KeyboardOffer() override;
     KeyboardOffer(const KeyboardOffer&) = delete;
     KeyboardOffer& operator=(const KeyboardOffer&) = delete;
@@ -40,6 +41,7 @@ private:
 
     QPointer<QWidget> window_;
     std::function<bool()> willing_;
+    std::function<void()> taken_;
     unsigned long cameFrom_ = 0;
     unsigned long protocols_ = 0;
     unsigned long takeFocus_ = 0;

@@ -126,6 +126,7 @@ QList<std::pair<const char*, Builder>> Windows() {
         {"auto-complete", Builder([] {
              auto* window = new LaunchWindow;
              window->LargeWindow();
+             window->TookKeyboard();
              return Shown(window);
          })},
         {"pause", Builder([] { return Shown(new PauseWindow); })},

@@ -178,6 +178,11 @@ void TestAutofillWindow::fillsTheWindowAndHidesTheMainWindow() {
 void TestAutofillWindow::keyboard() {
     AddEntry(QStringLiteral("\t<Username>"));
     OpenAndDrive(false, [&](LaunchWindow* w) {
+        // Until the window holds the keyboard no control takes it: Qt would
+        // take it away from a button in the middle of a click.
+        QCOMPARE(w->btnAutoFill->focusPolicy(), Qt::NoFocus);
+        w->TookKeyboard();
+        QCOMPARE(w->focusWidget(), w->btnAutoFill);
         for (QWidget* control : std::initializer_list<QWidget*>{w->btnAutoFill, w->btnDetails, w->btnClose, w->Canvas2})
             QCOMPARE(control->focusPolicy(), Qt::TabFocus);
         QCOMPARE(w->Listbox1->focusPolicy(), Qt::NoFocus);

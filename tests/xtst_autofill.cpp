@@ -622,15 +622,16 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     QCOMPARE(recorder_.WaitForText(QStringLiteral("typed, then closed")), QStringLiteral("typed, then closed"));
     QVERIFY(!Globals::LaunchWindowClosePushed);
     QTRY_VERIFY_WITH_TIMEOUT(h_->window->isVisible(), 2000);
-    // The window manager has had time to act on the shown main window.
-    QTest::qWait(1000);
+    // The window manager has placed the shown main window, behind the target.
     const Window recorder = recorder_.WindowId();
     const auto main = static_cast<Window>(h_->window->winId());
+    const auto mainBehind = [&] {
+        const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
+        return stacking.contains(main) && stacking.indexOf(recorder) > stacking.indexOf(main);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(mainBehind(), "the main window was raised over the target", 5000);
     QCOMPARE(xtst::FocusedWindow(), recorder);
     QCOMPARE(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), recorder);
-    const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
-    QVERIFY(stacking.contains(main));
-    QVERIFY2(stacking.indexOf(recorder) > stacking.indexOf(main), "the main window was raised over the target");
     QVERIFY(!h_->window->isActiveWindow());
     QVERIFY(driver_->messages.isEmpty());
 }
@@ -673,6 +674,11 @@ QString WatchTheKeyboardStay(Window target, Window main, int ms) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
     QString fault;
+    // The main window may be raised as it maps (a window manager raises a
+    // window it does not activate too), and the program lowers it once
+    // mapped: the stacking counts from the moment the main window is first
+    // seen mapped behind the target.
+    bool behind = false;
     QElapsedTimer clock;
     clock.start();
     while (fault.isEmpty() && clock.elapsed() < ms) {
@@ -689,11 +695,14 @@ QString WatchTheKeyboardStay(Window target, Window main, int ms) {
         else if (xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0) != target)
             fault = QStringLiteral("window 0x%1 became the active window")
                         .arg(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), 0, 16);
-        else if (stacking.indexOf(main) > stacking.indexOf(target))
+        else if (behind && stacking.indexOf(main) > stacking.indexOf(target))
             fault = QStringLiteral("the main window was raised over the target");
+        behind = behind || (stacking.contains(main) && stacking.indexOf(main) < stacking.indexOf(target));
         if (!fault.isEmpty())
             fault += QStringLiteral(" %1 ms after the close").arg(clock.elapsed());
     }
+    if (fault.isEmpty() && !behind)
+        fault = QStringLiteral("the main window never came back behind the target");
     XSelectInput(display, root, NoEventMask);
     return fault;
 }
