@@ -25,6 +25,11 @@ constexpr int kWaitForRunningCopyMs = 10000;
 int main(int argc, char* argv[]) {
     ProcessHardening::Apply();
     HeapReuse::Apply();
+    // A desktop scale between whole steps (a font DPI of 144 is 1.5) scales
+    // the text alone: Qt Widgets drawn at a fractional scale lose a pixel
+    // at some edges (a list's right border), and the layouts already grow
+    // with their text. From three quarters up the next whole step is taken.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));

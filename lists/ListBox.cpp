@@ -1,5 +1,6 @@
 #include "lists/ListBox.h"
 
+#include "lists/ElidingHeadingStyle.h"
 #include "lists/KeyPress.h"
 #include "lists/ListBoxModel.h"
 #include "platform/KeyboardContextMenu.h"
@@ -40,6 +41,8 @@ ListBox::ListBox(int columnCount, QWidget* parent) : QTableView(parent), rows_(n
     headings->setSectionResizeMode(QHeaderView::Fixed);
     headings->setStretchLastSection(false);
     headings->setSortIndicatorShown(false);
+    // A heading too long for its column ends in "…" rather than in a cut letter.
+    ElidingHeadingStyle::Install(headings);
     SetColumnWidths(QStringLiteral("100%"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::Change);
     // Whatever moves the current row outside a range (Qt's own search, the

@@ -33,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 MainWindow* theMainWindow = nullptr;
@@ -168,9 +170,12 @@ void MainWindow::SetWindowPos() {
     int top = PrefEmpty("prefY") ? centred(availableHeight, height()) : PrefInt("prefY");
     if (top < 0 || top > availableHeight)
         top = centred(availableHeight, height());
-    int w = PrefEmpty("prefW") ? 480 : PrefInt("prefW");
+    // With larger text the default width is that of the tool bar's buttons,
+    // rather than hide the last ones behind the overflow arrow.
+    const int defaultWidth = std::max(480, Toolbar11->sizeHint().width());
+    int w = PrefEmpty("prefW") ? defaultWidth : PrefInt("prefW");
     if (w < 0 || w > availableWidth)
-        w = 480;
+        w = defaultWidth;
     int h = PrefEmpty("prefH") ? 327 : PrefInt("prefH");
     if (h < 0 || h > availableHeight)
         h = 327;
