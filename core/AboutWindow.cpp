@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "core/SupShell.h"
 #include "platform/Desktop.h"
 #include "platform/LinkLabel.h"
 
@@ -108,6 +109,9 @@ void AboutWindow::Event_Open() {
 
 void AboutWindow::stEmail_MouseDown() { Desktop::ShowURL(QStringLiteral("mailto:") + stEmail->text()); }
 
-void AboutWindow::stURL_MouseDown() { Desktop::ShowURL(WebsiteURL()); }
+// Said even when the window is closed by then.
+void AboutWindow::stURL_MouseDown() {
+    SupShell::OpenInBrowser(WebsiteURL(), QStringLiteral("Unable to open the website."), QCoreApplication::instance());
+}
 
 void AboutWindow::btnOk_Action() { close(); }

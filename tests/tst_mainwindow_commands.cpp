@@ -15,6 +15,7 @@
 #include "core/MenuBar1.h"
 #include "core/Toolbar1.h"
 #include "platform/FileChooser.h"
+#include "platform/LinkLabel.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -532,6 +533,7 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen_data() {
     QTest::newRow("guide, the viewer failed") << "miUsersGuide" << 4 << true;
     QTest::newRow("website, no browser") << "miWebsite" << 3 << true;
     QTest::newRow("website, opened") << "miWebsite" << 0 << false;
+    QTest::newRow("About's website link, no browser") << "stURL" << 3 << true;
 }
 
 // xdg-open exits 3 when no program opens the kind of document: the menu
@@ -568,10 +570,17 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
     ModalDriver driver;
 
-    MenuItem(item.toLatin1().constData())->trigger();
+    if (item == u"stURL") {
+        AboutWindow* about = AboutWindow::Instance(w);
+        about->show();
+        QTest::mouseClick(about->stURL, Qt::LeftButton);
+        about->close();
+    } else {
+        MenuItem(item.toLatin1().constData())->trigger();
+    }
     // The window goes on at once; the answer comes later.
     QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
-    const bool website = item == u"miWebsite";
+    const bool website = item != u"miUsersGuide";
     const QString target = website ? AboutWindow::WebsiteURL() : guide;
     if (exitCode >= 0) {
         QFile written(given);
