@@ -10,7 +10,6 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "core/SupShell.h"
-#include "platform/Desktop.h"
 #include "platform/LinkLabel.h"
 
 namespace {
@@ -107,7 +106,11 @@ void AboutWindow::Event_Open() {
     Canvas1->setPixmap(App48());
 }
 
-void AboutWindow::stEmail_MouseDown() { Desktop::ShowURL(QStringLiteral("mailto:") + stEmail->text()); }
+// Said even when the window is closed by then.
+void AboutWindow::stEmail_MouseDown() {
+    SupShell::WriteMail(SupportEmail(), QStringLiteral("Unable to start an e-mail message."),
+                        QCoreApplication::instance());
+}
 
 // Said even when the window is closed by then.
 void AboutWindow::stURL_MouseDown() {

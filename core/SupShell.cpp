@@ -33,4 +33,13 @@ void OpenInBrowser(const QString& url, const QString& failure, QObject* context)
     });
 }
 
+void WriteMail(const QString& address, const QString& failure, QObject* context) {
+    Desktop::ShowURL(QStringLiteral("mailto:") + address, context, [failure, address] {
+        Globals::ErrorMsg(Paragraphs({failure,
+                                      QStringLiteral("The desktop found no program to write it (is an e-mail "
+                                                     "program installed?). Write to this address yourself:"),
+                                      address}));
+    });
+}
+
 }  // namespace SupShell

@@ -12,5 +12,8 @@ namespace SupShell {
 void OpenWithPreview(const QString& path, const QString& failure, QObject* context);
 // Opens an address in the desktop's browser, as above; the message names the address.
 void OpenInBrowser(const QString& url, const QString& failure, QObject* context);
+// Starts a message to `address` in the desktop's e-mail program, as above;
+// the message names the address.
+void WriteMail(const QString& address, const QString& failure, QObject* context);
 
 }  // namespace SupShell

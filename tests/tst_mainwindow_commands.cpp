@@ -534,6 +534,8 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen_data() {
     QTest::newRow("website, no browser") << "miWebsite" << 3 << true;
     QTest::newRow("website, opened") << "miWebsite" << 0 << false;
     QTest::newRow("About's website link, no browser") << "stURL" << 3 << true;
+    QTest::newRow("About's e-mail link, no mail program") << "stEmail" << 3 << true;
+    QTest::newRow("About's e-mail link, opened") << "stEmail" << 0 << false;
 }
 
 // xdg-open exits 3 when no program opens the kind of document: the menu
@@ -570,18 +572,28 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
     ModalDriver driver;
 
-    if (item == u"stURL") {
+    if (item.startsWith(u"st")) {
         AboutWindow* about = AboutWindow::Instance(w);
         about->show();
-        QTest::mouseClick(about->stURL, Qt::LeftButton);
+        QTest::mouseClick(about->findChild<LinkLabel*>(item), Qt::LeftButton);
         about->close();
     } else {
         MenuItem(item.toLatin1().constData())->trigger();
     }
     // The window goes on at once; the answer comes later.
     QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
-    const bool website = item != u"miUsersGuide";
-    const QString target = website ? AboutWindow::WebsiteURL() : guide;
+    // What xdg-open is given, how the message begins and what it names.
+    QString target = guide;
+    QString failure = QStringLiteral("Unable to open the user manual.");
+    QString named = guide;
+    if (item == u"miWebsite" || item == u"stURL") {
+        target = named = AboutWindow::WebsiteURL();
+        failure = QStringLiteral("Unable to open the website.");
+    } else if (item == u"stEmail") {
+        target = QStringLiteral("mailto:") + AboutWindow::SupportEmail();
+        named = AboutWindow::SupportEmail();
+        failure = QStringLiteral("Unable to start an e-mail message.");
+    }
     if (exitCode >= 0) {
         QFile written(given);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -593,10 +605,8 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
     }
     QTRY_COMPARE(driver.messages.size(), 1);
     const QString message = driver.messages.first();
-    QVERIFY2(message.startsWith(website ? QStringLiteral("Unable to open the website.")
-                                        : QStringLiteral("Unable to open the user manual.")),
-             qPrintable(message));
-    QVERIFY2(message.endsWith(u'\n' + target), qPrintable(message));
+    QVERIFY2(message.startsWith(failure), qPrintable(message));
+    QVERIFY2(message.endsWith(u'\n' + named), qPrintable(message));
     QCOMPARE(driver.messageKinds, QStringList{"NotifyWindow"});
 }
 
