@@ -149,7 +149,14 @@ KeyReply KeystrokeServer::Send(const KeyRequest& request) {
     if (reply.sent)
         Queue(request);
     XUngrabServer(display_);
-    XFlush(display_);
+    // The run changes the keyboard map on a connection of its own (a spare
+    // key code given another character, or cleared at the end): the server
+    // must have taken this key's events before the answer lets it go on.
+    // The grab is over, so this wait holds up no one.
+    if (reply.sent)
+        XSync(display_, False);
+    else
+        XFlush(display_);
     return reply;
 }
 
