@@ -74,6 +74,23 @@ QAction* AddNamedItem(QMenu& menu, const QString& text, bool enabled) {
 
 }  // namespace
 
+namespace {
+
+QString KeyboardWarning(bool capsLock, bool shift) {
+    QString warning;
+    if (capsLock)
+        warning = QStringLiteral("CAPSLOCK is on,");
+    if (shift)
+        warning += QStringLiteral(" SHIFT is pressed,");
+    if (!warning.isEmpty())
+        warning += QStringLiteral(" auto-complete will not work correctly.");
+    return warning;
+}
+
+QString CopyHint() { return Globals::EndOfLine + QStringLiteral("Right-click fields for copy to clipboard menu."); }
+
+}  // namespace
+
 LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
     SetUpWindow(QStringLiteral("LaunchWindow"), QStringLiteral("Auto-complete"), Frame::Floating);
     Build();
@@ -123,6 +140,8 @@ void LaunchWindow::Build() {
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
     stInfo->setGeometry(39, 50, 363, 32);
+    smallGrowth_ = CaptionGrowth(KeyboardWarning(true, true), 32);
+    largeGrowth_ = CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setPixmap(help_16());
     Canvas2->move(11 - HelpIcon::Margin, 53 - HelpIcon::Margin);
@@ -154,7 +173,7 @@ void LaunchWindow::Build() {
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->horizontalHeader()->show();
     Globals::SetUpFieldList(Listbox1);
-    Listbox1->setGeometry(11, 92, 394, 161);
+    Listbox1->setGeometry(11, 92 + largeGrowth_, 394, 161);
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox1, &QWidget::customContextMenuRequested, this, &LaunchWindow::Listbox1_ContextualMenu);
 
@@ -169,7 +188,7 @@ void LaunchWindow::Build() {
     edNotes->setObjectName(QStringLiteral("edNotes"));
     edNotes->setReadOnly(true);
     edNotes->setAccessibleName(QStringLiteral("Notes"));
-    edNotes->setGeometry(11, 259, 394, 120);
+    edNotes->setGeometry(11, 259 + largeGrowth_, 394, 120);
     for (QWidget* field : {static_cast<QWidget*>(edFile), static_cast<QWidget*>(edNotes)}) {
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QWidget::customContextMenuRequested, this,
@@ -212,10 +231,11 @@ void LaunchWindow::Build() {
 void LaunchWindow::PlaceFileRow() {
     const int labelWidth = qMax(26, StaticText2->sizeHint().width());
     const int buttonWidth = qMax(58, btnOpen->sizeHint().width());
-    StaticText2->setGeometry(11, 388, labelWidth, 20);
-    btnOpen->setGeometry(405 - buttonWidth, 388, buttonWidth, 22);
+    const int top = 388 + largeGrowth_;
+    StaticText2->setGeometry(11, top, labelWidth, 20);
+    btnOpen->setGeometry(405 - buttonWidth, top, buttonWidth, 22);
     const int fieldLeft = 11 + labelWidth + 2;
-    edFile->setGeometry(fieldLeft, 388, btnOpen->x() - 6 - fieldLeft, 22);
+    edFile->setGeometry(fieldLeft, top, btnOpen->x() - 6 - fieldLeft, 22);
 }
 
 void LaunchWindow::Event_Open() {
@@ -271,16 +291,26 @@ void LaunchWindow::showEvent(QShowEvent* event) {
 
 void LaunchWindow::Event_Activate() { btnOpen->setEnabled(!edFile->text().isEmpty()); }
 
+// The caption has room for two lines of the longest warning (three in the
+// large form, with the copy hint) at the usual text size; larger text makes
+// the form as much taller as the caption needs, the large form below it.
+int LaunchWindow::CaptionGrowth(const QString& text, int room) const {
+    QLabel probe(text);
+    probe.setFont(stInfo->font());
+    probe.setWordWrap(true);
+    return qMax(0, probe.heightForWidth(stInfo->width()) - room);
+}
+
 void LaunchWindow::SmallWindow() {
     btnDetails->setText(QStringLiteral("Show details"));
-    setFixedSize(425, kSmallHeight);
+    setFixedSize(425, kSmallHeight + smallGrowth_);
     large_ = false;
     ReachWithTab();
 }
 
 void LaunchWindow::LargeWindow() {
     btnDetails->setText(QStringLiteral("Hide details"));
-    setFixedSize(425, kLargeHeight);
+    setFixedSize(425, kLargeHeight + largeGrowth_);
     large_ = true;
     ReachWithTab();
 }
@@ -295,7 +325,7 @@ void LaunchWindow::ReachWithTab() {
 }
 
 void LaunchWindow::btnDetails_Action() {
-    if (height() == kLargeHeight)
+    if (large_)
         SmallWindow();
     else
         LargeWindow();
@@ -305,27 +335,19 @@ void LaunchWindow::btnDetails_Action() {
 void LaunchWindow::Timer1_Action() { InfoStr(); }
 
 void LaunchWindow::InfoStr() {
-    const QString capsPart = KeyboardState::CapsLockOn() ? QStringLiteral("CAPSLOCK is on") : QString();
-    const QString shiftPart = KeyboardState::ShiftDown() ? QStringLiteral("SHIFT is pressed") : QString();
-    QString warning;
-    if (!capsPart.isEmpty())
-        warning = capsPart + QLatin1Char(',');
-    if (!shiftPart.isEmpty())
-        warning += QLatin1Char(' ') + shiftPart + QLatin1Char(',');
-    if (!warning.isEmpty())
-        warning += QStringLiteral(" auto-complete will not work correctly.");
+    const QString warning = KeyboardWarning(KeyboardState::CapsLockOn(), KeyboardState::ShiftDown());
     btnAutoFill->setEnabled(warning.isEmpty());
     btnDetails->setEnabled(warning.isEmpty());
     QString text = warning;
     if (warning.isEmpty()) {
-        const bool small = height() == kSmallHeight;
+        const bool small = !large_;
         const QString word = small ? QStringLiteral("Show") : QStringLiteral("Hide");
         const QString verb = small ? QStringLiteral("display") : word.toLower();
         text = QStringLiteral("Click '") + word + QStringLiteral(" details' to ") + verb +
                QStringLiteral(" password details.");
     }
-    if (height() == kLargeHeight)
-        text += Globals::EndOfLine + QStringLiteral("Right-click fields for copy to clipboard menu.");
+    if (large_)
+        text += CopyHint();
     ShowInfo(text);
 }
 
@@ -333,7 +355,7 @@ void LaunchWindow::ShowInfo(const QString& text) {
     stInfo->setText(text);
     // Larger text may need a third line: the caption then grows into the
     // room above the list, which only the large form has.
-    const int room = (height() == kLargeHeight ? Listbox1->y() : height()) - stInfo->y();
+    const int room = (large_ ? Listbox1->y() : height()) - stInfo->y();
     stInfo->resize(stInfo->width(), qBound(32, stInfo->heightForWidth(stInfo->width()), room));
 }
 

@@ -105,6 +105,7 @@ private:
     // Tab reaches the buttons while the window holds the keyboard, and the
     // list, the notes and the file row too in the large form.
     void ReachWithTab();
+    [[nodiscard]] int CaptionGrowth(const QString& text, int room) const;
 
     bool running_ = false;
     bool closeAfterRun_ = false;
@@ -114,4 +115,6 @@ private:
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
     bool keyboardHeld_ = false;  // the window took the keyboard and is active
     bool large_ = false;         // the form shows its details
+    int smallGrowth_ = 0;        // the forms' extra height for larger text
+    int largeGrowth_ = 0;
 };

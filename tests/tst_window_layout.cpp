@@ -309,10 +309,6 @@ private Q_SLOTS:
         const QStringList faults = Faults(window);
         if (window && window != harness.window)
             delete window.data();
-        if (QByteArrayView(QTest::currentDataTag()).startsWith("auto-complete, warning") &&
-            QGuiApplication::primaryScreen()->logicalDotsPerInch() > 96.5)
-            QEXPECT_FAIL("", "the auto-complete window's two-line warning needs more room at a font DPI of 144",
-                         Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
