@@ -18,6 +18,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "platform/Desktop.h"
+#include "platform/MapBelow.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -36,7 +37,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QWindow>
 
 using namespace MainWindowSupport;
 
@@ -93,21 +93,5 @@ void MainWindow::AutoComplete(bool launch) {
     }
 }
 
-// On X11 a window maps as one the window manager is not to activate when
-// its user time is 0 at the map. Qt writes 0 only for a window that carries
-// this property as it maps (the widget attribute reaches the window only
-// when the window is made), and otherwise the time of the user's last click,
-// which makes the window manager hand the main window the keyboard. Nothing
-// here asks for activation. A window that is not to be activated may still
-// be raised as it maps (a window manager raises splash screens so): it is
-// lowered at once, behind the window in front.
-void MainWindow::ShowBehindFrontWindow() {
-    if (isVisible())
-        return;
-    winId();
-    QWindow* handle = windowHandle();
-    handle->setProperty("_q_showWithoutActivating", true);
-    setVisible(true);
-    handle->setProperty("_q_showWithoutActivating", QVariant());
-    lower();
-}
+// The window the run typed into keeps the keyboard and stays in front.
+void MainWindow::ShowBehindFrontWindow() { MapBelow::Show(this); }

@@ -46,6 +46,7 @@
 #include <QTimer>
 
 // X11 last: its macros clash with names in the Qt headers.
+#include "xtst_autofill_stacking.h"
 #include "xtst_bare_recorder.h"
 
 #include <X11/keysym.h>
@@ -54,6 +55,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -213,7 +215,9 @@ private:
     void ClickAutoComplete(LaunchWindow* window);
     // Waits until the run has closed the window; closes it when the run
     // stopped instead (its message is in the driver's list).
-    void FinishRun(LaunchWindow* window);
+    // Takes a guarded pointer: the run may have closed and deleted the
+    // window while the click was being waited for.
+    void FinishRun(const QPointer<LaunchWindow>& launch);
 
     // With --a11y: the accessibility bus and a client listening on it.
     bool AttachAccessibilityClient(QString* why);
@@ -340,8 +344,7 @@ void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
     QVERIFY(pressed);
 }
 
-void TestAutofillReal::FinishRun(LaunchWindow* window) {
-    QPointer<LaunchWindow> launch(window);
+void TestAutofillReal::FinishRun(const QPointer<LaunchWindow>& launch) {
     QElapsedTimer waited;
     waited.start();
     while (launch && launch->isVisible() && driver_->messages.isEmpty() && waited.elapsed() < 20000)
@@ -608,12 +611,16 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     recorder_.Clear();
     driver_->messages.clear();
     bool ran = false;
+    const Window recorder = recorder_.WindowId();
+    std::optional<xtst::StackingWatch> watch;
     driver_->QueueHandler([&](QWidget* modal) {
-        auto* launch = qobject_cast<LaunchWindow*>(modal);
+        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
         QVERIFY(launch);
         ran = true;
         QVERIFY(QTest::qWaitForWindowExposed(launch));
         QVERIFY(recorder_.Focus());
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), recorder, 5000);
+        watch.emplace(recorder);
         ClickAutoComplete(launch);
         FinishRun(launch);
     });
@@ -621,15 +628,12 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     QVERIFY(ran);
     QCOMPARE(recorder_.WaitForText(QStringLiteral("typed, then closed")), QStringLiteral("typed, then closed"));
     QVERIFY(!Globals::LaunchWindowClosePushed);
-    QTRY_VERIFY_WITH_TIMEOUT(h_->window->isVisible(), 2000);
-    // The window manager has placed the shown main window, behind the target.
-    const Window recorder = recorder_.WindowId();
-    const auto main = static_cast<Window>(h_->window->winId());
-    const auto mainBehind = [&] {
-        const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
-        return stacking.contains(main) && stacking.indexOf(recorder) > stacking.indexOf(main);
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(mainBehind(), "the main window was raised over the target", 5000);
+    // The window manager places the shown main window behind the target,
+    // never over it on the way.
+    QVERIFY(watch);
+    const QString fault = watch->Watch(static_cast<Window>(h_->window->winId()), 5000, true);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(h_->window->isVisible());
     QCOMPARE(xtst::FocusedWindow(), recorder);
     QCOMPARE(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), recorder);
     QVERIFY(!h_->window->isActiveWindow());
@@ -660,53 +664,6 @@ long UserTime(Window window) {
     return read(holder > 0 ? static_cast<Window>(holder) : window, "_NET_WM_USER_TIME", XA_CARDINAL);
 }
 
-// Watches for `ms` milliseconds that `target` keeps the X focus, stays the
-// active window and stays in front of `main`, and that no client asks the
-// window manager to activate `main`; returns the first thing that went
-// wrong, empty when nothing did. The requirement is a span of time, so the
-// watch lasts that long.
-QString WatchTheKeyboardStay(Window target, Window main, int ms) {
-    Display* display = xtst::TestDisplay();
-    const Window root = DefaultRootWindow(display);
-    const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    // Requests to the window manager are sent to the root window for
-    // every client that selects its substructure.
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
-    QString fault;
-    // The main window may be raised as it maps (a window manager raises a
-    // window it does not activate too), and the program lowers it once
-    // mapped: the stacking counts from the moment the main window is first
-    // seen mapped behind the target.
-    bool behind = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (fault.isEmpty() && clock.elapsed() < ms) {
-        QTest::qWait(20);
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ClientMessage && event.xclient.message_type == activate && event.xclient.window == main)
-                fault = QStringLiteral("a client asked the window manager to activate the main window");
-        }
-        const QList<Window> stacking = xtst::RootWindows("_NET_CLIENT_LIST_STACKING");
-        if (xtst::FocusedWindow() != target)
-            fault = QStringLiteral("the keyboard went to window 0x%1").arg(xtst::FocusedWindow(), 0, 16);
-        else if (xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0) != target)
-            fault = QStringLiteral("window 0x%1 became the active window")
-                        .arg(xtst::RootWindows("_NET_ACTIVE_WINDOW").value(0), 0, 16);
-        else if (behind && stacking.indexOf(main) > stacking.indexOf(target))
-            fault = QStringLiteral("the main window was raised over the target");
-        behind = behind || (stacking.contains(main) && stacking.indexOf(main) < stacking.indexOf(target));
-        if (!fault.isEmpty())
-            fault += QStringLiteral(" %1 ms after the close").arg(clock.elapsed());
-    }
-    if (fault.isEmpty() && !behind)
-        fault = QStringLiteral("the main window never came back behind the target");
-    XSelectInput(display, root, NoEventMask);
-    return fault;
-}
-
 }  // namespace
 
 // After the run's own close the target keeps the keyboard and stays in
@@ -732,8 +689,9 @@ void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
     QVERIFY2(target.Start(&why, QPoint(680, 720), kind), qPrintable(why));
     driver_->messages.clear();
     bool ran = false;
+    std::optional<xtst::StackingWatch> watch;
     driver_->QueueHandler([&](QWidget* modal) {
-        auto* launch = qobject_cast<LaunchWindow*>(modal);
+        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
         QVERIFY(launch);
         ran = true;
         QVERIFY(QTest::qWaitForWindowExposed(launch));
@@ -741,6 +699,7 @@ void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
         // have lost it meanwhile, and the report not be in yet.
         xtst::Click(target.Center());
         QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), target.WindowId(), 5000);
+        watch.emplace(target.WindowId());
         ClickAutoComplete(launch);
         FinishRun(launch);
     });
@@ -749,7 +708,9 @@ void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
     QCOMPARE(target.WaitForText(text), text);
     QVERIFY(!Globals::LaunchWindowClosePushed);
     const auto main = static_cast<Window>(h_->window->winId());
-    const QString fault = WatchTheKeyboardStay(target.WindowId(), main, 8000);
+    QVERIFY(watch);
+    // The requirement is a span of time, so the watch lasts that long.
+    const QString fault = watch->Watch(main, 8000);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(h_->window->isVisible());
     QVERIFY(xtst::RootWindows("_NET_CLIENT_LIST_STACKING").contains(main));
