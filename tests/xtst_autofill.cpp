@@ -11,6 +11,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "support/AtspiClient.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 #include "xtst_support.h"
@@ -26,22 +27,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
@@ -51,8 +43,6 @@
 
 #include <X11/keysym.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -61,106 +51,6 @@ namespace {
 
 // Set by --a11y: the program runs with an accessibility client attached.
 bool withAccessibility = false;
-
-// The stand-in for a screen reader: a second process on the accessibility
-// bus that asks for every object, window and focus event and reads the
-// objects of the programs on the bus, as a screen reader's review does.
-class Listener : public QObject {
-    Q_OBJECT
-
-public:
-    bool Start() {
-        const QDBusReply<QString> address =
-            QDBusInterface(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                           QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus())
-                .call(QStringLiteral("GetAddress"));
-        if (!address.isValid())
-            return false;
-        bus_ = QDBusConnection::connectToBus(address.value(), QStringLiteral("listener"));
-        if (!bus_.isConnected())
-            return false;
-        QDBusInterface registry(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                                QStringLiteral("org.a11y.atspi.Registry"), bus_);
-        for (const char* kind : {"object:", "window:", "focus:"})
-            if (registry.call(QStringLiteral("RegisterEvent"), QString::fromLatin1(kind)).type() ==
-                QDBusMessage::ErrorMessage)
-                return false;
-        for (const char* kind : {"Object", "Window", "Focus"})
-            bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.") + QLatin1String(kind), QString(),
-                         this, SLOT(Heard()));
-        return true;
-    }
-
-    // Reads the objects on the bus, depth first; returns how many.
-    int Read() {
-        QList<QPair<QString, QString>> open{
-            {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")}};
-        int read = 0;
-        while (!open.isEmpty() && read < 2000) {
-            const auto [service, path] = open.takeLast();
-            ++read;
-            const QDBusMessage reply = bus_.call(QDBusMessage::createMethodCall(
-                service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")));
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-                continue;
-            const QDBusArgument children = reply.arguments().first().value<QDBusArgument>();
-            children.beginArray();
-            while (!children.atEnd()) {
-                QString childService;
-                QDBusObjectPath childPath;
-                children.beginStructure();
-                children >> childService >> childPath;
-                children.endStructure();
-                if (!childService.isEmpty() && childPath.path() != QLatin1String("/org/a11y/atspi/null"))
-                    open.append({childService, childPath.path()});
-            }
-            children.endArray();
-        }
-        return read;
-    }
-
-    int events = 0;
-
-public Q_SLOTS:
-    void Heard() { ++events; }
-
-private:
-    QDBusConnection bus_{QString()};
-};
-
-// The listener's process: "read" reads the objects on the bus again and
-// answers "read N"; "count" answers "count N" (events heard so far).
-int ListenerMain(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    Listener listener;
-    if (!listener.Start()) {
-        std::puts("failed");
-        return 1;
-    }
-    std::puts("ready");
-    std::fflush(stdout);
-    QByteArray line;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        if (read(STDIN_FILENO, &byte, 1) <= 0) {
-            input.setEnabled(false);
-            application.quit();
-            return;
-        }
-        if (byte != '\n') {
-            line += byte;
-            return;
-        }
-        if (line == "read")
-            std::printf("read %d\n", listener.Read());
-        else if (line == "count")
-            std::printf("count %d\n", listener.events);
-        std::fflush(stdout);
-        line.clear();
-    });
-    return application.exec();
-}
 
 // Asks the window manager to give a window the keyboard, as a task bar or a
 // pager does for the user.
@@ -221,11 +111,10 @@ private:
 
     // With --a11y: the accessibility bus and a client listening on it.
     bool AttachAccessibilityClient(QString* why);
-    QString AskClient(const QByteArray& command);
 
     xtst::WindowManager wm_;
-    QProcess accessibilityBus_;
-    QProcess client_;
+    AccessibilityBus accessibilityBus_;
+    AtspiClient client_;
     xtst::Recorder recorder_;
     xtst::Recorder bystander_;
     std::unique_ptr<ModalDriver> driver_;
@@ -238,38 +127,25 @@ private:
 
 // The accessibility bus of the session (the test runs inside a session bus
 // of its own), Qt's bridge on it, and a client that listens for events and
-// has read the program's objects, as a screen reader has.
+// has read the program's objects, as a screen reader has. The client's
+// calls wait in an event loop, so the program it reads may be this process.
 bool TestAutofillReal::AttachAccessibilityClient(QString* why) {
-    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QFileInfo::exists(launcher)) {
-        *why = QStringLiteral("--a11y needs a session bus (dbus-run-session) and at-spi2-core");
+    if (!accessibilityBus_.Start(why))
         return false;
-    }
-    accessibilityBus_.start(launcher, {QStringLiteral("--launch-immediately")});
-    for (int i = 0; i < 400 && !QAccessible::isActive(); ++i)
-        QTest::qWait(50);
-    if (!QAccessible::isActive()) {
+    // Qt joins the bus it is told of; nothing signals when it has.
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000)) {
         *why = QStringLiteral("the accessibility bridge did not come up");
         return false;
     }
-    client_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--listener")});
-    if (!client_.waitForReadyRead(20000) || !client_.readLine().startsWith("ready")) {
-        *why = QStringLiteral("the listening client did not come up");
+    if (!client_.Connect(why))
+        return false;
+    const AtspiObject program = client_.Application(QCoreApplication::applicationPid());
+    if (program.IsNull()) {
+        *why = QStringLiteral("the client found no object of the program");
         return false;
     }
-    if (AskClient("read").section(QLatin1Char(' '), 1).toInt() < 2) {
-        *why = QStringLiteral("the client read no object of the program");
-        return false;
-    }
+    client_.TextsUnder(program);
     return true;
-}
-
-QString TestAutofillReal::AskClient(const QByteArray& command) {
-    client_.write(command + '\n');
-    // The program answers the client's questions meanwhile.
-    for (int i = 0; i < 1200 && !client_.canReadLine(); ++i)
-        QTest::qWait(50);
-    return QString::fromLatin1(client_.readLine().trimmed());
 }
 
 void TestAutofillReal::initTestCase() {
@@ -310,12 +186,6 @@ void TestAutofillReal::cleanupTestCase() {
         window_->btnClose->click();
     driver_.reset();
     h_.reset();
-    for (QProcess* process : {&client_, &accessibilityBus_})
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-        }
 }
 
 void TestAutofillReal::UseLayout(const QString& layouts, int group) {
@@ -719,7 +589,7 @@ void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
     QCOMPARE(target.Text(), text);
     QVERIFY(driver_->messages.isEmpty());
     if (withAccessibility)
-        QVERIFY2(AskClient("count").section(QLatin1Char(' '), 1).toInt() > 0, "the client heard nothing");
+        QVERIFY2(!client_.focused.isEmpty(), "the client heard nothing");
 }
 
 int main(int argc, char** argv) {
@@ -727,8 +597,6 @@ int main(int argc, char** argv) {
         return xtst::RecorderMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--bare-recorder") == 0)
         return xtst::BareRecorderMain(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--listener") == 0)
-        return ListenerMain(argc, argv);
     // --a11y (first): runs with an accessibility client attached; the test
     // is then started inside a session bus of its own (dbus-run-session).
     if (argc > 1 && std::strcmp(argv[1], "--a11y") == 0) {
