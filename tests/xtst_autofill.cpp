@@ -109,6 +109,11 @@ private:
     // window while the click was being waited for.
     void FinishRun(const QPointer<LaunchWindow>& launch);
 
+    // Runs auto-complete from the main window with the automatic close on,
+    // typing into `target`; `watch` follows the stacking from just before
+    // the click on.
+    void RunToAutomaticClose(xtst::Recorder& target, std::optional<xtst::StackingWatch>& watch);
+
     // With --a11y: the accessibility bus and a client listening on it.
     bool AttachAccessibilityClient(QString* why);
 
@@ -466,6 +471,28 @@ void TestAutofillReal::secureCodeAskedInTheRunGivesTheKeyboardBack() {
     QVERIFY(h_->app->DB->Commit());
 }
 
+void TestAutofillReal::RunToAutomaticClose(xtst::Recorder& target, std::optional<xtst::StackingWatch>& watch) {
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
+    driver_->messages.clear();
+    bool ran = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
+        QVERIFY(launch);
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowExposed(launch));
+        // Clicked into even when it reports the keyboard already: it may
+        // have lost it meanwhile, and the report not be in yet.
+        xtst::Click(target.Center());
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), target.WindowId(), 5000);
+        watch.emplace(target.WindowId());
+        ClickAutoComplete(launch);
+        FinishRun(launch);
+    });
+    h_->window->AutoComplete(false);
+    QVERIFY(ran);
+    QVERIFY(watch);
+}
+
 // The run's own close: the window it typed into keeps the keyboard and stays
 // in front, and the main window comes back behind it. The user's own Close
 // brings the main window to the front, as before.
@@ -476,31 +503,17 @@ void TestAutofillReal::automaticCloseLeavesTheKeyboardToTheTarget() {
     QTRY_VERIFY_WITH_TIMEOUT(h_->window->isActiveWindow(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!recorder_.Active(), 5000);
 
-    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
     SetPassword(QStringLiteral("typed, then closed"));
     recorder_.Clear();
-    driver_->messages.clear();
-    bool ran = false;
-    const Window recorder = recorder_.WindowId();
     std::optional<xtst::StackingWatch> watch;
-    driver_->QueueHandler([&](QWidget* modal) {
-        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
-        QVERIFY(launch);
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowExposed(launch));
-        QVERIFY(recorder_.Focus());
-        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), recorder, 5000);
-        watch.emplace(recorder);
-        ClickAutoComplete(launch);
-        FinishRun(launch);
-    });
-    h_->window->AutoComplete(false);
-    QVERIFY(ran);
+    RunToAutomaticClose(recorder_, watch);
+    if (QTest::currentTestFailed())
+        return;
+    const Window recorder = recorder_.WindowId();
     QCOMPARE(recorder_.WaitForText(QStringLiteral("typed, then closed")), QStringLiteral("typed, then closed"));
     QVERIFY(!Globals::LaunchWindowClosePushed);
     // The window manager places the shown main window behind the target,
     // never over it on the way.
-    QVERIFY(watch);
     const QString fault = watch->Watch(static_cast<Window>(h_->window->winId()), 5000, true);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(h_->window->isVisible());
@@ -551,34 +564,18 @@ void TestAutofillReal::automaticCloseKeepsTheKeyboardForGood() {
     UseLayout(QStringLiteral("us"), 0);
     if (window_)
         window_->btnClose->click();
-    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
     const QString text = QStringLiteral("typed, then closed");
     SetPassword(text);
     xtst::Recorder target;
     QString why;
     QVERIFY2(target.Start(&why, QPoint(680, 720), kind), qPrintable(why));
-    driver_->messages.clear();
-    bool ran = false;
     std::optional<xtst::StackingWatch> watch;
-    driver_->QueueHandler([&](QWidget* modal) {
-        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
-        QVERIFY(launch);
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowExposed(launch));
-        // Clicked into even when it reports the keyboard already: it may
-        // have lost it meanwhile, and the report not be in yet.
-        xtst::Click(target.Center());
-        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), target.WindowId(), 5000);
-        watch.emplace(target.WindowId());
-        ClickAutoComplete(launch);
-        FinishRun(launch);
-    });
-    h_->window->AutoComplete(false);
-    QVERIFY(ran);
+    RunToAutomaticClose(target, watch);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(target.WaitForText(text), text);
     QVERIFY(!Globals::LaunchWindowClosePushed);
     const auto main = static_cast<Window>(h_->window->winId());
-    QVERIFY(watch);
     // The requirement is a span of time, so the watch lasts that long.
     const QString fault = watch->Watch(main, 8000);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
