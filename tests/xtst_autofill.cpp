@@ -28,12 +28,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -207,23 +208,31 @@ void TestAutofillReal::UseLayout(const QString& layouts, int group) {
 void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
     QVERIFY(window);
     QTRY_VERIFY2_WITH_TIMEOUT(window->btnAutoFill->isEnabled(), qPrintable(window->stInfo->text()), 2000);
-    bool pressed = false;
-    QPointer<QPushButton> button = window->btnAutoFill;
-    const QMetaObject::Connection seen = connect(button, &QPushButton::pressed, this, [&pressed] { pressed = true; });
-    for (int attempt = 0; attempt < 8 && !pressed && button; ++attempt) {
+    const QPointer<QPushButton> button = window->btnAutoFill;
+    QSignalSpy pressed(button.data(), &QPushButton::pressed);
+    for (int attempt = 0; attempt < 8 && pressed.isEmpty() && button; ++attempt) {
         xtst::Click(button->mapToGlobal(button->rect().center()));
-        for (int i = 0; i < 40 && !pressed; ++i)
-            QTest::qWait(50);
+        if (pressed.isEmpty())
+            pressed.wait(2000);
     }
-    disconnect(seen);
-    QVERIFY(pressed);
+    QVERIFY(!pressed.isEmpty());
 }
 
 void TestAutofillReal::FinishRun(const QPointer<LaunchWindow>& launch) {
-    QElapsedTimer waited;
-    waited.start();
-    while (launch && launch->isVisible() && driver_->messages.isEmpty() && waited.elapsed() < 20000)
-        QTest::qWait(20);
+    if (launch && launch->isVisible() && driver_->messages.isEmpty()) {
+        QEventLoop loop;
+        connect(launch, &QDialog::finished, &loop, &QEventLoop::quit);
+        connect(launch, &QObject::destroyed, &loop, &QEventLoop::quit);
+        const auto before = driver_->OnMessage;
+        driver_->OnMessage = [&loop, before](const QString& text) {
+            if (before)
+                before(text);
+            loop.quit();
+        };
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // the longest a run may take
+        loop.exec();
+        driver_->OnMessage = before;
+    }
     if (launch && launch->isVisible())
         launch->btnClose->click();
 }
