@@ -18,18 +18,28 @@ public:
     }
 };
 
-// Counts the key presses that reach a widget.
+// Counts the key presses and releases that reach a widget.
 class KeyCounter : public QObject {
 public:
-    int presses = 0;
+    int events = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress)
-            ++presses;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            ++events;
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The presses and releases a QTest key click sends: each modifier is pressed
+// before the key and released after it.
+int EventsOfAClick(QKeyCombination key) {
+    int events = 2;
+    for (const Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        if (key.keyboardModifiers().testFlag(held))
+            events += 2;
+    return events;
+}
 
 }  // namespace
 
@@ -100,13 +110,15 @@ bool ShownList::Run(const QString& steps) {
                 qWarning("unknown step %s", qPrintable(step));
                 return false;
             }
-            // With a screen reader listening, Qt hands each key to it first
-            // and delivers it once the reader has let it pass: the next
-            // step waits for the key to arrive.
+            // With a screen reader listening, Qt hands each key event to it
+            // first and delivers it once the reader has let it pass, each
+            // event on its own: the next step waits for all of them, as the
+            // Shift press alone comes in before the key it holds.
             KeyCounter counter;
             list.installEventFilter(&counter);
             QTest::keyClick(&list, key.key(), key.keyboardModifiers());
-            const bool arrived = QTest::qWaitFor([&counter] { return counter.presses > 0; }, 30000);
+            const int expected = EventsOfAClick(key);
+            const bool arrived = QTest::qWaitFor([&] { return counter.events >= expected; }, 30000);
             list.removeEventFilter(&counter);
             if (!arrived) {
                 qWarning("the key %s never reached the list", qPrintable(step));
