@@ -25,15 +25,10 @@
 #include "editing/PasswordWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "security/SecurityDialogs.h"
+#include "support/AtspiClient.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -67,77 +62,24 @@ constexpr char kInsideSession[] = "BRINDLECOVE_BENCH_A11Y_SESSION";
 const QString kBusLauncher = u"/usr/libexec/at-spi-bus-launcher"_s;
 const QString kListenArgument = u"--listen"_s;
 
-// The stand-in for a screen reader: a second process on the accessibility
-// bus that asks for every object, window and focus event and counts them,
-// and that reads the objects of the programs on the bus when told to.
-class Listener : public QObject {
-    Q_OBJECT
+// The stand-in for a screen reader is a second process on the accessibility
+// bus that hears every object, window and focus event and counts them.
 
-public:
-    int events = 0;
-
-    bool Start() {
-        const QDBusReply<QString> address =
-            QDBusInterface(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, QDBusConnection::sessionBus())
-                .call(u"GetAddress"_s);
-        if (!address.isValid())
-            return false;
-        bus_ = QDBusConnection::connectToBus(address.value(), u"listener"_s);
-        if (!bus_.isConnected())
-            return false;
-        QDBusInterface registry(u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/registry"_s,
-                                u"org.a11y.atspi.Registry"_s, bus_);
-        for (const QString& kind : {u"object:"_s, u"window:"_s, u"focus:"_s})
-            if (registry.call(u"RegisterEvent"_s, kind).type() == QDBusMessage::ErrorMessage)
-                return false;
-        for (const QString& kind : {u"Object"_s, u"Window"_s, u"Focus"_s})
-            bus_.connect(QString(), QString(), u"org.a11y.atspi.Event."_s + kind, QString(), this, SLOT(Heard()));
-        return true;
+// Lists the children of the objects on the bus, depth first, until all are
+// read or the time is up; returns how many it read.
+int ReadObjects(AtspiClient& client, int forMs, bool* all) {
+    QList<AtspiObject> open{AtspiClient::Desktop()};
+    QElapsedTimer clock;
+    clock.start();
+    int read = 0;
+    while (!open.isEmpty() && clock.elapsed() < forMs) {
+        const AtspiObject object = open.takeLast();
+        ++read;
+        open << client.Children(object);
     }
-
-    // Lists the children of the objects on the bus, depth first, until all
-    // are read or the time is up; returns how many it read.
-    int Read(int forMs, bool* all) {
-        struct Node {
-            QString service;
-            QString path;
-        };
-        QList<Node> open{{u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/accessible/root"_s}};
-        QElapsedTimer clock;
-        clock.start();
-        int read = 0;
-        while (!open.isEmpty() && clock.elapsed() < forMs) {
-            const Node node = open.takeLast();
-            ++read;
-            const QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path,
-                                                                     u"org.a11y.atspi.Accessible"_s, u"GetChildren"_s);
-            const QDBusMessage reply = bus_.call(call, QDBus::Block, forMs);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-                continue;
-            const QDBusArgument children = reply.arguments().first().value<QDBusArgument>();
-            children.beginArray();
-            while (!children.atEnd()) {
-                Node child;
-                QDBusObjectPath path;
-                children.beginStructure();
-                children >> child.service >> path;
-                children.endStructure();
-                child.path = path.path();
-                if (!child.service.isEmpty() && child.path != u"/org/a11y/atspi/null"_s)
-                    open.append(child);
-            }
-            children.endArray();
-        }
-        *all = open.isEmpty();
-        return read;
-    }
-
-public Q_SLOTS:
-    void Heard() { ++events; }
-
-private:
-    QDBusConnection bus_{QString()};
-};
+    *all = open.isEmpty();
+    return read;
+}
 
 // The listener's side: answers commands on its standard input, one a line,
 // until the input closes. "count" answers "count N" (events heard so far);
@@ -145,9 +87,10 @@ private:
 // "read N stopped".
 int Listen(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    Listener listener;
-    if (!listener.Start()) {
-        std::puts("failed");
+    AtspiClient listener;
+    QString why;
+    if (!listener.Connect(&why) || !listener.HearAll(&why)) {
+        std::printf("failed: %s\n", qPrintable(why));
         return 1;
     }
     std::puts("ready");
@@ -166,10 +109,10 @@ int Listen(int argc, char** argv) {
             return;
         }
         if (line == "count") {
-            std::printf("count %d\n", listener.events);
+            std::printf("count %d\n", listener.heard);
         } else if (line.startsWith("read ")) {
             bool all = false;
-            const int read = listener.Read(line.mid(5).toInt(), &all);
+            const int read = ReadObjects(listener, line.mid(5).toInt(), &all);
             std::printf("read %d %s\n", read, all ? "all" : "stopped");
         }
         std::fflush(stdout);
@@ -360,14 +303,6 @@ void PrintRounds(const QString& title, const QList<Run>& runs, bool withClient) 
     Print(line);
 }
 
-bool WaitForBridge() {
-    QElapsedTimer waited;
-    waited.start();
-    while (!QAccessible::isActive() && waited.elapsed() < 20000)
-        QTest::qWait(50);
-    return QAccessible::isActive();
-}
-
 int Measure(int runs) {
     QTemporaryDir home;
     auto app = bench::OpenNewDatabaseIn(home);
@@ -391,9 +326,13 @@ int Measure(int runs) {
     if (!Rounds(window, nullptr, runs, 0, off))
         return 1;
 
-    QProcess bus;
-    bus.start(kBusLauncher, {u"--launch-immediately"_s});
-    if (!WaitForBridge()) {
+    AccessibilityBus bus;
+    QString why;
+    if (!bus.Start(&why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000)) {
         std::fputs("the accessibility bridge did not come up\n", stderr);
         return 1;
     }
@@ -427,8 +366,6 @@ int Measure(int runs) {
         Ms(Median(Column(listening, &Run::save))), Ms(worst), Ms(Median(Column(off, &Run::save))), Ms(kTargetMs),
         worst < kTargetMs ? u"met"_s : u"NOT met"_s));
     delete window;
-    bus.terminate();
-    bus.waitForFinished();
     return 0;
 }
 
@@ -445,5 +382,3 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     return Measure(runs);
 }
-
-#include "bench_editor_a11y.moc"
