@@ -13,6 +13,7 @@
 #include "security/LogInWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/MainWindowHarness.h"
@@ -37,7 +38,6 @@
 #include <QTimer>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +55,23 @@ QStringList WorkFilesIn(const QString& folder) {
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
+// In a child process: `db` connected to the database at `file` with `key`;
+// the child ends with status 10 when it does not connect.
+void ConnectOrExit(Database& db, const QString& file, const QString& key) {
+    db.SetDatabaseFile(file);
+    db.SetEncryptionKey(key);
+    if (!db.Connect())
+        _exit(10);
+}
+
+// In a child process: the process is killed as the maintenance reaches `step`.
+void KillAtStep(int step) {
+    DatabaseMaintenance::SetStepHook([step](DatabaseMaintenance::Step reached) {
+        if (int(reached) == step)
+            ::kill(::getpid(), SIGKILL);
+    });
+}
+
 }  // namespace
 
 class TestMove : public QObject {
@@ -66,6 +83,7 @@ private:
     QString dataFolder;
     QString chosen;   // what the folder chooser answers
     QString offered;  // the folder it was asked to start in
+    std::optional<QTemporaryDir> otherDisk;
 
     // A started program with one category of kEntries entries, keyed when `key` is set.
     void Start(const QString& key) {
@@ -88,6 +106,15 @@ private:
         const QString folder = harness->home.Path(name);
         QDir().mkpath(folder);
         return Slash(folder);
+    }
+
+    // The folder to move to: "away" beside the database, or a folder on a
+    // second file system (empty when there is none).
+    QString Away(bool otherFileSystem) {
+        if (!otherFileSystem)
+            return Folder(QStringLiteral("away"));
+        otherDisk.emplace(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
+        return otherDisk->isValid() ? Slash(otherDisk->path()) : QString();
     }
 
     // The database the program has open holds every entry.
@@ -124,6 +151,15 @@ private:
         QCOMPARE(secondCopy.Take(left + App::DatabaseFileName()), DatabaseLock::Result::Taken);
     }
 
+    // After a failed move: the database keyed "k" is where it was, connected
+    // and whole.
+    void ExpectNotMoved() {
+        QCOMPARE(Location(), dataFolder);
+        QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
+        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
+        ExpectOpenAndWhole();
+    }
+
     // The next start of the program, its master password given.
     void RestartWithKey(const QString& key) {
         driver->QueueHandler([key](QWidget* modal) {
@@ -146,6 +182,7 @@ private slots:
             delete PrefsWindow::Instance();
         driver.reset();
         harness.reset();
+        otherDisk.reset();
     }
 
     void moveThereAndBack_data() {
@@ -161,10 +198,9 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, otherFileSystem);
         Start(key);
-        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
-        if (otherFileSystem && !shm.isValid())
+        const QString away = Away(otherFileSystem);
+        if (away.isEmpty())
             QSKIP("no second file system to move to");
-        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
         harness->app->cidx = 0;
         harness->app->pidx = 2;
 
@@ -253,8 +289,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         Start(QStringLiteral("k"));
-        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
-        QString away = Folder(QStringLiteral("away"));
+        const QString away = Away(fault == QLatin1String("full disk"));
+        if (away.isEmpty())
+            QSKIP("no second file system to move to");
         std::optional<ReadOnlyFolder> readOnly;
         if (fault == QLatin1String("directory target")) {
             QVERIFY(QDir().mkpath(away + App::DatabaseFileName()));
@@ -264,21 +301,13 @@ private slots:
             QVERIFY(readOnly->Refuses());
         }
         if (fault == QLatin1String("full disk")) {
-            if (!shm.isValid())
-                QSKIP("no second file system to move to");
-            away = Slash(shm.path());
             const QString file = dataFolder + App::DatabaseFileName();
             const qint64 size = QFileInfo(file).size();
             // The copy runs in a child whose files may not grow past a third of the database.
             const int status = InChild([&] {
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
-                setrlimit(RLIMIT_FSIZE, &limit);
+                const FileSizeLimit full(rlim_t(size / 3));
                 Database db;
-                db.SetDatabaseFile(file);
-                db.SetEncryptionKey(QStringLiteral("k"));
-                if (!db.Connect())
-                    _exit(10);
+                ConnectOrExit(db, file, QStringLiteral("k"));
                 QString problem;
                 const auto result = DatabaseMaintenance(db).Move(away + App::DatabaseFileName(), {}, &problem);
                 _exit(result == DatabaseMaintenance::MoveResult::Failed && db.IsConnected() ? 0 : 11);
@@ -291,10 +320,7 @@ private slots:
             QCOMPARE(driver->messages.size(), 1);
             QCOMPARE(driver->messages[0].section(u'\n', 0, 0), message);
         }
-        QCOMPARE(Location(), dataFolder);
-        QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
-        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
-        ExpectOpenAndWhole();
+        ExpectNotMoved();
         QVERIFY(!QFileInfo(away + App::DatabaseFileName()).isFile());
     }
 
@@ -325,22 +351,15 @@ private slots:
         QFETCH(bool, otherFileSystem);
         QFETCH(QString, key);
         Start(key);
-        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
-        if (otherFileSystem && !shm.isValid())
+        const QString away = Away(otherFileSystem);
+        if (away.isEmpty())
             QSKIP("no second file system to move to");
-        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
         SupPrefs::PutPref(QStringLiteral("Location"), dataFolder);
         harness->app->DB->Close();
         const int status = InChild([&] {
-            DatabaseMaintenance::SetStepHook([step](DatabaseMaintenance::Step reached) {
-                if (int(reached) == step)
-                    ::kill(::getpid(), SIGKILL);
-            });
+            KillAtStep(step);
             Database db;
-            db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
-            db.SetEncryptionKey(key);
-            if (!db.Connect())
-                _exit(10);
+            ConnectOrExit(db, dataFolder + App::DatabaseFileName(), key);
             QString problem;
             (void)DatabaseMaintenance(db).Move(
                 away + App::DatabaseFileName(), [&] { return SupPrefs::PutPref(QStringLiteral("Location"), away); },
@@ -441,15 +460,9 @@ private slots:
         const QString copy = Folder(QStringLiteral("safe")) + App::DatabaseFileName();
         QVERIFY(QFile::copy(dataFolder + App::DatabaseFileName(), copy));
         const int status = InChild([&] {
-            DatabaseMaintenance::SetStepHook([step](DatabaseMaintenance::Step reached) {
-                if (int(reached) == step)
-                    ::kill(::getpid(), SIGKILL);
-            });
+            KillAtStep(step);
             Database db;
-            db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
-            db.SetEncryptionKey(QStringLiteral("k"));
-            if (!db.Connect())
-                _exit(10);
+            ConnectOrExit(db, dataFolder + App::DatabaseFileName(), QStringLiteral("k"));
             int errorCode = 0;
             QString problem;
             (void)DatabaseMaintenance(db).Backup(copy, &errorCode, &problem);
@@ -539,9 +552,7 @@ private slots:
         QVERIFY(driver->messages[0].startsWith(QStringLiteral("Unable to overwrite the file.")));
         QVERIFY(driver->messages[0].contains(QStringLiteral("is a link to another file")));
         QCOMPARE(QFileInfo(copy).symLinkTarget(), elsewhere);
-        QFile file(elsewhere);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+        QCOMPARE(ReadAll(elsewhere), QByteArray("the user's own file"));
         ExpectOpenAndWhole();
     }
 
@@ -577,14 +588,9 @@ private slots:
         } else {
             const qint64 size = QFileInfo(dataFolder + App::DatabaseFileName()).size();
             const int status = InChild([&] {
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
-                setrlimit(RLIMIT_FSIZE, &limit);
+                const FileSizeLimit full(rlim_t(size / 3));
                 Database db;
-                db.SetDatabaseFile(dataFolder + App::DatabaseFileName());
-                db.SetEncryptionKey(QStringLiteral("k"));
-                if (!db.Connect())
-                    _exit(10);
+                ConnectOrExit(db, dataFolder + App::DatabaseFileName(), QStringLiteral("k"));
                 int code = 0;
                 QString problem;
                 const bool ok = DatabaseMaintenance(db).Backup(copy, &code, &problem);
@@ -615,10 +621,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, otherFileSystem);
         Start(QStringLiteral("k"));
-        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
-        if (otherFileSystem && !shm.isValid())
+        const QString folder = Away(otherFileSystem);
+        if (folder.isEmpty())
             QSKIP("no second file system to move to");
-        const QString folder = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
         const QString target = folder + App::DatabaseFileName();
         const QStringList mine{target + QStringLiteral(".new"), target + QStringLiteral(".new-journal"),
                                target + QStringLiteral(".work-"), target + QStringLiteral(".rekey")};
@@ -655,10 +660,9 @@ private slots:
         QFETCH(bool, otherFileSystem);
         QFETCH(QString, reason);
         Start(QStringLiteral("k"));
-        QTemporaryDir shm(QStringLiteral("/dev/shm/brindlecove-move-XXXXXX"));
-        if (otherFileSystem && !shm.isValid())
+        const QString away = Away(otherFileSystem);
+        if (away.isEmpty())
             QSKIP("no second file system to move to");
-        const QString away = otherFileSystem ? Slash(shm.path()) : Folder(QStringLiteral("away"));
         const QString prefsFile = harness->home.PrefsFile();
         std::optional<ReadOnlyFolder> readOnly;
         if (fault == QLatin1String("read-only")) {
@@ -673,10 +677,7 @@ private slots:
         QCOMPARE(driver->messages.size(), 1);
         QCOMPARE(driver->messages[0].section(u'\n', 0, 0), QStringLiteral("Unable to move the password database."));
         QVERIFY2(driver->messages[0].contains(reason), qPrintable(driver->messages[0]));
-        QCOMPARE(Location(), dataFolder);
-        QCOMPARE(harness->app->DB->DatabaseFile(), dataFolder + App::DatabaseFileName());
-        QCOMPARE(TestDatabase::EntriesIn(dataFolder + App::DatabaseFileName(), QStringLiteral("k")), kEntries);
-        ExpectOpenAndWhole();
+        ExpectNotMoved();
         QCOMPARE(QDir(away).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 

@@ -9,6 +9,7 @@
 #include "platform/Desktop.h"
 #include "platform/InstanceChannel.h"
 #include "support/FileMode.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
 #include "support/ReadOnlyFolder.h"
@@ -28,7 +29,6 @@
 
 #include <sys/resource.h>
 #include <atomic>
-#include <csignal>
 
 namespace {
 
@@ -60,20 +60,6 @@ bool MakeFile(const QString& path, const QStringList& statements) {
 }
 
 QByteArray Sha256(const QString& path) { return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256); }
-
-// Runs `work` with writes limited to `bytes` per file, as on a full disk.
-template <typename Work>
-void WithFileSizeLimit(rlim_t bytes, Work work) {
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-    work();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-}
 
 }  // namespace
 
@@ -380,10 +366,12 @@ private slots:
         ModalDriver driver;
         App* app = home.MakeApp();
         MainWindow::Instance();
-        if (roomToGrow)
+        if (roomToGrow) {
             app->Event_Open();
-        else
-            WithFileSizeLimit(rlim_t(QFileInfo(home.DatabasePath()).size()), [&] { app->Event_Open(); });
+        } else {
+            const FileSizeLimit full(rlim_t(QFileInfo(home.DatabasePath()).size()));
+            app->Event_Open();
+        }
         QCOMPARE(app->IsQuitting(), !roomToGrow);
         QCOMPARE(MainWindow::Instance()->isVisible(), roomToGrow);
         if (!roomToGrow) {
@@ -442,7 +430,10 @@ private slots:
         ModalDriver driver;
         App* app = home.MakeApp();
         MainWindow::Instance();
-        WithFileSizeLimit(limit, [&] { app->Event_Open(); });
+        {
+            const FileSizeLimit full(limit);
+            app->Event_Open();
+        }
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages.first().startsWith(message), qPrintable(driver.messages.first()));
         QVERIFY(app->IsQuitting());
