@@ -74,9 +74,7 @@ private slots:
 
     void firstStartWritesDefaultsAndCreatesThePlainDatabase() {
         TestHome home;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
 
         const QStringList prefs = ReadLines(home.PrefsFile());
         const QStringList expected{"Location=" + home.PrefsFolder(),
@@ -123,9 +121,7 @@ private slots:
         TestHome home;
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
         QVERIFY(WriteLines(home.PrefsFile(), {"Location=" + home.PrefsFolder(), "PrintWhat=1", "note without equals"}));
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QVERIFY(!app->IsQuitting());
         const QStringList prefs = ReadLines(home.PrefsFile());
         QCOMPARE(prefs.mid(0, 3),
@@ -169,9 +165,7 @@ private slots:
         QVERIFY(!prefsBefore.contains(QFileInfo(home.PrefsFile()).fileName()));
 
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages.first().contains(path), qPrintable(driver.messages.first()));
         QVERIFY(driver.messages.first().contains("symbolic link"));
@@ -216,9 +210,7 @@ private slots:
             ReadOnlyFolder limits(drive);
             QVERIFY(QFile::setPermissions(kind == "file" ? target : drive, {}));
             ModalDriver driver;
-            App* app = home.MakeApp();
-            MainWindow::Instance();
-            app->Event_Open();
+            App* app = home.StartApp();
             QCOMPARE(driver.messages.size(), 1);
             const QString& message = driver.messages.first();
             QVERIFY2(message.contains("permission denied") && message.contains(home.DatabasePath()) &&
@@ -240,9 +232,7 @@ private slots:
         const QString target = home.Path("drive/passwords.db");
         QVERIFY(WriteFile(target, {}));  // nothing in it yet: made whole where it is
         QVERIFY(QFile::link(target, home.DatabasePath()));
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QVERIFY(!app->IsQuitting());
         QVERIFY(QFileInfo(home.DatabasePath()).isSymLink());
         QCOMPARE(SchemaStatements(target).size(), 3);
@@ -286,9 +276,7 @@ private slots:
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
         QVERIFY(WriteFile(home.DatabasePath(), content));
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
 
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages.first().startsWith("Database error: "), qPrintable(driver.messages.first()));
@@ -317,9 +305,7 @@ private slots:
             offered = QString::fromLatin1(modal->metaObject()->className());
             modal->close();
         });
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(offered, QStringLiteral("ConvertOldDBWindow"));
         QVERIFY(driver.messages.isEmpty());
         QVERIFY(app->IsQuitting());
@@ -339,9 +325,7 @@ private slots:
         TestHome home;
         QVERIFY(MakeFile(home.DatabasePath(), statements));
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(driver.messages, QStringList());
         QVERIFY(!app->IsQuitting());
         QCOMPARE(Schema(*app->DB).Inspect(), std::optional(Schema::Kind::Current));
@@ -402,9 +386,7 @@ private slots:
         QVERIFY(MakeFile(home.DatabasePath(), statements));
         const QByteArray before = Sha256(home.DatabasePath());
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(driver.messages, QStringList{SupMisc::QStr(home.DatabasePath()) +
                                               " is not a Brindlecove Passwords database. It was left unchanged."});
         QCOMPARE(driver.messageKinds, QStringList{"NotifyBoxWindow"});
@@ -443,9 +425,7 @@ private slots:
 
     void databaseErrorMessagesAndLateRollback() {
         TestHome home;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         Database* db = app->DB.get();
         QVERIFY(db->SQLExecute("INSERT INTO Categories (Category) VALUES (?)", {"Banking"}));
         QVERIFY(!db->SQLExecute("INSERT INTO NoSuchTable VALUES (1)"));
@@ -506,9 +486,7 @@ private slots:
         QFETCH(QString, clearAfterQuit);
         QFETCH(bool, emptied);
         TestHome home;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         SupPrefs::PutPref("ClearAfterQuit", clearAfterQuit);
         Desktop::SetClipboardText("copied secret");
         app->Quit();
@@ -522,9 +500,8 @@ private slots:
 
     void reopenRequests() {
         TestHome home;
-        App* app = home.MakeApp();
+        App* app = home.StartApp();
         MainWindow* window = MainWindow::Instance();
-        app->Event_Open();
         SupPrefs::PutPref("Master", "False");
 
         window->close();  // the close box only hides
@@ -548,9 +525,7 @@ private slots:
 
     void quitEndsNestedModalLoops() {
         TestHome home;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         ModalDriver driver;
         // A question asked from inside a message: quitting from the question
         // must end both loops, and nothing may open afterwards.

@@ -187,9 +187,7 @@ private Q_SLOTS:
         QVERIFY(stillLooking >= 0);
 
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(driver.messages, QStringList());
         QVERIFY(!app->IsQuitting());
         for (const QString& file : workFiles)
@@ -242,9 +240,7 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
 
         ModalDriver driver;
-        App* app = home.MakeApp();
-        MainWindow::Instance();
-        app->Event_Open();
+        App* app = home.StartApp();
         QCOMPARE(driver.messages, QStringList());
         QVERIFY(!app->IsQuitting());
         QVERIFY(app->DB->IsConnected());
@@ -285,9 +281,7 @@ private Q_SLOTS:
 
         for (int start = 0; start < 2; ++start) {
             ModalDriver driver;
-            App* app = home.MakeApp();
-            MainWindow::Instance();
-            app->Event_Open();
+            App* app = home.StartApp();
             QCOMPARE(driver.messages, QStringList());
             QVERIFY(!app->IsQuitting());
             QVERIFY(!QFile::exists(work));

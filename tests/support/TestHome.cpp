@@ -20,4 +20,11 @@ App* TestHome::MakeApp() {
     return app_.get();
 }
 
+App* TestHome::StartApp() {
+    App* app = MakeApp();
+    MainWindow::Instance();
+    app->Event_Open();
+    return app;
+}
+
 void TestHome::DestroyApp() { app_.reset(); }

@@ -16,6 +16,9 @@ public:
     QString DatabasePath() const;  // the default database file
 
     App* MakeApp();  // the App for this test (deleted with the home)
+    // The App, the main window and the program's start in this home (the
+    // database opened, or made at a first start).
+    App* StartApp();
     void DestroyApp();
 
 private:
