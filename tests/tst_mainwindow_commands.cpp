@@ -48,6 +48,32 @@ QStringList EnabledStates(const QStringList& names, const std::function<bool(con
     return states;
 }
 
+QStringList Without(QStringList names, const QStringList& left) {
+    for (const QString& name : left)
+        names.removeAll(name);
+    return names;
+}
+
+// Every toolbar button, and the menu items that follow the selection and the key.
+const QStringList kToolbarButtons{"btnCategory", "btnDelCat", "btnPassword", "btnEdit",
+                                  "btnDelete",   "btnLaunch", "btnAuto",     "btnPrefs"};
+const QStringList kSelectionItems{"CategoryNew",
+                                  "CategoryEdit",
+                                  "CategoryDelete",
+                                  "miSetMaster",
+                                  "miRemoveMaster",
+                                  "PasswordSetsecurecodeforselecteditems",
+                                  "PasswordRemovesecurecode",
+                                  "PasswordNew",
+                                  "PasswordEdit",
+                                  "PasswordDelete",
+                                  "PasswordDuplicate",
+                                  "PasswordLaunch",
+                                  "PasswordAutocomplete",
+                                  "PasswordFind",
+                                  "PasswordMove",
+                                  "PasswordOpenURL"};
+
 // What each menu item visibly does in the populated window with "Current"
 // selected (see CommandEffects); shortcuts and toolbar buttons do the same
 // as their items.
@@ -139,63 +165,14 @@ void TestMainWindowCommands::Populate(const QString& currentCode) {
 
 void TestMainWindowCommands::enabling_data() {
     QTest::addColumn<QString>("state");
-    QTest::addColumn<QStringList>("toolbar");
-    QTest::addColumn<QStringList>("menu");
-    QTest::newRow("nothing selected") << "none" << QStringList{"btnCategory", "-btnDelCat", "-btnPassword", "-btnEdit",
-                                                               "-btnDelete",  "-btnLaunch", "-btnAuto",     "btnPrefs"}
-                                      << QStringList{"CategoryNew",
-                                                     "-CategoryEdit",
-                                                     "-CategoryDelete",
-                                                     "miSetMaster",
-                                                     "-miRemoveMaster",
-                                                     "-PasswordSetsecurecodeforselecteditems",
-                                                     "-PasswordRemovesecurecode",
-                                                     "PasswordNew",
-                                                     "-PasswordEdit",
-                                                     "-PasswordDelete",
-                                                     "-PasswordDuplicate",
-                                                     "-PasswordLaunch",
-                                                     "-PasswordAutocomplete",
-                                                     "-PasswordFind",
-                                                     "-PasswordMove",
-                                                     "-PasswordOpenURL"};
+    QTest::addColumn<QStringList>("toolbar");  // the buttons enabled
+    QTest::addColumn<QStringList>("menu");     // the items enabled
+    QTest::newRow("nothing selected") << "none" << QStringList{"btnCategory", "btnPrefs"}
+                                      << QStringList{"CategoryNew", "miSetMaster", "PasswordNew"};
     QTest::newRow("category, no entry selected")
-        << "category" << QStringList{"btnCategory", "btnDelCat",  "btnPassword", "-btnEdit",
-                                     "-btnDelete",  "-btnLaunch", "-btnAuto",    "btnPrefs"}
-        << QStringList{"CategoryNew",
-                       "CategoryEdit",
-                       "CategoryDelete",
-                       "miSetMaster",
-                       "-miRemoveMaster",
-                       "-PasswordSetsecurecodeforselecteditems",
-                       "-PasswordRemovesecurecode",
-                       "PasswordNew",
-                       "-PasswordEdit",
-                       "-PasswordDelete",
-                       "-PasswordDuplicate",
-                       "-PasswordLaunch",
-                       "-PasswordAutocomplete",
-                       "PasswordFind",
-                       "-PasswordMove",
-                       "-PasswordOpenURL"};
-    QTest::newRow("two entries selected") << "two" << QStringList{"btnCategory", "btnDelCat", "btnPassword", "btnEdit",
-                                                                  "btnDelete",   "btnLaunch", "btnAuto",     "btnPrefs"}
-                                          << QStringList{"CategoryNew",
-                                                         "CategoryEdit",
-                                                         "CategoryDelete",
-                                                         "miSetMaster",
-                                                         "-miRemoveMaster",
-                                                         "PasswordSetsecurecodeforselecteditems",
-                                                         "PasswordRemovesecurecode",
-                                                         "PasswordNew",
-                                                         "PasswordEdit",
-                                                         "PasswordDelete",
-                                                         "PasswordDuplicate",
-                                                         "PasswordLaunch",
-                                                         "PasswordAutocomplete",
-                                                         "PasswordFind",
-                                                         "PasswordMove",
-                                                         "PasswordOpenURL"};
+        << "category" << QStringList{"btnCategory", "btnDelCat", "btnPassword", "btnPrefs"}
+        << QStringList{"CategoryNew", "CategoryEdit", "CategoryDelete", "miSetMaster", "PasswordNew", "PasswordFind"};
+    QTest::newRow("two entries selected") << "two" << kToolbarButtons << Without(kSelectionItems, {"miRemoveMaster"});
 }
 
 void TestMainWindowCommands::enabling() {
@@ -210,18 +187,16 @@ void TestMainWindowCommands::enabling() {
         w->PasswordListBox->SetSelected(0, true);
         w->PasswordListBox->SetSelected(1, true);
     }
-    QStringList names;
-    for (const QString& item : std::as_const(toolbar))
-        names << (item.startsWith(QLatin1Char('-')) ? item.mid(1) : item);
-    QCOMPARE(EnabledStates(
-                 names, [this](const QString& name) { return w->Toolbar11->findChild<QAction*>(name)->isEnabled(); }),
-             toolbar);
-    names.clear();
-    for (const QString& item : std::as_const(menu))
-        names << (item.startsWith(QLatin1Char('-')) ? item.mid(1) : item);
+    const auto in = [](const QStringList& enabled) {
+        return [enabled](const QString& name) { return enabled.contains(name); };
+    };
     QCOMPARE(
-        EnabledStates(names, [](const QString& name) { return MenuBar1::Instance()->FindItem(name)->isEnabled(); }),
-        menu);
+        EnabledStates(kToolbarButtons,
+                      [this](const QString& name) { return w->Toolbar11->findChild<QAction*>(name)->isEnabled(); }),
+        EnabledStates(kToolbarButtons, in(toolbar)));
+    QCOMPARE(EnabledStates(kSelectionItems,
+                           [](const QString& name) { return MenuBar1::Instance()->FindItem(name)->isEnabled(); }),
+             EnabledStates(kSelectionItems, in(menu)));
 }
 
 void TestMainWindowCommands::removeMasterFollowsTheKey() {
