@@ -217,18 +217,6 @@ def find48():
     return i
 
 
-def folder48():
-    i = Icon(48)
-    folder(i)
-    return i
-
-
-def padlock48(open_=False):
-    i = Icon(48)
-    padlock(i, open_=open_)
-    return i
-
-
 def trash48():
     i = Icon(48)
     can = i.linear("c", "#eef1f4", "#a9b1bc", x2=1, y2=0)
@@ -242,12 +230,6 @@ def trash48():
           'stroke-width="2"/>')
     i.add(f'<rect x="8" y="10" width="32" height="5.5" rx="2.2" fill="{lid}" stroke="#5f6873" '
           'stroke-width="1.5"/>')
-    return i
-
-
-def wizard():
-    i = Icon(48)
-    wand(i)
     return i
 
 
@@ -270,34 +252,18 @@ def bulb48():
     return i
 
 
+def drawn(part, badged=None, **options):
+    """An icon of 48 units that is one part, with a "plus" or "cross" badge if asked."""
+    i = Icon(48)
+    part(i, **options)
+    if badged:
+        badge(i, badged)
+    return i
+
+
 # ---------------------------------------------------------------- toolbar icons, shown at 32 px
 
-def new_category():
-    i = Icon(48)
-    folder(i)
-    badge(i, "plus")
-    return i
-
-
-def delete_category():
-    i = Icon(48)
-    folder(i)
-    badge(i, "cross")
-    return i
-
-
-def new_password():
-    i = Icon(48)
-    key(i, transform="translate(0 -3) rotate(-35 24 24)")
-    badge(i, "plus")
-    return i
-
-
-def delete_password():
-    i = Icon(48)
-    key(i, transform="translate(0 -3) rotate(-35 24 24)")
-    badge(i, "cross")
-    return i
+TILTED_KEY = "translate(0 -3) rotate(-35 24 24)"
 
 
 def edit_pencil():
@@ -405,23 +371,23 @@ PNGS = [
     ("035.png", 48, help48),
     ("01.png", 48, move48),
     ("044.png", 48, find48),
-    ("113.png", 48, folder48),
-    ("14.png", 48, padlock48),
-    ("91.png", 48, lambda: padlock48(open_=True)),
+    ("113.png", 48, lambda: drawn(folder)),
+    ("14.png", 48, lambda: drawn(padlock)),
+    ("91.png", 48, lambda: drawn(padlock, open_=True)),
     ("098.png", 48, trash48),
-    ("092.png", 48, wizard),
+    ("092.png", 48, lambda: drawn(wand)),
     ("018.png", 48, bulb48),
-    ("0921.png", 32, wizard),
+    ("0921.png", 32, lambda: drawn(wand)),
     ("1131.png", 16, folder16),
     ("061.png", 16, document16),
     ("047.png", 16, padlock16),
-    ("115.png", 32, new_category),
-    ("114.png", 32, delete_category),
-    ("078.png", 32, new_password),
+    ("115.png", 32, lambda: drawn(folder, "plus")),
+    ("114.png", 32, lambda: drawn(folder, "cross")),
+    ("078.png", 32, lambda: drawn(key, "plus", transform=TILTED_KEY)),
     ("043.png", 32, edit_pencil),
-    ("076.png", 32, delete_password),
+    ("076.png", 32, lambda: drawn(key, "cross", transform=TILTED_KEY)),
     ("072.png", 32, launch_globe),
-    ("0922.png", 32, wizard),
+    ("0922.png", 32, lambda: drawn(wand)),
     ("1211.png", 32, preferences_gear),
 ]
 
