@@ -399,6 +399,10 @@ void App::ShowLogIn(bool startup) {
         window->Widget()->setVisible(false);
         window->EmptyLists();
     }
+    // Locked, nothing is listed: the readers kept for the lists go, with
+    // their copies of the key.
+    if (DB)
+        DB->CloseReaders();
 
     const auto onePass = [this, startup]() -> Pass {
         const bool fileExists = QFileInfo::exists(DB->DatabaseFile());

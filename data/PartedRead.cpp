@@ -34,44 +34,60 @@ PartedRead::Query PartedRead::InRange(const char* sql, QVariantList values, cons
 
 std::optional<int> PartedRead::Run(Database& db, const std::vector<Range>& ranges, int readers, bool alsoHere,
                                    const ReadPart& readPart) {
+    const size_t workers = size_t(std::max(readers, 0)) + 1;
+    // Each worker first takes the parts that fall to it by number, then any
+    // left by the others: a kept reader then reads the same parts at every
+    // change and finds them in its cache, and a worker that never starts or
+    // falls behind still has its parts read by the others.
+    const std::unique_ptr<std::atomic<bool>[]> taken = std::make_unique<std::atomic<bool>[]>(ranges.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::atomic<int> reading{0};
-    const auto takeParts = [&](Database& connection) {
+    std::atomic<size_t> done{0};
+    const auto readOne = [&](Database& connection, size_t part) {
+        if (failed || taken[part].exchange(true))
+            return;
+        WorkerThreads::Taking("read", part);
+        if (!readPart(connection, ranges[part], part))
+            failed = true;
+        ++done;
+    };
+    const auto takeParts = [&](Database& connection, size_t worker) {
         try {
-            for (size_t part = next++; part < ranges.size() && !failed; part = next++) {
-                WorkerThreads::Taking("read", part);
-                if (!readPart(connection, ranges[part], part))
-                    failed = true;
-            }
+            for (size_t part = worker; part < ranges.size() && !failed; part += workers)
+                readOne(connection, part);
+            for (size_t part = next++; part < ranges.size() && !failed; part = next++)
+                readOne(connection, part);
         } catch (...) {
             failed = true;  // the others stop at their next part
             throw;
         }
     };
-    // Worker 0, the calling thread, reads on `db`; each other on a reader of its own.
-    const std::exception_ptr failure = WorkerThreads::Run(size_t(std::max(readers, 0)) + 1, [&](size_t worker) {
+    // Worker 0, the calling thread, reads on `db`; each other on a reader
+    // of its own, kept open beside `db` for the next read.
+    db.KeepReaders(workers - 1);
+    const std::exception_ptr failure = WorkerThreads::Run(workers, [&](size_t worker) {
         if (worker == 0) {
             if (alsoHere) {
                 ++reading;
-                takeParts(db);
+                takeParts(db, worker);
             }
             return;
         }
-        const std::unique_ptr<Database> reader = db.OpenReader();
+        Database* const reader = db.KeptReader(worker - 1);
         if (!reader) {
             // The others (and this thread's caller) take its parts; only
             // when nobody could read is the whole read lost.
             return;
         }
         ++reading;
-        takeParts(*reader);
+        takeParts(*reader, worker);
     });
     if (failure) {
         db.SetErrorFrom(failure);
         return std::nullopt;
     }
-    if (failed || reading == 0 || next < ranges.size())
+    if (failed || reading == 0 || done < ranges.size())
         return std::nullopt;
     return reading.load();
 }

@@ -44,7 +44,8 @@ public:
     static std::vector<Range> Split(qint64 low, qint64 high, int count);
 
     // Reads every range with `readPart` on `readers` read-only connections of
-    // `db`, each on a thread of its own, taking parts in turn; with
+    // `db` (kept open beside it for the next read: Database::KeptReader),
+    // each on a thread of its own, taking parts in turn; with
     // `alsoHere`, the calling thread takes parts on `db` itself while they
     // run. A reader that cannot be opened leaves its parts to the others.
     // The number of connections that read, or nullopt when none could or a

@@ -119,6 +119,27 @@ std::unique_ptr<Database> Database::OpenReader() const {
     return reader;
 }
 
+void Database::KeepReaders(size_t count) {
+    if (keptReaders_.size() < count)
+        keptReaders_.resize(count);
+}
+
+Database* Database::KeptReader(size_t slot) {
+    if (slot >= keptReaders_.size())
+        return nullptr;
+    std::unique_ptr<Database>& reader = keptReaders_[slot];
+    if (!reader) {
+        reader = OpenReader();
+        // Kept for the reads to come, it keeps what it reads: its share of
+        // a large category's list, read again at the next change.
+        if (reader && sqlite3_exec(reader->db_, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr) != SQLITE_OK)
+            reader.reset();
+    }
+    return reader.get();
+}
+
+void Database::CloseReaders() { keptReaders_.clear(); }
+
 bool Database::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 void Database::Close() {
@@ -266,6 +287,7 @@ bool Database::stillTheConnectedFile(const QString& path) const {
 }
 
 void Database::closeConnection() {
+    CloseReaders();
     clearStatementCache();
     if (!db_)
         return;

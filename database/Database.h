@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "database/DatabaseRecord.h"
 #include "database/QueryRow.h"
@@ -78,6 +79,20 @@ public:
     // nullptr when it cannot be opened or the file at the name is no longer
     // the one open here.
     [[nodiscard]] std::unique_ptr<Database> OpenReader() const;
+    // Readers kept open beside this connection for reads that come again
+    // (each change of category reads a large one in parts): opened once,
+    // with the key this connection holds, and kept with their page caches
+    // warm, so that the next read neither opens nor (encrypted) decrypts
+    // again what it read before. They see what this connection commits, as
+    // any reader does. KeepReaders, on this connection's thread, makes room
+    // for `count` of them; then each thread of the read asks for its own
+    // slot with KeptReader (one thread per slot at a time), which opens the
+    // reader there on first use: nullptr when it cannot be opened. They are
+    // closed, their keys let go, when this connection closes or opens
+    // another file, and by CloseReaders (the program locked).
+    void KeepReaders(size_t count);
+    [[nodiscard]] Database* KeptReader(size_t slot);
+    void CloseReaders();
     // Whether changes not committed yet are pending (readers do not see them).
     bool InTransaction() const;
 
@@ -209,5 +224,6 @@ private:
     QHash<QString, FunctionSlot> functions_;
     int registerFunction(const QString& name, const FunctionSlot& slot);
     std::shared_ptr<Database*> self_;  // record sets hold it weakly
+    std::vector<std::unique_ptr<Database>> keptReaders_;
     OpeningHook openingHook_;
 };

@@ -11,7 +11,9 @@
 class WorkerThreads {
 public:
     // Runs work(worker) for workers 0 to count - 1 at once: worker 0 on the
-    // calling thread, each other on a thread of its own. When the system
+    // calling thread, each other on a thread of its own (kept between
+    // sections, asleep while none runs; a section that starts while another
+    // has them, one run from a worker say, starts its own). When the system
     // refuses a thread, fewer run, so the work must be taken in turn (each
     // worker taking the next piece nobody has taken), never dealt out by
     // worker number. Returns once every thread has ended, with the first

@@ -1,7 +1,8 @@
 // How many threads the parallel sections run, and how they are run: the
 // count follows the affinity mask (set in a child process) and a cgroup CPU
 // quota (v2 and v1, read from a made-up cgroup tree), and every worker is
-// waited for and what any of them throws comes back to the caller.
+// waited for and what any of them throws comes back to the caller, also
+// from threads kept since an earlier section.
 
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void followsTheAffinityMask();
     void everyWorkerEndsAndAFailureComesBack_data();
     void everyWorkerEndsAndAFailureComesBack();
+    void sectionInAWorkerRuns();
 };
 
 // 0 stands for no limit.
@@ -200,6 +202,21 @@ void TestThreadCount::everyWorkerEndsAndAFailureComesBack() {
     } catch (const std::runtime_error& error) {
         QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("worker %1").arg(thrower));
     }
+}
+
+// Threads are kept between sections; a section started from a worker of
+// another, while that one has them, must still run all its workers rather
+// than wait for threads that wait for it.
+void TestThreadCount::sectionInAWorkerRuns() {
+    constexpr size_t kWorkers = 3;
+    std::atomic<int> inner{0};
+    const std::exception_ptr failure = WorkerThreads::Run(kWorkers, [&](size_t) {
+        const std::exception_ptr innerFailure = WorkerThreads::Run(kWorkers, [&](size_t) { ++inner; });
+        if (innerFailure)
+            std::rethrow_exception(innerFailure);
+    });
+    QVERIFY(!failure);
+    QCOMPARE(inner.load(), int(kWorkers * kWorkers));
 }
 
 QTEST_GUILESS_MAIN(TestThreadCount)

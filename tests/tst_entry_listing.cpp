@@ -6,8 +6,11 @@
 #include "database/Database.h"
 #include "database/QueryRow.h"
 #include "database/RecordSet.h"
+#include "platform/ThreadCount.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +35,27 @@ Listed List(Database& db, const QString& category) {
     return {columns->ids.ToList(), columns->descriptions.ToList(), secured};
 }
 
+// The category as one query on the connection lists it.
+Listed ListInOnePass(Database& db, const QString& category) {
+    Listed listed;
+    const bool ok = db.SQLSelectEach(EntryListing::CategoryQuery(), {category}, [&listed](const QueryRow& row) {
+        listed.ids << QString::number(row.Integer(0));
+        listed.descriptions << QString::fromUtf8(row.Bytes(1));
+        listed.secured << !QString::fromUtf8(row.Bytes(2)).trimmed().isEmpty();
+    });
+    return ok ? listed : Listed();
+}
+
+// The process's open files at `path`.
+int OpenDescriptors(const QString& path) {
+    int open = 0;
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System))
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == path)
+            ++open;
+    return open;
+}
+
 }  // namespace
 
 class TestEntryListing : public QObject {
@@ -48,8 +72,11 @@ private Q_SLOTS:
     void readsALargeCategoryInParts();
     void readsTextsAsQtDecodesThem();
     void joinedColumnTakesEdits();
+    void keptReadersFollowTheConnection();
 
 private:
+    void fillLarge();
+
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Database> db_;
 };
@@ -173,19 +200,9 @@ void TestEntryListing::readsALargeCategoryInParts_data() {
 void TestEntryListing::readsALargeCategoryInParts() {
     QFETCH(bool, pending);
     QFETCH(bool, readersRefused);
-    QVERIFY(EntryListing(*db_).AddListIndex());
-    QRandomGenerator random(2212);
-    const QString insert = u"INSERT INTO Passwords (Description, SecureCode, CategoryID) VALUES (?, ?, ?)"_s;
-    const QStringList words = {u"Bank"_s, u"Zürich"_s, u"東京"_s, u"mail"_s, u""_s, u"😀 x"_s};
-    // Categories interleaved unevenly, with runs of one category.
-    for (int i = 0; i < 30000; ++i) {
-        const int category = random.bounded(10) < 7 ? 1 : 2;
-        const QString description = words.at(random.bounded(int(words.size()))) + QString::number(random.bounded(99));
-        const QVariant code = random.bounded(5) == 0 ? QVariant(u"c"_s) : QVariant();
-        QVERIFY(db_->SQLExecute(insert, {description, code, category}));
-    }
-    QVERIFY(db_->Commit());
+    fillLarge();
     if (pending) {
+        const QString insert = u"INSERT INTO Passwords (Description, SecureCode, CategoryID) VALUES (?, ?, ?)"_s;
         QVERIFY(db_->SQLExecute(insert, {u"pending"_s, QVariant(), 1}));
         QVERIFY(db_->InTransaction());
     }
@@ -198,17 +215,72 @@ void TestEntryListing::readsALargeCategoryInParts() {
     }
 
     const Listed listed = List(*db_, u"1"_s);
-    Listed onePass;
-    QVERIFY(db_->SQLSelectEach(EntryListing::CategoryQuery(), {u"1"_s}, [&onePass](const QueryRow& row) {
-        onePass.ids << QString::number(row.Integer(0));
-        onePass.descriptions << QString::fromUtf8(row.Bytes(1));
-        onePass.secured << !QString::fromUtf8(row.Bytes(2)).trimmed().isEmpty();
-    }));
+    const Listed onePass = ListInOnePass(*db_, u"1"_s);
     QVERIFY(onePass.ids.size() > 20000);
     QCOMPARE(listed.ids, onePass.ids);
     QCOMPARE(listed.descriptions, onePass.descriptions);
     QCOMPARE(listed.secured, onePass.secured);
     QCOMPARE(listed.descriptions.last() == u"pending"_s, pending);
+}
+
+// The readers of a large category stay open between listings: each listing
+// must still show what the program's connection has committed since, and
+// the readers must close with that connection, so that nothing keeps the
+// old file open once a new key has replaced it.
+void TestEntryListing::keptReadersFollowTheConnection() {
+    if (ThreadCount::Usable() < 2)
+        QSKIP("one processor: no reader is opened");
+    fillLarge();
+    const QString file = QFileInfo(db_->DatabaseFile()).canonicalFilePath();
+    QCOMPARE(List(*db_, u"1"_s).ids, ListInOnePass(*db_, u"1"_s).ids);
+    QVERIFY(OpenDescriptors(file) > 1);
+
+    // Changed, removed and added near the end, where the readers read.
+    const std::optional<qint64> last = db_->SQLSelectInteger(u"SELECT max(ID) FROM Passwords WHERE CategoryID = 1"_s);
+    QVERIFY(last);
+    QVERIFY(db_->SQLExecute(u"UPDATE Passwords SET Description = 'changed', SecureCode = 'c' WHERE ID = ?"_s, {*last}));
+    QVERIFY(db_->SQLExecute(u"DELETE FROM Passwords WHERE ID = ?"_s, {*last - 1}));
+    QVERIFY(db_->SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES ('added', 1)"_s));
+    QVERIFY(db_->Commit());
+    Listed listed = List(*db_, u"1"_s);
+    Listed onePass = ListInOnePass(*db_, u"1"_s);
+    QCOMPARE(listed.descriptions.last(), u"added"_s);
+    QCOMPARE(listed.ids, onePass.ids);
+    QCOMPARE(listed.descriptions, onePass.descriptions);
+    QCOMPARE(listed.secured, onePass.secured);
+
+    // A new key writes a new file in the old one's place.
+    QVERIFY(db_->Encrypt(u"a new key"_s));
+    QCOMPARE(OpenDescriptors(file + u" (deleted)"_s), 0);
+    listed = List(*db_, u"1"_s);
+    onePass = ListInOnePass(*db_, u"1"_s);
+    QVERIFY(!listed.ids.isEmpty());
+    QCOMPARE(listed.ids, onePass.ids);
+    QCOMPARE(listed.descriptions, onePass.descriptions);
+    QVERIFY(OpenDescriptors(file) > 1);
+
+    // Locked: the readers go, the connection stays.
+    db_->CloseReaders();
+    QCOMPARE(OpenDescriptors(file), 1);
+    QCOMPARE(List(*db_, u"1"_s).ids, onePass.ids);
+    db_->Close();
+    QCOMPARE(OpenDescriptors(file), 0);
+}
+
+// Entries of two categories interleaved unevenly, with runs of one
+// category: enough for a category to be read in parts.
+void TestEntryListing::fillLarge() {
+    QVERIFY(EntryListing(*db_).AddListIndex());
+    QRandomGenerator random(2212);
+    const QString insert = u"INSERT INTO Passwords (Description, SecureCode, CategoryID) VALUES (?, ?, ?)"_s;
+    const QStringList words = {u"Bank"_s, u"Zürich"_s, u"東京"_s, u"mail"_s, u""_s, u"😀 x"_s};
+    for (int i = 0; i < 30000; ++i) {
+        const int category = random.bounded(10) < 7 ? 1 : 2;
+        const QString description = words.at(random.bounded(int(words.size()))) + QString::number(random.bounded(99));
+        const QVariant code = random.bounded(5) == 0 ? QVariant(u"c"_s) : QVariant();
+        QVERIFY(db_->SQLExecute(insert, {description, code, category}));
+    }
+    QVERIFY(db_->Commit());
 }
 
 // The listing decodes a query's UTF-8 itself; it must give exactly what
