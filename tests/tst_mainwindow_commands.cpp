@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "support/CommandEffects.h"
+#include "support/FileText.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -464,10 +465,7 @@ void TestMainWindowCommands::preconditionMessages() {
 
 void TestMainWindowCommands::helpOpensTheGuide() {
     const QString guide = h->home.Path(QStringLiteral("help.pdf"));
-    QFile file(guide);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    QVERIFY(WriteFile(guide, "%PDF-1.4\n"));
     MainWindow::SetHelpFileOverride(guide);
     Desktop::Recorder recorder;
     Desktop::SetRecorder(&recorder);
@@ -524,23 +522,18 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
     // A guide whose path a shell would split and expand.
     QVERIFY(QDir().mkpath(h->home.Path(QStringLiteral("my guides $HOME"))));
     const QString guide = h->home.Path(QStringLiteral("my guides $HOME/help 'one'.pdf"));
-    QFile file(guide);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    QVERIFY(WriteFile(guide, "%PDF-1.4\n"));
     MainWindow::SetHelpFileOverride(guide);
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
     const QString given = bin.filePath(QStringLiteral("given"));
     if (exitCode >= 0) {
-        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\nexit %2\n")
-                         .arg(given)
-                         .arg(exitCode)
-                         .toLocal8Bit());
-        opener.close();
-        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        QVERIFY(WriteFile(opener, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\nexit %2\n")
+                                      .arg(given)
+                                      .arg(exitCode)
+                                      .toLocal8Bit()));
+        QVERIFY(QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit());
@@ -570,9 +563,7 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
         failure = QStringLiteral("Unable to start an e-mail message.");
     }
     if (exitCode >= 0) {
-        QFile written(given);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("1\n") + target + QLatin1Char('\n'));
+        QCOMPARE(QString::fromLocal8Bit(ReadAll(given)), QStringLiteral("1\n") + target + QLatin1Char('\n'));
     }
     if (!says) {
         QVERIFY(driver.messages.isEmpty());
