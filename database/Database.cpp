@@ -131,8 +131,10 @@ Database* Database::KeptReader(size_t slot) {
     if (!reader) {
         reader = OpenReader();
         // Kept for the reads to come, it keeps what it reads: its share of
-        // a large category's list, read again at the next change.
-        if (reader && sqlite3_exec(reader->db_, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr) != SQLITE_OK)
+        // a large category's list (under 2 MB at a million entries), read
+        // again at the next change. No more: after a find over a large file
+        // every reader's cache stays full of its pages.
+        if (reader && sqlite3_exec(reader->db_, "PRAGMA cache_size = -4096", nullptr, nullptr, nullptr) != SQLITE_OK)
             reader.reset();
     }
     return reader.get();
