@@ -21,6 +21,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -67,6 +70,45 @@ inline void Click(const QPoint& global) {
     QTest::qWait(30);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+}
+
+// Returns once the window manager has handled everything the X server gave it
+// before the call (false after `limitMs` without an answer): it answers a
+// frame-extents request for a window it does not manage in order with its
+// other events.
+inline bool WaitForWindowManager(int limitMs = 10000) {
+    static Display* display = XOpenDisplay(nullptr);
+    static Window probe = None;
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (probe == None) {
+        probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display, probe, PropertyChangeMask);
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents)
+                return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        poll(&readable, 1, static_cast<int>(left));
+    }
 }
 
 // Presses or releases the first key bound to a modifier (ShiftMapIndex …).
@@ -143,9 +185,14 @@ public:
             if (data)
                 XFree(data);
             if (items > 0)
-                return true;
+                break;
             QTest::qWait(100);
         }
+        // It names itself before its start-up is over, and what reaches it
+        // meanwhile goes unanswered: ready once it answers.
+        for (int attempt = 0; attempt < 30; ++attempt)
+            if (WaitForWindowManager(1000))
+                return true;
         *why = QStringLiteral("openbox did not take over the display");
         return false;
     }
