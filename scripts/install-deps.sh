@@ -9,12 +9,14 @@
 # it (at-spi2-core); the tests type into the program with xdotool.
 # The database layer derives the engine's key itself with OpenSSL's libcrypto
 # (libssl-dev: its headers; the engine's package does not bring them).
+# The build links with lld (LLVM's linker), which takes a quarter of GNU ld's
+# processor time on each test program.
 #
 # When every package is already installed it asks nothing of apt-get and
 # needs no root: a second start of scripts/run.sh goes straight to the build.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlcipher-dev libssl-dev libx11-dev libxtst-dev libicu-dev
   xvfb xauth x11-xserver-utils xdotool fonts-dejavu-core
