@@ -16,6 +16,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,8 +40,12 @@ namespace {
 constexpr int kEntries = 600;
 constexpr int kTrials = 8;
 constexpr int kExtraTrials = 12;
-// A kill this late (in microseconds) waits for the child to finish first.
+// A kill this late (in microseconds) is none: the child runs to its end.
 constexpr qint64 kAfterTheEnd = 20'000'000;
+// How long a child may take to say its next line or to end before the test
+// fails. Only a hung child meets it: a sanitizer build on a busy machine can
+// take a minute over a key change that takes a second on an idle one.
+constexpr int kChildLimitMs = 300'000;
 
 // ---- the child ------------------------------------------------------------------
 
@@ -85,6 +90,16 @@ bool BuildDatabase(const QString& path, const QString& key) {
             return false;
     }
     return db.Commit();
+}
+
+// The child's next line, without its line end; empty when the child ended
+// or hung without saying one.
+QByteArray NextLine(QProcess& child) {
+    const QDeadlineTimer deadline(kChildLimitMs);
+    while (!child.canReadLine())
+        if (!child.waitForReadyRead(int(deadline.remainingTime())))
+            return {};
+    return child.readLine().trimmed();
 }
 
 QStringList Entries(const QString& folder) {
@@ -333,16 +348,14 @@ private:
             return -1;
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), ChildArguments(operation, path, oldKey, newKey));
-        if (!child.waitForReadyRead(10000))
+        if (NextLine(child) != "go")
             return -1;
         QElapsedTimer timer;
         timer.start();
-        child.readLine();  // "go"
-        while (!child.canReadLine())
-            if (!child.waitForReadyRead(10000))
-                return -1;
+        if (NextLine(child) != "done")
+            return -1;
         const qint64 span = timer.nsecsElapsed() / 1000;
-        if (!child.waitForFinished(10000) || child.exitCode() != 0)
+        if (!child.waitForFinished(kChildLimitMs) || child.exitCode() != 0)
             return -1;
         return span;
     }
@@ -374,16 +387,17 @@ private:
                      qint64 delayMicroseconds) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), ChildArguments(operation, path, oldKey, newKey));
-        if (!child.waitForReadyRead(10000))
+        if (NextLine(child) != "go")
             return false;
         if (delayMicroseconds >= kAfterTheEnd)
-            child.waitForFinished(static_cast<int>(delayMicroseconds / 1000));
-        else
-            QThread::usleep(static_cast<unsigned long>(delayMicroseconds));
+            return child.waitForFinished(kChildLimitMs) && child.exitStatus() == QProcess::NormalExit &&
+                   child.exitCode() == 0;
+        // The kill point itself, counted from the start of the work.
+        QThread::usleep(static_cast<unsigned long>(delayMicroseconds));
         if (child.state() == QProcess::NotRunning)
             return true;
         child.kill();  // SIGKILL
-        return child.waitForFinished(10000);
+        return child.waitForFinished(kChildLimitMs);
     }
 };
 
