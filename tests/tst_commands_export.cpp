@@ -12,6 +12,7 @@
 #include "platform/FileChooser.h"
 #include "security/SecureCodeWindow.h"
 #include "support/FileMode.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -28,9 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
-#include <csignal>
 #include <optional>
 
 class TestCommandsExport : public QObject {
@@ -357,15 +356,10 @@ void TestCommandsExport::aFullDiskLeavesTheOldFileAlone() {
     QVERIFY(WriteFile(path, "earlier export\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Export(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit full(8192);
+        Export(path);
+    }
 
     QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
     QCOMPARE(ReadAll(path), QByteArray("earlier export\n"));

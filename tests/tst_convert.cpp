@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "security/LogInWindow.h"
 #include "settings/ConvertOldDBWindow.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/ModalDriver.h"
@@ -23,7 +24,6 @@
 #include <QtTest>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,11 +345,9 @@ private slots:
                 QVERIFY(readOnly->Refuses());
             }
             const int status = InChild([&] {
-                if (fault == QLatin1String("full disk")) {
-                    signal(SIGXFSZ, SIG_IGN);
-                    const rlimit limit{rlim_t(size / 3), rlim_t(size / 3)};
-                    setrlimit(RLIMIT_FSIZE, &limit);
-                }
+                std::optional<FileSizeLimit> full;
+                if (fault == QLatin1String("full disk"))
+                    full.emplace(rlim_t(size / 3));
                 _exit(int(Convert(path, key)));
             });
             QVERIFY(WIFEXITED(status));

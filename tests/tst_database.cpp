@@ -5,14 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <limits>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "data/Schema.h"
 #include "database/Database.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -905,15 +904,11 @@ void TestDatabase::encryptFailsHalfWayOnFullDisk() {
     QVERIFY(QFileInfo(path()).size() > 200 * 1024);
 
     // A file size limit stops the copy after its first pages, even for root.
-    struct rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool encrypted = newKey.isEmpty() ? db.Decrypt() : db.Encrypt(newKey);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool encrypted = false;
+    {
+        const FileSizeLimit full(64 * 1024);
+        encrypted = newKey.isEmpty() ? db.Decrypt() : db.Encrypt(newKey);
+    }
 
     QVERIFY(!encrypted);
     QVERIFY(db.Error());

@@ -1,5 +1,6 @@
 #include "data/SupPrefs.h"
 #include "support/FileMode.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/PrefsHome.h"
@@ -11,8 +12,6 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <optional>
 
 class TestPrefs : public QObject {
@@ -154,9 +153,7 @@ private slots:
         } else {
             // In a child whose files may not grow past 64 bytes.
             const int status = InChild([&] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{64, 64};
-                setrlimit(RLIMIT_FSIZE, &limit);
+                const FileSizeLimit full(64);
                 _exit(SupPrefs::PutPref("Location", longValue) ? 1 : 0);
             });
             QVERIFY(WIFEXITED(status));

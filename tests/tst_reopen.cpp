@@ -493,7 +493,6 @@ private Q_SLOTS:
 #endif
         QFETCH(QList<Answer>, answers);
         QFETCH(bool, quits);
-        app = home->MakeApp();
         MakeDatabase(home->DatabasePath(), kKey);
         SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
         SupPrefs::PutPref(QStringLiteral("CIdx"), QStringLiteral("1"));
@@ -501,8 +500,7 @@ private Q_SLOTS:
         ModalDriver driver;
         int prompts = 0;
         QueuePrompt(driver, prompts, Answer::Right);
-        MainWindow::Instance();
-        app->Event_Open();
+        app = home->StartApp();
         MainWindow* window = MainWindow::Instance();
         QVERIFY(window->isVisible());
         // The remembered rows come back after the unlock.
