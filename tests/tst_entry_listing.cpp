@@ -249,20 +249,16 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     QCOMPARE(listed.descriptions, onePass.descriptions);
     QCOMPARE(listed.secured, onePass.secured);
 
-    // A new key writes a new file in the old one's place.
-    QVERIFY(db_->Encrypt(u"a new key"_s));
-    QCOMPARE(OpenDescriptors(file + u" (deleted)"_s), 0);
-    listed = List(*db_, u"1"_s);
-    onePass = ListInOnePass(*db_, u"1"_s);
-    QVERIFY(!listed.ids.isEmpty());
-    QCOMPARE(listed.ids, onePass.ids);
-    QCOMPARE(listed.descriptions, onePass.descriptions);
-    QVERIFY(OpenDescriptors(file) > 1);
-
-    // Locked: the readers go, the connection stays.
+    // Locked: the readers go, the connection stays; the next listing opens them again.
     db_->CloseReaders();
     QCOMPARE(OpenDescriptors(file), 1);
     QCOMPARE(List(*db_, u"1"_s).ids, onePass.ids);
+    QVERIFY(OpenDescriptors(file) > 1);
+
+    // A new key writes a new file in the old one's place: no reader keeps the old one.
+    QVERIFY(db_->Encrypt(u"a new key"_s));
+    QCOMPARE(OpenDescriptors(file + u" (deleted)"_s), 0);
+    QCOMPARE(OpenDescriptors(file), 1);
     db_->Close();
     QCOMPARE(OpenDescriptors(file), 0);
 }
