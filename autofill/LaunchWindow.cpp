@@ -336,7 +336,7 @@ void LaunchWindow::Timer1_Action() { InfoStr(); }
 
 void LaunchWindow::InfoStr() {
     const QString warning = KeyboardWarning(KeyboardState::CapsLockOn(), KeyboardState::ShiftDown());
-    btnAutoFill->setEnabled(warning.isEmpty());
+    btnAutoFill->setEnabled(warning.isEmpty() && !running_);
     btnDetails->setEnabled(warning.isEmpty());
     QString text = warning;
     if (warning.isEmpty()) {
@@ -387,6 +387,10 @@ void LaunchWindow::btnAutoFill_Action() {
     if (running_)
         return;
     running_ = true;
+    // A click (a double click, an impatient second click) that comes while
+    // the keys go out must not type the entry a second time once this run
+    // ends: the button takes none until that input has been handled.
+    btnAutoFill->setEnabled(false);
     closeAfterRun_ = false;
     bool played = true;
     std::optional<Entry> row;
@@ -394,7 +398,12 @@ void LaunchWindow::btnAutoFill_Action() {
         row = EntryStore(*db).Read(RecordNumber);
     if (row && !CmdStr.isEmpty())
         played = Play(*row);
+    // Everything the display sent during the run (the run answers input only
+    // between its keys, not after its last one) reaches the disabled button
+    // now, and is dropped. Still running: a Close in it ends up below.
+    QGuiApplication::sync();
     running_ = false;
+    InfoStr();
     if (closeAfterRun_) {
         close();
         return;

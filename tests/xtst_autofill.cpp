@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void typesTheEntry_data();
     void typesTheEntry();
+    void aClickDuringARunTypesNothingMore();
     void warnsWhileShiftOrCapsLock();
     void refusesUnderCapsLockTurnedOnJustBefore();
     void pauseChecksAgain_data();
@@ -203,19 +205,17 @@ void TestAutofillReal::UseLayout(const QString& layouts, int group) {
 }
 
 // The window manager grabs its bindings again after every keyboard-map
-// change of the last run, and may swallow a click meanwhile: clicks until
-// the button has been pressed.
+// change (a run's spare keys, a new layout) and holds clicks back meanwhile,
+// for seconds on a loaded machine. A late click is not a lost one: clicking
+// again would start a second run once the first ended, so the one click is
+// waited for as long as a run may take.
 void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
     QVERIFY(window);
     QTRY_VERIFY2_WITH_TIMEOUT(window->btnAutoFill->isEnabled(), qPrintable(window->stInfo->text()), 2000);
     const QPointer<QPushButton> button = window->btnAutoFill;
     QSignalSpy pressed(button.data(), &QPushButton::pressed);
-    for (int attempt = 0; attempt < 8 && pressed.isEmpty() && button; ++attempt) {
-        xtst::Click(button->mapToGlobal(button->rect().center()));
-        if (pressed.isEmpty())
-            pressed.wait(2000);
-    }
-    QVERIFY(!pressed.isEmpty());
+    xtst::Click(button->mapToGlobal(button->rect().center()));
+    QVERIFY(!pressed.isEmpty() || pressed.wait(20000));
 }
 
 void TestAutofillReal::FinishRun(const QPointer<LaunchWindow>& launch) {
@@ -272,6 +272,45 @@ void TestAutofillReal::typesTheEntry() {
     QCOMPARE(recorder_.WaitForText(text), text);
     QVERIFY2(recorder_.Active(), "the floating window took the keyboard");
     QVERIFY(window_ && window_->isVisible());
+    QVERIFY(driver_->messages.isEmpty());
+}
+
+// The user clicks "Auto-complete" again while a run types (a double click,
+// an impatient second click) and lets go only after it ended: the entry is
+// typed once, and the late click starts nothing.
+void TestAutofillReal::aClickDuringARunTypesNothingMore() {
+    UseLayout(QStringLiteral("us"), 0);
+    const QString text = QStringLiteral("typed once ").repeated(4);
+    SetPassword(text);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    driver_->messages.clear();
+    QSignalSpy clicked(window_->btnAutoFill, &QPushButton::clicked);
+    Display* display = xtst::TestDisplay();
+    // The run answers input between its keys: the second press comes then,
+    // with the pointer still over the button.
+    bool pressedDuringRun = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!window_ || !window_->Running())
+            return;
+        watch.stop();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        pressedDuringRun = true;
+    });
+    watch.start();
+    ClickAutoComplete(window_);
+    QTRY_VERIFY_WITH_TIMEOUT(pressedDuringRun, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->Running(), 20000);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    // Every event the server sent so far has been handled here (a second
+    // run would have run to its end inside this).
+    QGuiApplication::sync();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(recorder_.WaitForText(text), text);
     QVERIFY(driver_->messages.isEmpty());
 }
 
