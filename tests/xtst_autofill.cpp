@@ -204,6 +204,10 @@ void TestAutofillReal::UseLayout(const QString& layouts, int group) {
     group_ = group;
 }
 
+// The hint line follows the keyboard on a one-second timer, which a loaded
+// machine can hold back for seconds: the bound for seeing it change.
+constexpr int kHintLineWait = 10000;
+
 // The window manager grabs its bindings again after every keyboard-map
 // change (a run's spare keys, a new layout) and holds clicks back meanwhile,
 // for seconds on a loaded machine. A late click is not a lost one: clicking
@@ -211,7 +215,7 @@ void TestAutofillReal::UseLayout(const QString& layouts, int group) {
 // waited for as long as a run may take.
 void TestAutofillReal::ClickAutoComplete(LaunchWindow* window) {
     QVERIFY(window);
-    QTRY_VERIFY2_WITH_TIMEOUT(window->btnAutoFill->isEnabled(), qPrintable(window->stInfo->text()), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(window->btnAutoFill->isEnabled(), qPrintable(window->stInfo->text()), kHintLineWait);
     const QPointer<QPushButton> button = window->btnAutoFill;
     QSignalSpy pressed(button.data(), &QPushButton::pressed);
     xtst::Click(button->mapToGlobal(button->rect().center()));
@@ -318,16 +322,16 @@ void TestAutofillReal::warnsWhileShiftOrCapsLock() {
     const QString shift = QStringLiteral(" SHIFT is pressed, auto-complete will not work correctly.");
     const QString caps = QStringLiteral("CAPSLOCK is on, auto-complete will not work correctly.");
     xtst::ModifierKey(ShiftMapIndex, true);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(), shift, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(), shift, kHintLineWait);
     QVERIFY(!window_->btnAutoFill->isEnabled());
     xtst::ModifierKey(ShiftMapIndex, false);
-    QTRY_VERIFY_WITH_TIMEOUT(window_->btnAutoFill->isEnabled(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->btnAutoFill->isEnabled(), kHintLineWait);
     xtst::LockCaps(true);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(), caps, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(), caps, kHintLineWait);
     QVERIFY(!window_->btnDetails->isEnabled());
     xtst::LockCaps(false);
     QTRY_COMPARE_WITH_TIMEOUT(window_->stInfo->text(),
-                              QStringLiteral("Click 'Show details' to display password details."), 2000);
+                              QStringLiteral("Click 'Show details' to display password details."), kHintLineWait);
 }
 
 // Caps Lock turned on less than a second before the click, before the hint
