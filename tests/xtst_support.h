@@ -54,7 +54,9 @@ inline bool SetLayout(const QString& layouts, int group) {
     Display* display = TestDisplay();
     XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
     XSync(display, False);
-    QTest::qWait(300);  // every client reloads its keyboard map
+    // This process's own windows read the new map before anything is typed;
+    // a recorder reads it when it is next cleared.
+    QGuiApplication::sync();
     XkbStateRec state{};
     XkbGetState(display, XkbUseCoreKbd, &state);
     return state.group == group;
@@ -338,6 +340,9 @@ inline int RecorderMain(int argc, char** argv) {
         if (!std::getline(std::cin, command) || command == "quit")
             QCoreApplication::quit();
         else if (command == "clear") {
+            // A keyboard-map change made before this request (a new layout)
+            // is read now, so the keys typed next are read with it.
+            QGuiApplication::sync();
             edit.clear();
             say("cleared");
         }
