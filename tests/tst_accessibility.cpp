@@ -45,7 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "keystrokes/KeyboardState.h"
 #include "keystrokes/RecordingKeySynth.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

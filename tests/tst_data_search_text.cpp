@@ -8,7 +8,7 @@
 #include "data/SearchText.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include "lists/TextColumn.h"
 #include "lists/Utf8Decoder.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <string_view>
 #include <vector>

@@ -42,9 +42,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolBar>
 #include <QToolTip>
-#include <QtTest>
 
 #include <functional>
 #include <limits>

@@ -12,7 +12,7 @@
 #include "security/SecureCodeWindow.h"
 #include "support/TestHome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -18,7 +18,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>

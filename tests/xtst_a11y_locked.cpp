@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // X11 last: its macros clash with names in the Qt headers.
 #include "xtst_support.h"
