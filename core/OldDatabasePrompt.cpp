@@ -3,17 +3,17 @@
 #include <utility>
 
 namespace {
-std::function<void()>& Registered() {
+std::function<void()>& RegisteredShow() {
     static std::function<void()> show;
     return show;
 }
 }  // namespace
 
-void OldDatabasePrompt::Register(std::function<void()> show) { Registered() = std::move(show); }
+void OldDatabasePrompt::Register(std::function<void()> show) { RegisteredShow() = std::move(show); }
 
 bool OldDatabasePrompt::Show() {
-    if (!Registered())
+    if (!RegisteredShow())
         return false;
-    Registered()();
+    RegisteredShow()();
     return true;
 }

@@ -3,12 +3,12 @@
 #include <utility>
 
 namespace {
-std::unique_ptr<SecurityPrompts>& Registered() {
+std::unique_ptr<SecurityPrompts>& RegisteredPrompts() {
     static std::unique_ptr<SecurityPrompts> prompts;
     return prompts;
 }
 }  // namespace
 
-SecurityPrompts* SecurityPrompts::Instance() { return Registered().get(); }
+SecurityPrompts* SecurityPrompts::Instance() { return RegisteredPrompts().get(); }
 
-void SecurityPrompts::Register(std::unique_ptr<SecurityPrompts> prompts) { Registered() = std::move(prompts); }
+void SecurityPrompts::Register(std::unique_ptr<SecurityPrompts> prompts) { RegisteredPrompts() = std::move(prompts); }

@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr quint64 kHighBits = 0x8080808080808080ULL;
-
 // Inline in the loop below, which every text of every entry passes.
 Q_ALWAYS_INLINE quint64 AsciiCapitals(quint64 eightBytes) {
     constexpr quint64 kFromA = 0x1F1F1F1F1F1F1F1FULL;    // 0x80 - 'a': the high bit from 'a' up
     constexpr quint64 kBeyondZ = 0x0505050505050505ULL;  // 0x80 - '{': the high bit from '{' up
-    const quint64 small = (eightBytes + kFromA) & ~(eightBytes + kBeyondZ) & kHighBits;
+    const quint64 small = (eightBytes + kFromA) & ~(eightBytes + kBeyondZ) & Utf8Decoder::kHighBits;
     return eightBytes - (small >> 2);  // 0x80 >> 2 is the distance from 'a' to 'A'
 }
 
@@ -53,7 +51,7 @@ std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::str
         if (at + 8 <= size) {
             quint64 word;
             std::memcpy(&word, in + at, 8);
-            if (!(word & kHighBits)) {
+            if (!(word & Utf8Decoder::kHighBits)) {
                 word = AsciiCapitals(word);
                 std::memcpy(to, &word, 8);
                 to += 8;

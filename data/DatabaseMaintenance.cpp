@@ -1,6 +1,8 @@
 #include "data/DatabaseMaintenance.h"
 
+#include "data/FileSystem.h"
 #include "data/MoveJournal.h"
+#include "data/StepHook.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
@@ -19,19 +21,8 @@
 
 namespace {
 
-std::function<void(DatabaseMaintenance::Step)>& StepHook() {
-    static std::function<void(DatabaseMaintenance::Step)> hook;
-    return hook;
-}
-
-void Reached(DatabaseMaintenance::Step step) {
-    if (StepHook())
-        StepHook()(step);
-}
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+using FileSystem::Native;
+using FileSystem::SyncFolder;
 
 QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 
@@ -92,15 +83,7 @@ QString QuotedName(QString name) { return u'"' + name.replace(u'"', QStringLiter
 
 }  // namespace
 
-void DatabaseMaintenance::SetStepHook(std::function<void(Step)> hook) { StepHook() = std::move(hook); }
-
-void DatabaseMaintenance::SyncFolder(const QString& folder) {
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+void DatabaseMaintenance::SetStepHook(std::function<void(Step)> hook) { StepHook<Step>::Set(std::move(hook)); }
 
 bool DatabaseMaintenance::SameFolder(const QString& a, const QString& b) {
     const QFileInfo first(a);
@@ -151,7 +134,7 @@ bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work
         if (created)
             RemoveQuietly(work);
         *errorCode = error;
-        *problem = SystemError(error);
+        *problem = FileSystem::ErrorText(error);
         return false;
     }
     Database copy;
@@ -171,7 +154,7 @@ bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work
             *problem = QStringLiteral("The copy does not hold the same rows as the database.");
         return false;
     }
-    Reached(Step::CopyWritten);
+    StepHook<Step>::Reached(Step::CopyWritten);
     return true;
 }
 
@@ -184,7 +167,7 @@ bool DatabaseMaintenance::Backup(const QString& target, int* errorCode, QString*
     }
     if (!CopyInPlace(db_.DatabaseFile(), target, *expected, {}, errorCode, problem))
         return false;
-    Reached(Step::Placed);
+    StepHook<Step>::Reached(Step::Placed);
     return true;
 }
 
@@ -207,7 +190,7 @@ bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& targ
     }
     if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
         *errorCode = errno;
-        *problem = SystemError(errno);
+        *problem = FileSystem::ErrorText(errno);
         RemoveQuietly(work);
         return false;
     }
@@ -231,14 +214,14 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
     }
     const std::optional<MoveJournal::FileId> sourceId = MoveJournal::FileId::Of(canonicalFile);
     if (!sourceId) {
-        *problem = SystemError(errno);
+        *problem = FileSystem::ErrorText(errno);
         return MoveResult::Failed;
     }
     const std::optional<QMap<QString, qint64>> expected = Fingerprint(db_, problem);
     if (!expected)
         return MoveResult::Failed;
     db_.Close();
-    Reached(Step::Closed);
+    StepHook<Step>::Reached(Step::Closed);
 
     // Before a second copy of the file is made, the journal says which
     // two names it will have, so that a start after a kill keeps the one
@@ -247,7 +230,7 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
     const auto note = [&](const QString& copy) {
         const std::optional<MoveJournal::FileId> copyId = MoveJournal::FileId::Of(copy);
         if (!copyId) {
-            *problem = SystemError(errno);
+            *problem = FileSystem::ErrorText(errno);
             return false;
         }
         QString detail;
@@ -258,7 +241,7 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
                            .arg(detail);
             return false;
         }
-        Reached(Step::Noted);
+        StepHook<Step>::Reached(Step::Noted);
         return true;
     };
     const auto giveUp = [&]() {
@@ -278,14 +261,14 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         return giveUp();
     const bool linked = linkable && ::link(Native(canonicalFile).constData(), Native(target).constData()) == 0;
     if (linked) {
-        Reached(Step::CopyWritten);
+        StepHook<Step>::Reached(Step::CopyWritten);
         SyncFolder(FolderOf(target));
     } else {
         int errorCode = 0;
         if (!CopyInPlace(canonicalFile, target, *expected, note, &errorCode, problem))
             return giveUp();
     }
-    Reached(Step::Placed);
+    StepHook<Step>::Reached(Step::Placed);
 
     // The old file is still whole: go back to it and forget the new one.
     const auto undo = [&]() {
@@ -305,11 +288,12 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
             "where it was.");
         return undo();
     }
-    Reached(Step::Stored);
+    StepHook<Step>::Reached(Step::Stored);
     if (::unlink(Native(canonicalFile).constData()) != 0)
-        *problem = QStringLiteral("The old file %1 could not be removed: %2").arg(canonicalFile, SystemError(errno));
+        *problem =
+            QStringLiteral("The old file %1 could not be removed: %2").arg(canonicalFile, FileSystem::ErrorText(errno));
     SyncFolder(FolderOf(canonicalFile));
-    Reached(Step::OldRemoved);
+    StepHook<Step>::Reached(Step::OldRemoved);
     journal.End();
     return MoveResult::Moved;
 }

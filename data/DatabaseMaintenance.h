@@ -24,9 +24,6 @@ public:
     enum class Step { Closed, Noted, CopyWritten, Placed, Stored, OldRemoved };
     static void SetStepHook(std::function<void(Step)> hook);
 
-    // Flushes the names in a folder (a file made, renamed or removed) to the disk.
-    static void SyncFolder(const QString& folder);
-
     enum class MoveResult {
         Moved,         // the file is in the new folder and connected there
         Failed,        // nothing moved; connected again at the old place

@@ -69,7 +69,7 @@ bool FindEntries(Database& db, const QVariantList& values, const PartedRead::Ran
 }
 
 // Parts per thread: a thread slowed by other work takes fewer of them.
-constexpr int kPartsPerThread = 4;
+constexpr int kFindPartsPerThread = 4;
 
 // One thread while the whole file fits in the connection's page cache: a
 // search then reads it from there, which beats other connections reading
@@ -105,7 +105,7 @@ std::optional<std::vector<FoundPart>> FindInParts(Database& db, int threads, con
     });
     if (!ok || !low || !high)
         return std::nullopt;
-    const std::vector<PartedRead::Range> ranges = PartedRead::Split(*low, *high, threads * kPartsPerThread);
+    const std::vector<PartedRead::Range> ranges = PartedRead::Split(*low, *high, threads * kFindPartsPerThread);
     std::vector<FoundPart> parts(ranges.size());
     const auto readPart = [&](Database& reader, const PartedRead::Range& range, size_t part) {
         return FindEntries(reader, values, range, categories, parts[part]);

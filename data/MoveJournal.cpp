@@ -1,6 +1,7 @@
 #include "data/MoveJournal.h"
 
 #include "data/DatabaseMaintenance.h"
+#include "data/FileSystem.h"
 #include "database/DatabaseLock.h"
 
 #include <QFile>
@@ -16,9 +17,7 @@
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+using FileSystem::Native;
 
 QByteArray IdText(const MoveJournal::FileId& id) {
     return QByteArray::number(quint64(id.device)) + ':' + QByteArray::number(quint64(id.inode));
@@ -65,10 +64,10 @@ bool RemoveCopy(const QString& name, const MoveJournal::FileId& expected, QStrin
     if (!found || !(*found == expected) || ::lstat(Native(name).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return true;  // gone, or something else is there now: not the move's
     if (::unlink(Native(name).constData()) != 0 && errno != ENOENT) {
-        *problem = QStringLiteral("%1: %2").arg(name, SystemError(errno));
+        *problem = QStringLiteral("%1: %2").arg(name, FileSystem::ErrorText(errno));
         return false;
     }
-    DatabaseMaintenance::SyncFolder(QFileInfo(name).absolutePath());
+    FileSystem::SyncFolder(QFileInfo(name).absolutePath());
     return true;
 }
 
@@ -91,24 +90,24 @@ bool MoveJournal::Note(const Move& move, QString* problem) {
         journalFile_ + QStringLiteral(".") + QString::number(QRandomGenerator::system()->generate64(), 16);
     const int fd = ::open(Native(work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *problem = QStringLiteral("%1: %2").arg(work, SystemError(errno));
+        *problem = QStringLiteral("%1: %2").arg(work, FileSystem::ErrorText(errno));
         return false;
     }
     bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     const int writeError = errno;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(Native(work).constData(), Native(journalFile_).constData()) != 0) {
-        *problem = QStringLiteral("%1: %2").arg(journalFile_, SystemError(written ? errno : writeError));
+        *problem = QStringLiteral("%1: %2").arg(journalFile_, FileSystem::ErrorText(written ? errno : writeError));
         ::unlink(Native(work).constData());
         return false;
     }
-    DatabaseMaintenance::SyncFolder(QFileInfo(journalFile_).absolutePath());
+    FileSystem::SyncFolder(QFileInfo(journalFile_).absolutePath());
     return true;
 }
 
 void MoveJournal::End() {
     if (::unlink(Native(journalFile_).constData()) == 0)
-        DatabaseMaintenance::SyncFolder(QFileInfo(journalFile_).absolutePath());
+        FileSystem::SyncFolder(QFileInfo(journalFile_).absolutePath());
 }
 
 std::optional<MoveJournal::Move> MoveJournal::Read(const QString& journalFile) {

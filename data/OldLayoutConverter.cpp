@@ -1,7 +1,9 @@
 #include "data/OldLayoutConverter.h"
 
+#include "data/FileSystem.h"
 #include "data/PackedFields.h"
 #include "data/Schema.h"
+#include "data/StepHook.h"
 #include "database/Database.h"
 #include "database/DatabaseRecord.h"
 #include "database/RecordSet.h"
@@ -17,19 +19,9 @@
 
 namespace {
 
-std::function<void(OldLayoutConverter::Step)>& StepHook() {
-    static std::function<void(OldLayoutConverter::Step)> hook;
-    return hook;
-}
-
-void Reached(OldLayoutConverter::Step step) {
-    if (StepHook())
-        StepHook()(step);
-}
-
 const QString kEndOfLine = QStringLiteral("\n");
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+using FileSystem::Native;
 
 bool Exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
@@ -45,14 +37,6 @@ bool RemoveWork(const QString& path, QString* problem) {
     return true;
 }
 
-void SyncFolder(const QString& file) {
-    const int fd = ::open(Native(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool IsWebAddress(const QString& url) {
     const QString start = url.left(4).toUpper();
     return start == QLatin1String("WWW.") || start == QLatin1String("HTTP");
@@ -64,7 +48,7 @@ struct OldEntry {
 
 }  // namespace
 
-void OldLayoutConverter::SetStepHook(std::function<void(Step)> hook) { StepHook() = std::move(hook); }
+void OldLayoutConverter::SetStepHook(std::function<void(Step)> hook) { StepHook<Step>::Set(std::move(hook)); }
 
 QString OldLayoutConverter::WorkFile(const QString& databaseFile) { return Database::ConversionWorkFile(databaseFile); }
 
@@ -145,13 +129,13 @@ OldLayoutConverter::Outcome OldLayoutConverter::Run() {
         return refuse(QStringLiteral("%1 is in use.").arg(work));
     }
     Say(QStringLiteral("New database created."));
-    Reached(Step::Created);
+    StepHook<Step>::Reached(Step::Created);
     const bool built = Build(fresh);
     fresh.Close();
     old_.Close();
     if (!built)
         return fail(Outcome::Failed);
-    Reached(Step::Filled);
+    StepHook<Step>::Reached(Step::Filled);
     if (!Swap(file, work))
         return fail(Outcome::RenameFailed);
     return Outcome::Converted;
@@ -254,17 +238,17 @@ bool OldLayoutConverter::Swap(const QString& file, const QString& work) {
     const bool linked = ::link(nativeFile.constData(), Native(kept).constData()) == 0;
     if (!linked && std::rename(nativeFile.constData(), Native(kept).constData()) != 0)
         return false;
-    SyncFolder(file);
-    Reached(Step::OldKept);
+    FileSystem::SyncFolder(QFileInfo(file).absolutePath());
+    StepHook<Step>::Reached(Step::OldKept);
     if (std::rename(Native(work).constData(), nativeFile.constData()) != 0) {
         if (!linked)
             std::rename(Native(kept).constData(), nativeFile.constData());
         else
             ::unlink(Native(kept).constData());
-        SyncFolder(file);
+        FileSystem::SyncFolder(QFileInfo(file).absolutePath());
         return false;
     }
-    SyncFolder(file);
-    Reached(Step::Swapped);
+    FileSystem::SyncFolder(QFileInfo(file).absolutePath());
+    StepHook<Step>::Reached(Step::Swapped);
     return true;
 }

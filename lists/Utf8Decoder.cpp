@@ -6,13 +6,11 @@
 
 namespace {
 
-constexpr quint64 kHighBits = 0x8080808080808080ULL;
-
 // Whether the eight bytes from `at` on are all ASCII.
 bool EightAscii(const char* at) {
     quint64 word;
     std::memcpy(&word, at, 8);
-    return !(word & kHighBits);
+    return !(word & Utf8Decoder::kHighBits);
 }
 
 }  // namespace

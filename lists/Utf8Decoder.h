@@ -15,6 +15,11 @@
 // stray bytes) Qt replaces by rules of its own, so such text is left to Qt.
 class Utf8Decoder {
 public:
+    // The high bit of each of eight bytes read as one word: a word of ASCII
+    // has none of them set, so code that reads eight bytes at a time skips
+    // ASCII with one test.
+    static constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
     // The character whose UTF-8 starts at text[at] (a byte from 0x80 up),
     // and its length in bytes in `length`: 0 when no well-formed character
     // starts there. Always inline: it runs once per character beyond ASCII

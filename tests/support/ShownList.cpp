@@ -24,10 +24,10 @@ public:
     int events = 0;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
             ++events;
-        return QObject::eventFilter(watched, event);
+        return QObject::eventFilter(object, event);
     }
 };
 
