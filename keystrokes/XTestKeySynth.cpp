@@ -32,6 +32,12 @@ using Clock = std::chrono::steady_clock;
 // key code that has been idle that long is reused at once.
 constexpr auto kSettleTime = std::chrono::milliseconds(150);
 
+// The same for the spare key codes given back at the end of a run. Nothing
+// waits on that but the run's own end, so the target gets far longer: a
+// starved target that reads the map only after the key codes went back
+// reads its last lent keys as nothing at all.
+constexpr auto kGiveBackTime = std::chrono::milliseconds(1000);
+
 // How often one key is tried again when the focus has moved to another
 // window of the target between the look before the key and the key.
 constexpr int kFocusTries = 8;
@@ -201,7 +207,7 @@ struct XTestKeySynth::State {
         Clock::time_point lastUse{};
         for (const LentKey& key : lent)
             lastUse = std::max(lastUse, key.lastUse);
-        WaitUntil(lastUse + kSettleTime);
+        WaitUntil(lastUse + kGiveBackTime);
         for (const LentKey& key : lent) {
             KeySym none[2] = {NoSymbol, NoSymbol};
             XChangeKeyboardMapping(display, key.code, 2, none, 1);
