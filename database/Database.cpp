@@ -3,6 +3,7 @@
 #include "database/Database.h"
 
 #include "database/DatabaseSupport.h"
+#include "platform/WorkerThreads.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -11,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <new>
 
 using namespace DatabaseSupport;
@@ -35,6 +37,12 @@ void StopCountingEngineMemory() {
     static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(done);
 }
+
+// Connections open in the process, readers included. When the last one
+// closes, the threads kept for parted reads end: a thread that read an
+// encrypted file holds OpenSSL's state for it until it ends, and the program
+// closes its connection before it exits, ahead of OpenSSL's own clean-up.
+std::atomic<int> gOpenConnections{0};
 
 // The key is only tried when something is read.
 int openKeyed(const QString& path, int flags, QStringView key, sqlite3** handle) {
@@ -268,6 +276,7 @@ bool Database::openConnection(const QString& path, const Key& key, const Key& ra
         return false;
     }
     db_ = handle;
+    ++gOpenConnections;
     for (auto it = functions_.constBegin(); it != functions_.constEnd(); ++it)
         registerFunction(it.key(), it.value());
     connectedFile_ = path;
@@ -297,6 +306,8 @@ void Database::closeConnection() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (--gOpenConnections == 0)
+        WorkerThreads::EndKeptThreads();
     connectedFile_.clear();
     connectedKey_.reset();
     connectedRawKey_.reset();

@@ -65,6 +65,8 @@ public:
     enum class MakeStep { Create, Fill, Place, Connect };
     [[nodiscard]] bool MakeDatabaseFile(const std::function<bool(Database&)>& fill, MakeStep* failedStep = nullptr);
     bool IsConnected() const;
+    // When it closes the process's last connection, the threads kept for
+    // parted reads end too (WorkerThreads::EndKeptThreads).
     void Close();
     // Another connection to the file this one has open, for reading only:
     // the same key (its one buffer shared, never copied), the same SQL

@@ -61,14 +61,22 @@ private:
 // starts threads of its own, as every section once did.
 class KeptThreads {
 public:
-    ~KeptThreads() {
+    ~KeptThreads() { Stop(); }
+
+    // Ends every kept thread and waits for it; only by the holder of the
+    // threads (TryTake) or at the process's end.
+    void Stop() {
+        std::vector<std::thread> ending;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             stopping_ = true;
+            ending.swap(threads_);
         }
         wake_.notify_all();
-        for (std::thread& thread : threads_)
+        for (std::thread& thread : ending)
             thread.join();
+        const std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = false;
     }
 
     // Taken by the section that uses the threads; false while another has them.
@@ -176,6 +184,15 @@ std::exception_ptr WorkerThreads::Run(size_t count, const std::function<void(siz
     kept.Wait();
     kept.Give();
     return section.First();
+}
+
+bool WorkerThreads::EndKeptThreads() {
+    KeptThreads& kept = Kept();
+    if (!kept.TryTake())
+        return false;
+    kept.Stop();
+    kept.Give();
+    return true;
 }
 
 void WorkerThreads::Taking(const char* what, size_t piece) {

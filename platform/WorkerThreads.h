@@ -22,6 +22,14 @@ public:
     // must tell them itself.
     static std::exception_ptr Run(size_t count, const std::function<void(size_t worker)>& work);
 
+    // Ends the kept threads and waits for them, unless a section has them
+    // (then they stay, and this does nothing); the next section starts new
+    // ones. A thread's own state in the libraries it called (OpenSSL keeps
+    // an error queue per thread that read an encrypted file) is freed as
+    // the thread ends, which it must do before the process's exit clean-up
+    // tears those libraries down. Returns whether they were ended.
+    static bool EndKeptThreads();
+
     // Called by a worker as it takes piece `piece` of the work `what` ("sort
     // run", "join", ...), where a test may make it fail.
     static void Taking(const char* what, size_t piece);

@@ -56,6 +56,9 @@ int OpenDescriptors(const QString& path) {
     return open;
 }
 
+// The process's threads.
+int Threads() { return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
 }  // namespace
 
 class TestEntryListing : public QObject {
@@ -230,6 +233,7 @@ void TestEntryListing::readsALargeCategoryInParts() {
 void TestEntryListing::keptReadersFollowTheConnection() {
     if (ThreadCount::Usable() < 2)
         QSKIP("one processor: no reader is opened");
+    const int threadsBefore = Threads();
     fillLarge();
     const QString file = QFileInfo(db_->DatabaseFile()).canonicalFilePath();
     QCOMPARE(List(*db_, u"1"_s).ids, ListInOnePass(*db_, u"1"_s).ids);
@@ -255,12 +259,22 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     QCOMPARE(List(*db_, u"1"_s).ids, onePass.ids);
     QVERIFY(OpenDescriptors(file) > 1);
 
-    // A new key writes a new file in the old one's place: no reader keeps the old one.
+    // A new key writes a new file in the old one's place: no reader keeps
+    // the old one, and the next listing reads the new one.
     QVERIFY(db_->Encrypt(u"a new key"_s));
     QCOMPARE(OpenDescriptors(file + u" (deleted)"_s), 0);
     QCOMPARE(OpenDescriptors(file), 1);
+    listed = List(*db_, u"1"_s);
+    QCOMPARE(listed.ids, ListInOnePass(*db_, u"1"_s).ids);
+    QVERIFY(OpenDescriptors(file) > 1);
+    QVERIFY(Threads() > threadsBefore);
+
+    // Closed: the readers go, and with the last connection the threads that
+    // read the encrypted file end (their OpenSSL state with them, before
+    // the process's exit). A thread joined may linger in /proc for a moment.
     db_->Close();
     QCOMPARE(OpenDescriptors(file), 0);
+    QTRY_COMPARE(Threads(), threadsBefore);
 }
 
 // Entries of two categories interleaved unevenly, with runs of one
