@@ -243,7 +243,10 @@ bool Database::openConnection(const QString& path, const Key& key, const Key& ra
             return false;
         }
     }
-    const int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A reader serves one thread at a time (the worker that reads on it),
+    // so it goes without the engine's lock, taken and let go around every
+    // call: several times per row read. The program's connection keeps it.
+    const int flags = readOnly_ ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_READWRITE;
     sqlite3* handle = nullptr;
     Key engineKey = readOnly_ ? rawKey : rawKeyFor(key, path);
     int rc = SQLITE_OK;

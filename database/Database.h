@@ -72,7 +72,8 @@ public:
     // the same key (its one buffer shared, never copied), the same SQL
     // functions and the engine's small page cache, for one pass over many
     // rows. Each thread of work spread over several takes a reader of its
-    // own; opening them may run in those threads at once, while this
+    // own, which only one thread may use at a time (it has no lock of its
+    // own); opening them may run in those threads at once, while this
     // connection is left alone. A reader of an encrypted file takes the key
     // this connection derived from the password when it connected to a file
     // that was there already (Connect, a new key), so it opens without
