@@ -11,16 +11,15 @@
 #include <memory>
 #include <vector>
 
-// A sort spread over the processors, in four stages that each cut the work
-// into pieces a worker thread takes in turn (the next one not yet taken), so
-// that every worker stays busy to the end when some start late or run slowly
-// (a busy machine):
-//   1. the items are filled in runs;
-//   2. from items spread evenly over all of them, splitters are picked that
-//      cut the range of values into parts of about a run's size, and each
-//      run's items are told their part and counted;
-//   3. each run's items are copied to where their part lies;
-//   4. each part is sorted on its own and handed out.
+// A sort spread over the processors. Splitters are picked first, on the
+// calling thread, from items made at places spread evenly over all of them:
+// they cut the range of values into parts of about a run's size. Then three
+// stages each cut the work into pieces a worker thread takes in turn (the
+// next one not yet taken), so that every worker stays busy to the end when
+// some start late or run slowly (a busy machine):
+//   1. each run's items are made, told their part and counted;
+//   2. each run's items are made again and written where their part lies;
+//   3. each part is sorted on its own and handed out.
 // No part is merged with another: items of one part lie together and all
 // come before the next part's, so a part sorted is its place in the order.
 // Splitting and sorting compare items with different neighbours: comparing
@@ -28,10 +27,14 @@
 // the most. The items' order must be total (no two alike), so the splitters
 // part the items exactly, however many share a text.
 //
-// Nothing is touched before the workers fill the runs: each fresh page is
-// first written by a worker, so the cost of fresh memory is spread over the
-// workers too. All of it is taken on the calling thread, whose heap keeps
-// what a sort frees for the next one (a worker's heap may give it back).
+// The items are made twice rather than kept in a first array and copied
+// into their parts: a long list's sort at the start of the program writes
+// only fresh memory, and each fresh page costs a page fault (10-50 µs on a
+// virtual machine), far more than making an item again. Nothing is written
+// before the workers start: each fresh page is first written by a worker, so
+// the cost of fresh memory is spread over the workers too. All of it is
+// taken on the calling thread, whose heap keeps what a sort frees for the
+// next one (a worker's heap may give it back).
 //
 // A worker that throws (no memory) stops the sort: the others stop at their
 // next piece and stop waiting for the next stage, every thread ends, and
@@ -55,44 +58,42 @@ public:
         : count_(count),
           workers_(std::max<size_t>(1, workers)),
           runs_(workers_ == 1 ? 1 : workers_ * kRunsPerWorker),
-          items_(std::make_unique_for_overwrite<Item[]>(count)),
           spread_(std::make_unique_for_overwrite<Item[]>(count)),
-          part_(std::make_unique_for_overwrite<uint16_t[]>(count)) {}
+          part_(runs_ == 1 ? nullptr : std::make_unique_for_overwrite<uint16_t[]>(count)) {}
 
     size_t WorkerCount() const { return workers_; }
-    // The items as filled; the sort works on a copy, so they stay so.
-    Item* Items() { return items_.get(); }
+    // Every item, in the order of the parts, once they were all spread
+    // (Putting() says so after a failure): each keeps its place.
+    const Item* Items() const { return spread_.get(); }
 
-    // Sorts the items: `fill(worker, range)` fills the items of a range, on
-    // the worker's own thread (the calling thread being worker 0);
-    // `sortPart(worker, first, last)` sorts a part's items by `less`. Then
-    // `put(place, item)` is given every item with its place in the order, by
-    // the worker that sorted its part. Returns when all is done. What a
-    // worker throws is thrown here once every worker has ended; when
-    // Putting() then says so, every item had been filled, and some were put.
-    template <typename Fill, typename Less, typename SortPart, typename Put>
-    void Sort(const Fill& fill, const Less& less, const SortPart& sortPart, const Put& put) {
+    // Sorts the items: `make(worker, place)` makes the item at a place, on
+    // the worker's own thread (the calling thread being worker 0; the
+    // samples are made there too, before the workers start), and
+    // `remake(worker, place)` makes it again, the same, once `make` has been
+    // called for it (maybe on another worker; a sort of one run makes each
+    // item once, with `make`); `sortPart(worker, first,
+    // last)` sorts a part's items by `less`. Then `put(place, item)` is
+    // given every item with its place in the order, by the worker that
+    // sorted its part. Returns when all is done. What a worker throws is
+    // thrown here once every worker has ended; when Putting() then says so,
+    // every item had been spread, and some were put.
+    template <typename Make, typename Remake, typename Less, typename SortPart, typename Put>
+    void Sort(const Make& make, const Remake& remake, const Less& less, const SortPart& sortPart, const Put& put) {
+        PickSplitters(make, less);
         const auto work = [&](size_t worker) {
             try {
                 Stage(
-                    kFilling,
-                    [&](size_t run) {
-                        WorkerThreads::Taking("sort run", run);
-                        fill(worker, RunOf(run));
-                    },
-                    [&] { PickSplitters(less); });
-                Stage(
                     kCounting,
                     [&](size_t run) {
-                        WorkerThreads::Taking("sort spread", run);
-                        CountParts(run, less);
+                        WorkerThreads::Taking("sort run", run);
+                        CountParts(worker, run, make, less);
                     },
                     [&] { PlaceParts(); });
                 Stage(
                     kSpreading,
                     [&](size_t run) {
                         WorkerThreads::Taking("sort spread", run);
-                        Spread(run);
+                        Spread(worker, run, make, remake);
                     },
                     [] {});
                 Stage(
@@ -117,7 +118,8 @@ public:
             std::rethrow_exception(failure);
     }
 
-    // Whether a failed sort had begun putting items.
+    // Whether a failed sort had begun putting items (then every item had
+    // been spread).
     bool Putting() const { return putting_; }
 
 private:
@@ -130,12 +132,11 @@ private:
     static constexpr size_t kSamplesPerPart = 32;
 
     // The stages in their order; every stage has as many pieces as there are runs.
-    static constexpr int kFilling = 0;
-    static constexpr int kCounting = 1;
-    static constexpr int kSpreading = 2;
-    static constexpr int kSortingParts = 3;
-    static constexpr int kDone = 4;
-    static constexpr int kFailed = 5;
+    static constexpr int kCounting = 0;
+    static constexpr int kSpreading = 1;
+    static constexpr int kSortingParts = 2;
+    static constexpr int kDone = 3;
+    static constexpr int kFailed = 4;
 
     // Takes the stage's pieces in turn while the stage lasts; the worker that
     // ends its last piece calls `last` and starts the next stage. Then waits
@@ -157,9 +158,9 @@ private:
 
     Range RunOf(size_t run) const { return {count_ * run / runs_, count_ * (run + 1) / runs_}; }
 
-    // Called by the worker that filled the last run.
-    template <typename Less>
-    void PickSplitters(const Less& less) {
+    // On the calling thread, before the workers start.
+    template <typename Make, typename Less>
+    void PickSplitters(const Make& make, const Less& less) {
         counts_.assign(runs_ * runs_, 0);
         if (runs_ == 1)
             return;
@@ -167,7 +168,7 @@ private:
         const size_t taken = std::min(count_, runs_ * kSamplesPerPart);
         samples.reserve(taken);
         for (size_t sample = 0; sample < taken; ++sample)
-            samples.push_back(items_[count_ * sample / taken]);
+            samples.push_back(make(0, count_ * sample / taken));
         std::sort(samples.begin(), samples.end(), less);
         for (size_t part = 1; part < runs_; ++part)
             splitters_.push_back(samples[samples.size() * part / runs_]);
@@ -175,14 +176,17 @@ private:
 
     // Part p holds the items from splitter p on (from part 1), before
     // splitter p + 1.
-    template <typename Less>
-    void CountParts(size_t run, const Less& less) {
+    template <typename Make, typename Less>
+    void CountParts(size_t worker, size_t run, const Make& make, const Less& less) {
         const Range range = RunOf(run);
         // Counted here and stored once: the runs' counts lie side by side.
         std::vector<size_t> counts(runs_);
-        for (size_t at = range.begin; at < range.end; ++at) {
+        if (runs_ == 1)
+            counts[0] = range.end - range.begin;  // one part: its items are made once, as they are spread
+        for (size_t at = range.begin; at < range.end && runs_ > 1; ++at) {
+            const Item item = make(worker, at);
             const size_t part =
-                size_t(std::upper_bound(splitters_.begin(), splitters_.end(), items_[at], less) - splitters_.begin());
+                size_t(std::upper_bound(splitters_.begin(), splitters_.end(), item, less) - splitters_.begin());
             part_[at] = uint16_t(part);
             ++counts[part];
         }
@@ -206,25 +210,30 @@ private:
         partBegin_[runs_] = place;
     }
 
-    void Spread(size_t run) {
+    template <typename Make, typename Remake>
+    void Spread(size_t worker, size_t run, const Make& make, const Remake& remake) {
         const Range range = RunOf(run);
         std::vector<size_t> places(counts_.begin() + std::ptrdiff_t(run * runs_),
                                    counts_.begin() + std::ptrdiff_t((run + 1) * runs_));
+        if (runs_ == 1) {
+            for (size_t at = range.begin; at < range.end; ++at)
+                spread_[places[0]++] = make(worker, at);
+            return;
+        }
         for (size_t at = range.begin; at < range.end; ++at)
-            spread_[places[part_[at]]++] = items_[at];
+            spread_[places[part_[at]]++] = remake(worker, at);
     }
 
     size_t count_;
     size_t workers_;
     size_t runs_;                       // also the number of parts
-    std::unique_ptr<Item[]> items_;     // left unset: the workers write them first
-    std::unique_ptr<Item[]> spread_;    // the items by part
-    std::unique_ptr<uint16_t[]> part_;  // per item, its part (runs_ stays far below 65,536)
+    std::unique_ptr<Item[]> spread_;    // the items by part; left unset: the workers write them first
+    std::unique_ptr<uint16_t[]> part_;  // per item, its part (runs_ stays far below 65,536); none for one run
     std::vector<Item> splitters_;       // [p - 1]: where part p begins
     std::vector<size_t> counts_;        // [run * runs_ + part]: its items, then where the next one goes
     std::vector<size_t> partBegin_;     // [p]: the place of part p's first item; [runs_]: the count
-    std::atomic<size_t> next_[kDone] = {0, 0, 0, 0};
-    std::atomic<size_t> done_[kDone] = {0, 0, 0, 0};
-    std::atomic<int> stage_ = kFilling;
+    std::atomic<size_t> next_[kDone] = {0, 0, 0};
+    std::atomic<size_t> done_[kDone] = {0, 0, 0};
+    std::atomic<int> stage_ = kCounting;
     std::atomic<bool> putting_ = false;  // failed after items were put
 };

@@ -179,11 +179,11 @@ void SortKeyed(KeyedPlace* first, KeyedPlace* last) {
 // Sorts `rows` with `sort`, whose items each keep their row and the place
 // it came from: when the sort fails after rows have begun going to their
 // new places, every row goes back to its own.
-template <typename Item, typename Fill, typename Less, typename SortPart>
-void Reorder(ParallelSort<Item>& sort, std::vector<int>& rows, const Fill& fill, const Less& less,
+template <typename Item, typename Make, typename Remake, typename Less, typename SortPart>
+void Reorder(ParallelSort<Item>& sort, std::vector<int>& rows, const Make& make, const Remake& remake, const Less& less,
              const SortPart& sortPart) {
     try {
-        sort.Sort(fill, less, sortPart, [&rows](size_t at, const Item& item) { rows[at] = item.row; });
+        sort.Sort(make, remake, less, sortPart, [&rows](size_t at, const Item& item) { rows[at] = item.row; });
     } catch (...) {
         if (sort.Putting()) {
             const Item* const items = sort.Items();
@@ -212,19 +212,16 @@ bool SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCol
     }
 }
 
-// The rows are read while the runs are filled and written only once every
+// The rows are read while the items are made and written only once every
 // part is in its place.
 void SortOrder::FoldedOrder(const TextColumn& texts, std::vector<int>& rows) {
     using Row = FoldedSort::Row;
     ParallelSort<Row> sort(rows.size(), ParallelSort<Row>::Workers(rows.size()));
-    Row* const items = sort.Items();
+    const auto make = [&](size_t, size_t place) {
+        return FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
+    };
     Reorder(
-        sort, rows,
-        [&](size_t, auto run) {
-            for (size_t place = run.begin; place < run.end; ++place)
-                items[place] = FoldedSort::MakeRow(texts.At(rows[place]), place, rows[place]);
-        },
-        [](const Row& a, const Row& b) { return FoldedSort::BeforeUnsorted(a, b); },
+        sort, rows, make, make, [](const Row& a, const Row& b) { return FoldedSort::BeforeUnsorted(a, b); },
         [](size_t, Row* first, Row* last) { FoldedSort::SortRows(first, last); });
 }
 
@@ -238,14 +235,16 @@ void SortOrder::CollatedOrder(const TextColumn& texts, std::vector<int>& rows, c
         if (!keys.back()->IsValid())
             return;
     }
-    KeyedPlace* const items = sort.Items();
+    // Each row's key is made once, where its part is found, and kept here
+    // for the row to be made again where its part lies.
+    const std::unique_ptr<const char*[]> keyOf = std::make_unique_for_overwrite<const char*[]>(rows.size());
     Reorder(
         sort, rows,
-        [&](size_t worker, auto run) {
-            CollationKeys& mine = *keys[worker];
-            for (size_t place = run.begin; place < run.end; ++place)
-                items[place] = MakeKeyedPlace(mine.Key(texts.At(rows[place])), place, rows[place]);
+        [&](size_t worker, size_t place) {
+            keyOf[place] = keys[worker]->Key(texts.At(rows[place]));
+            return MakeKeyedPlace(keyOf[place], place, rows[place]);
         },
+        [&](size_t, size_t place) { return MakeKeyedPlace(keyOf[place], place, rows[place]); },
         [](const KeyedPlace& a, const KeyedPlace& b) { return KeyedBefore(a, b); },
         [](size_t, KeyedPlace* first, KeyedPlace* last) { SortKeyed(first, last); });
 }
