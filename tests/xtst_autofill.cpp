@@ -247,21 +247,11 @@ void TestAutofillReal::SetPassword(const QString& value) {
 }
 
 void TestAutofillReal::typesTheEntry_data() {
-    QTest::addColumn<QString>("layouts");
-    QTest::addColumn<int>("group");
-    QTest::addColumn<QString>("text");
     const QStringList texts = {
         QStringLiteral("Ab#1 ~"),      QStringLiteral("\u00a3\u00b1\u00e9"), QStringLiteral("user@example.com"),
         QStringLiteral("a^b`c\u00b4"), QStringLiteral("\u03a9\u2713"),       QStringLiteral("azerty{[]}\\|\u20ac"),
     };
-    const QList<QPair<QString, int>> layouts = {{QStringLiteral("us"), 0},
-                                                {QStringLiteral("de"), 0},
-                                                {QStringLiteral("fr"), 0},
-                                                {QStringLiteral("us(intl)"), 0},
-                                                {QStringLiteral("us,ru"), 1}};
-    for (const auto& [layout, group] : layouts)
-        for (const QString& text : texts)
-            QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
+    xtst::AddLayoutRows(texts);
 }
 
 void TestAutofillReal::typesTheEntry() {

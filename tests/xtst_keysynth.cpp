@@ -204,9 +204,6 @@ QString TestKeySynth::TypeIntoRecorder(const QString& text) {
 }
 
 void TestKeySynth::typesExactly_data() {
-    QTest::addColumn<QString>("layouts");
-    QTest::addColumn<int>("group");
-    QTest::addColumn<QString>("text");
     const QStringList texts = {
         QStringLiteral("Hello World!"),        // plain and shifted
         QStringLiteral("Ab#1 ~"),              // shifted, AltGr on some layouts, missing on others
@@ -218,14 +215,7 @@ void TestKeySynth::typesExactly_data() {
         QStringLiteral("\u00a3\u00b1\u00e9"),  // beyond the us map
         QStringLiteral("\u03a9\u2713"),        // beyond every map here
     };
-    const QList<QPair<QString, int>> layouts = {{QStringLiteral("us"), 0},
-                                                {QStringLiteral("de"), 0},
-                                                {QStringLiteral("fr"), 0},
-                                                {QStringLiteral("us(intl)"), 0},
-                                                {QStringLiteral("us,ru"), 1}};
-    for (const auto& [layout, group] : layouts)
-        for (const QString& text : texts)
-            QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
+    xtst::AddLayoutRows(texts);
 }
 
 void TestKeySynth::typesExactly() {

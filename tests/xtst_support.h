@@ -62,6 +62,23 @@ inline bool SetLayout(const QString& layouts, int group) {
     return state.group == group;
 }
 
+// One row per keyboard layout tried and text, with the columns "layouts"
+// (QString), "group" (int) and "text" (QString): layouts with dead keys,
+// AltGr levels and a second group, each in the group the user types in.
+inline void AddLayoutRows(const QStringList& texts) {
+    QTest::addColumn<QString>("layouts");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("text");
+    const QList<QPair<QString, int>> layouts = {{QStringLiteral("us"), 0},
+                                                {QStringLiteral("de"), 0},
+                                                {QStringLiteral("fr"), 0},
+                                                {QStringLiteral("us(intl)"), 0},
+                                                {QStringLiteral("us,ru"), 1}};
+    for (const auto& [layout, group] : layouts)
+        for (const QString& text : texts)
+            QTest::addRow("%s/%d: %s", qPrintable(layout), group, qPrintable(text)) << layout << group << text;
+}
+
 inline void Click(const QPoint& global) {
     Display* display = TestDisplay();
     XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
