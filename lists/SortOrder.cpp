@@ -18,10 +18,11 @@ namespace {
 // text is read once per chunk, in a pass over one group's rows, and long
 // shared beginnings (many entries of one kind) cost a few passes over
 // numbers instead of comparing the texts again at every step of a sort.
-// `rechunk(row, depth)` sets the row's chunk to its text from `depth` (in
-// steps of `step`); `ahead(row, depth)` asks early for what that reads.
-template <typename Row, typename Ended, typename Rechunk, typename Ahead>
-void SortByChunks(Row* first, Row* last, qsizetype step, const Ended& ended, const Rechunk& rechunk,
+// `rechunk(row, depth)` sets the row's chunk to its text from `depth`, and
+// `step(chunk)` says how far on a chunk reaches; `ahead(row, depth)` asks
+// early for what that reads.
+template <typename Row, typename Step, typename Ended, typename Rechunk, typename Ahead>
+void SortByChunks(Row* first, Row* last, const Step& step, const Ended& ended, const Rechunk& rechunk,
                   const Ahead& ahead) {
     struct Group {
         Row* begin;
@@ -42,7 +43,7 @@ void SortByChunks(Row* first, Row* last, qsizetype step, const Ended& ended, con
                 if (ended(chunk)) {
                     std::sort(same, end, [](const Row& a, const Row& b) { return a.place < b.place; });
                 } else {
-                    const qsizetype depth = group.depth + step;
+                    const qsizetype depth = group.depth + step(chunk);
                     for (Row* row = same; row != end; ++row) {
                         if (end - row > kLookAhead)
                             ahead(row[kLookAhead], depth);
@@ -62,14 +63,15 @@ void SortByChunks(Row* first, Row* last, qsizetype step, const Ended& ended, con
 // value, a lone surrogate as itself), a text that runs out first before a
 // longer one. Equal texts keep the order they came in.
 //
-// Each part of the rows is sorted three folded units at a time, packed in one
-// number kept beside each row (each unit folded once). Rows are split into
+// Each part of the rows is sorted a few folded units at a time, packed in
+// one number kept beside each row (each unit folded once): six of ASCII, at
+// least two of any kind. Rows are split into
 // parts by their first units (the texts compared only where those are alike)
 // before that.
 class FoldedSort {
 public:
     struct Row {
-        quint64 chunk;  // three folded units from the run's depth, each one more than its value, 0 past the end
+        quint64 chunk;  // folded units from the run's depth (see Chunk)
         const char16_t* text;
         quint32 size;  // a list cell's text stays far below 4 G units
         int place;     // in the order the rows came
@@ -83,7 +85,8 @@ public:
     // Sorts the rows, which all start unsorted at depth 0.
     static void SortRows(Row* first, Row* last) {
         SortByChunks(
-            first, last, kChunkUnits, [](quint64 chunk) { return (chunk & kLastUnitMask) == 0; },
+            first, last, [](quint64 chunk) { return UnitsIn(chunk).units; },
+            [](quint64 chunk) { return UnitsIn(chunk).ended; },
             [](Row& row, qsizetype depth) { row.chunk = Chunk(QStringView(row.text, qsizetype(row.size)), depth); },
             [](const Row& row, qsizetype depth) { __builtin_prefetch(row.text + depth); });
     }
@@ -115,17 +118,51 @@ public:
     }
 
 private:
-    static constexpr qsizetype kChunkUnits = 3;  // 21 bits each: one more than the largest character
-    static constexpr int kUnitBits = 21;
-    static constexpr quint64 kLastUnitMask = (quint64(1) << kUnitBits) - 1;
+    // A chunk holds codes from its highest bit down, each one more than a
+    // unit's folded value: below 128 in 8 bits ("0" and 7 bits), any other
+    // in 22 ("1" and 21 bits: one more than the largest character), and the
+    // text's end as 8 bits of 0; the bits after the last code are 0. A code
+    // is written only while 22 bits are left, so that two texts alike up to
+    // a unit both have room for it, whatever it is: chunks then order as
+    // their texts do, and equal chunks hold the same units.
+    static constexpr int kSmallBits = 8;
+    static constexpr int kLargeBits = 22;
 
     static quint64 Chunk(QStringView text, qsizetype skip) {
         quint64 chunk = 0;
-        for (qsizetype i = 0; i < kChunkUnits; ++i) {
-            const qsizetype at = skip + i;
-            chunk = chunk << kUnitBits | (at < text.size() ? quint64(Folded(text, at)) + 1 : 0);
+        int left = 64;
+        for (qsizetype at = skip; left >= kLargeBits; ++at) {
+            if (at >= text.size())
+                break;  // the end's code is all 0
+            const quint64 code = quint64(Folded(text, at)) + 1;
+            if (code < 128) {
+                left -= kSmallBits;
+                chunk |= code << left;
+            } else {
+                left -= kLargeBits;
+                chunk |= (quint64(1) << (kLargeBits - 1) | code) << left;
+            }
         }
         return chunk;
+    }
+
+    // The units a chunk holds, and whether its text ended there.
+    struct Held {
+        qsizetype units;
+        bool ended;
+    };
+    static Held UnitsIn(quint64 chunk) {
+        qsizetype units = 0;
+        for (int left = 64; left >= kLargeBits; ++units) {
+            if (chunk >> (left - 1) & 1) {
+                left -= kLargeBits;
+            } else {
+                left -= kSmallBits;
+                if ((chunk >> left & 0x7F) == 0)
+                    return {units, true};
+            }
+        }
+        return {units, false};
     }
 
     // The folded value of the unit at `at`.
@@ -171,7 +208,7 @@ bool KeyedBefore(const KeyedPlace& a, const KeyedPlace& b) {
 
 void SortKeyed(KeyedPlace* first, KeyedPlace* last) {
     SortByChunks(
-        first, last, 8, [](quint64 chunk) { return (chunk & 0xFF) == 0; },
+        first, last, [](quint64) { return qsizetype(8); }, [](quint64 chunk) { return (chunk & 0xFF) == 0; },
         [](KeyedPlace& row, qsizetype depth) { row.chunk = KeyChunk(row.key, depth); },
         [](const KeyedPlace& row, qsizetype depth) { __builtin_prefetch(row.key + depth); });
 }
