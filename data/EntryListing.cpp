@@ -13,7 +13,6 @@ namespace {
 // connection; a larger one's remaining entries are read in parts, on every
 // processor.
 constexpr int kRowsReadAtOnce = 4096;
-constexpr int kPartsPerThread = 4;
 
 // The first entries of the category, while the category exists.
 const char* const kFirstEntries =
@@ -100,7 +99,8 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
 // the first of `parts`, with `readers` other connections helping.
 bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
                              std::vector<Columns>& parts) {
-    const std::vector<PartedRead::Range> ranges = PartedRead::Split(from, last, (readers + 1) * kPartsPerThread);
+    const std::vector<PartedRead::Range> ranges =
+        PartedRead::Split(from, last, (readers + 1) * PartedRead::kPartsPerThread);
     parts.resize(1);
     parts.resize(ranges.size() + 1);
     const auto readPart = [&](Database& connection, const PartedRead::Range& range, size_t part) {

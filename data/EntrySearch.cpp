@@ -68,9 +68,6 @@ bool FindEntries(Database& db, const QVariantList& values, const PartedRead::Ran
     });
 }
 
-// Parts per thread: a thread slowed by other work takes fewer of them.
-constexpr int kFindPartsPerThread = 4;
-
 // One thread while the whole file fits in the connection's page cache: a
 // search then reads it from there, which beats other connections reading
 // (and decrypting) the file again. A larger file is read from disk (and
@@ -105,7 +102,7 @@ std::optional<std::vector<FoundPart>> FindInParts(Database& db, int threads, con
     });
     if (!ok || !low || !high)
         return std::nullopt;
-    const std::vector<PartedRead::Range> ranges = PartedRead::Split(*low, *high, threads * kFindPartsPerThread);
+    const std::vector<PartedRead::Range> ranges = PartedRead::Split(*low, *high, threads * PartedRead::kPartsPerThread);
     std::vector<FoundPart> parts(ranges.size());
     const auto readPart = [&](Database& reader, const PartedRead::Range& range, size_t part) {
         return FindEntries(reader, values, range, categories, parts[part]);

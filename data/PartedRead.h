@@ -38,6 +38,10 @@ public:
     // Reads one part on the connection given; false when it failed.
     using ReadPart = std::function<bool(Database& connection, const Range& range, size_t part)>;
 
+    // Parts a parted read splits into per thread: a thread slowed by other
+    // work takes fewer of them.
+    static constexpr int kPartsPerThread = 4;
+
     // The IDs from `low` to `high` in `count` ranges of (nearly) equal width,
     // in order; the last one open to everything above, so that every ID from
     // `low` on falls in exactly one.
