@@ -215,10 +215,28 @@ bool ListBoxModel::Sort(int column, const QCollator& collator) {
             order_ = std::move(givenRows);
         }
     } else {
-        sorted = SortOrder::Sort(columns_[size_t(column)], order_, collator);
+        sorted = SortByKeptCells(columns_[size_t(column)], collator);
     }
     endResetModel();
     return sorted;
+}
+
+bool ListBoxModel::SortByKeptCells(const TextColumn& texts, const QCollator& collator) {
+    if (lastSort_.Recall(texts, order_, collator))
+        return true;
+    std::vector<int> given;
+    if (SortMemory::Worth(order_.size())) {
+        try {
+            given = order_;
+        } catch (...) {
+            // Sorted all the same, and not kept.
+        }
+    }
+    if (!SortOrder::Sort(texts, order_, collator))
+        return false;
+    if (!given.empty())
+        lastSort_.Keep(texts, std::move(given), order_, collator);
+    return true;
 }
 
 int ListBoxModel::pictureNumber(const QPixmap& picture) {

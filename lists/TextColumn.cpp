@@ -83,6 +83,18 @@ QStringList TextColumn::ToList() const {
     return texts;
 }
 
+bool TextColumn::operator==(const TextColumn& other) const {
+    if (Count() != other.Count())
+        return false;
+    // A copy shares its blocks and rows until either changes.
+    if (cells_.isSharedWith(other.cells_) && blocks_.isSharedWith(other.blocks_))
+        return true;
+    for (qsizetype row = 0; row < Count(); ++row)
+        if (At(row) != other.At(row))
+            return false;
+    return true;
+}
+
 char16_t* TextColumn::Room(qsizetype units) {
     if (blocks_.isEmpty() || lastEnd_ + units > blocks_.last().size()) {
         // Sized at once and never written ahead: memory is touched only as

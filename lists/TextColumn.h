@@ -32,6 +32,8 @@ public:
         return QStringView(blocks_[cell.block]).sliced(start, qsizetype(cell.end) - start);
     }
     QString Text(qsizetype row) const { return At(row).toString(); }
+    // The same texts, row by row.
+    bool operator==(const TextColumn& other) const;
 
     void Append(QStringView text);
     // The text QString::fromUtf8 makes of the bytes.

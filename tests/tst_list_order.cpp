@@ -123,6 +123,8 @@ private Q_SLOTS:
     void sameOrderAsCollator();
     void editsAfterSorting();
     void givenColumnStaysWithItsRow();
+    void sortedAgainAfterAChange_data();
+    void sortedAgainAfterAChange();
 
 private:
     static void AddColumns();
@@ -310,6 +312,67 @@ void TestListOrder::givenColumnStaysWithItsRow() {
     list.SetSortedColumn(1);
     list.Sort();
     QCOMPARE(pairs(), (QStringList{u"delta=0"_s, u"alpha=1"_s, u"charlie=2"_s, u"bravo=3"_s}));
+}
+
+void TestListOrder::sortedAgainAfterAChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << u"nothing"_s;
+    QTest::newRow("one text") << u"text"_s;
+    QTest::newRow("case of one text") << u"case"_s;
+    QTest::newRow("one row fewer") << u"fewer"_s;
+    QTest::newRow("rows in another order") << u"order"_s;
+    QTest::newRow("locale") << u"locale"_s;
+}
+
+// A long list filled again (a category listed again) sorts exactly as a list
+// sorted anew, whatever changed since its last sort, and also when another
+// long list was sorted in between.
+void TestListOrder::sortedAgainAfterAChange() {
+    QFETCH(QString, change);
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    const QStringList first = RandomTexts(8, 20000);
+    QStringList texts = first;
+    QList<int> places(texts.size());
+    std::iota(places.begin(), places.end(), 0);
+    const auto fill = [](ListBox& list, const QStringList& names, const QList<int>& ids) {
+        QList<QStringList> rows;
+        for (const int i : ids)
+            rows << QStringList{names.at(i), QString::number(i)};
+        list.DeleteAllRows();
+        list.AddRows(rows);
+        list.Sort();
+    };
+    ListBox list(2);
+    fill(list, texts, places);
+    fill(list, RandomTexts(9, 15000), places.first(15000));
+    fill(list, texts, places);
+
+    if (change == u"text")
+        texts[4321] = u"zzz"_s;
+    else if (change == u"case")
+        texts[places.at(1)] = texts.at(places.at(1)).toUpper() + u"a"_s;
+    else if (change == u"fewer")
+        places.removeAt(777);
+    else if (change == u"order")
+        std::reverse(places.begin(), places.end());
+    else if (change == u"locale")
+        QLocale::setDefault(QLocale(u"sv_SE"_s));
+    fill(list, texts, places);
+
+    ListBox fresh(2);
+    fill(fresh, texts, places);
+    QCOMPARE(Ordered(list), Ordered(fresh));
+    // And as the collator orders them, equal texts as they came.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    QList<int> expected = places;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return collator.compare(texts.at(a), texts.at(b)) < 0; });
+    QList<int> sorted;
+    for (int row = 0; row < list.ListCount(); ++row)
+        sorted << list.Cell(row, 1).toInt();
+    QCOMPARE(sorted, expected);
 }
 
 QTEST_MAIN(TestListOrder)
