@@ -16,7 +16,9 @@
 // painted main window with the largest and with a small category remembered
 // (the password prompt answered at once for an encrypted file), a category
 // change to the largest category and back (each until the entry list is
-// painted), and the process's peak memory. Beside them stands the raw limit:
+// painted; the first change to it after a start on a small category apart,
+// as the list keeps the order of its last long sort), and the process's peak
+// memory. Beside them stands the raw limit:
 // opening the file and reading the largest category's list with the engine
 // alone. Rounds interleave the kinds of start; figures are medians. The
 // lists sort for the locale the environment gives (LANG): the C locale's
@@ -154,17 +156,20 @@ int RunChild(const QString& prefsFolder, int rememberedRow, int largestRow, int 
             rows = window->PasswordListBox->ListCount();
         }
     }
-    Print(u"start %1 largest %2 other %3 rows %4 peak %5 image %6 startpeak %7 startcpu %8 largestcpu %9 othercpu %10"_s
-              .arg(start)
-              .arg(Median(back))
-              .arg(Median(away))
-              .arg(rows)
-              .arg(PeakMegabytes())
-              .arg(bench::StatusMegabytes("VmHWM"))
-              .arg(startPeak)
-              .arg(startCpu)
-              .arg(Median(backCpu))
-              .arg(Median(awayCpu)));
+    Print(
+        u"start %1 largest %2 other %3 rows %4 peak %5 image %6 startpeak %7 startcpu %8 largestcpu %9 othercpu %10 "
+        "firstlargest %11 firstlargestcpu %12"_s.arg(start)
+            .arg(Median(back))
+            .arg(Median(away))
+            .arg(rows)
+            .arg(PeakMegabytes())
+            .arg(bench::StatusMegabytes("VmHWM"))
+            .arg(startPeak)
+            .arg(startCpu)
+            .arg(Median(backCpu))
+            .arg(Median(awayCpu))
+            .arg(back.first())
+            .arg(backCpu.first()));
     delete window;
     app.reset();
     return 0;
@@ -204,12 +209,13 @@ int RunRaw(const QString& prefsFolder, const QString& largestId, bool keyed) {
         reads << Milliseconds(timer);
         readsCpu << CpuMilliseconds() - cpu;
     }
-    Print(u"open %1 first %2 query %3 rows %4 querycpu %5 opencpu %6"_s.arg(open)
+    Print(u"open %1 first %2 query %3 rows %4 querycpu %5 opencpu %6 firstcpu %7"_s.arg(open)
               .arg(reads.first())
               .arg(Median(reads))
               .arg(rows)
               .arg(Median(readsCpu))
-              .arg(openCpu));
+              .arg(openCpu)
+              .arg(readsCpu.first()));
     db.Close();
     return 0;
 }
@@ -311,6 +317,8 @@ bool Measure(const Variant& variant, int runs) {
     QList<double> largest;
     QList<double> other;
     QList<double> otherCpu;
+    QList<double> firstLargest;
+    QList<double> firstLargestCpu;
     QList<double> peak;
     QList<double> imagePeak;
     QList<double> smallPeak;
@@ -318,6 +326,7 @@ bool Measure(const Variant& variant, int runs) {
     QList<double> rawOpenCpu;
     QList<double> rawQuery;
     QList<double> rawQueryCpu;
+    QList<double> rawFirstCpu;
     int rows = 0;
     const QStringList common{variant.prefsFolder, QString::number(variant.largestRow),
                              QString::number(variant.otherRow)};
@@ -340,6 +349,9 @@ bool Measure(const Variant& variant, int runs) {
         largest << big->value(u"largest"_s) << small->value(u"largest"_s);
         other << big->value(u"other"_s) << small->value(u"other"_s);
         otherCpu << big->value(u"othercpu"_s) << small->value(u"othercpu"_s);
+        // Started on a small category, the process lists the largest for the first time.
+        firstLargest << small->value(u"firstlargest"_s);
+        firstLargestCpu << small->value(u"firstlargestcpu"_s);
         rows = int(big->value(u"rows"_s));
         peak << big->value(u"startpeak"_s);
         imagePeak << big->value(u"peak"_s);
@@ -348,6 +360,7 @@ bool Measure(const Variant& variant, int runs) {
         rawOpenCpu << raw->value(u"opencpu"_s);
         rawQuery << raw->value(u"query"_s);
         rawQueryCpu << raw->value(u"querycpu"_s);
+        rawFirstCpu << raw->value(u"firstcpu"_s);
     }
     Print(u"%1 (%2 rounds, largest category %3 entries, %4 listed; sorted for locale %5; load average %6):"_s
               .arg(variant.title)
@@ -371,6 +384,12 @@ bool Measure(const Variant& variant, int runs) {
     Print(u"    processor time: %1 (raw limit %2); change / raw: %3"_s
               .arg(Ms(Median(largestCpu)), Ms(Median(rawQueryCpu)))
               .arg(Median(largestCpu) / Median(rawQueryCpu), 0, 'f', 2));
+    // Its pages not yet read by the process: beside the engine's first read of the list.
+    Print(
+        u"  first change to it after a start on a small category: %1; processor time %2 "
+        "(raw limit: first read of the list %3); change / raw: %4"_s
+            .arg(Ms(Median(firstLargest)), Ms(Median(firstLargestCpu)), Ms(Median(rawFirstCpu)))
+            .arg(Median(firstLargestCpu) / Median(rawFirstCpu), 0, 'f', 2));
     Print(u"  category change back to a small category, painted: %1; processor time %2"_s.arg(Ms(Median(other)),
                                                                                               Ms(Median(otherCpu))));
     Print(
