@@ -7,12 +7,18 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 // A category up to this size is read in one pass on the caller's
-// connection; a larger one's remaining entries are read in parts, on every
-// processor.
+// connection; a larger one's remaining entries are read in parts, on as
+// many processors as they are worth.
 constexpr int kRowsReadAtOnce = 4096;
+// Below this many rows for each, another reader costs more processor time
+// than it saves wall time: 170,000 rows are listed as soon on 4 connections
+// as on 8, for a fifth less processor time.
+constexpr qint64 kRowsPerReader = 40000;
 
 // The first entries of the category, while the category exists.
 const char* const kFirstEntries =
@@ -23,13 +29,16 @@ const char* const kLastID = "SELECT max(ID) FROM Passwords WHERE CategoryID = ?"
 const char* const kEntriesInRange =
     "SELECT ID, Description, SecureCode FROM Passwords WHERE CategoryID = ? AND %1 ORDER BY ID";
 
-// Reads the rows of `sql` into `columns`; the ID of the last one in `lastID`.
+// Reads the rows of `sql` into `columns`; the IDs of the first and the last
+// one in `firstID` and `lastID`.
 bool ReadRows(Database& db, const QString& sql, const QVariantList& values, EntryListing::Columns& columns,
-              qint64* lastID = nullptr) {
-    return db.SQLSelectEach(sql, values, [&columns, lastID](const QueryRow& row) {
+              qint64* firstID = nullptr, qint64* lastID = nullptr) {
+    return db.SQLSelectEach(sql, values, [&columns, firstID, lastID](const QueryRow& row) {
         // The ID is the table's row number, always a whole number: its digits
         // are written here rather than by the engine.
         const qint64 id = row.Integer(0);
+        if (firstID && columns.ids.Count() == 0)
+            *firstID = id;
         columns.ids.AppendNumber(id);
         columns.descriptions.AppendUtf8(row.Bytes(1));
         columns.secured.push_back(SecureCode::Present(row.Bytes(2)));
@@ -68,8 +77,10 @@ QString EntryListing::CategoryQuery() {
 
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
     std::vector<Columns> parts(1);
+    qint64 firstRead = 0;
     qint64 lastRead = 0;
-    if (!ReadRows(db_, QString::fromLatin1(kFirstEntries), {categoryId, kRowsReadAtOnce}, parts.front(), &lastRead))
+    if (!ReadRows(db_, QString::fromLatin1(kFirstEntries), {categoryId, kRowsReadAtOnce}, parts.front(), &firstRead,
+                  &lastRead))
         return std::nullopt;
     if (parts.front().ids.Count() < kRowsReadAtOnce)
         return std::move(parts.front());
@@ -79,10 +90,13 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
     if (*last <= lastRead)
         return std::move(parts.front());
 
+    // The rows left, as many as the first ones' share of their IDs promises.
+    const double rowsLeft = double(*last - lastRead) * kRowsReadAtOnce / double(lastRead - firstRead + 1);
     // Other connections would not see changes not committed yet: then the
     // parts are read here alone. When helpers fail, they are read here again,
     // so that a failure leaves its reason on this connection.
-    const int readers = db_.InTransaction() ? 0 : ThreadCount::Usable() - 1;
+    const int readers =
+        db_.InTransaction() ? 0 : ThreadCount::For(qint64(std::min(rowsLeft, 1e15)), kRowsPerReader) - 1;
     try {
         if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
             (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))

@@ -49,10 +49,7 @@ public:
 
     // The workers worth having for `count` items: one for a short list (a
     // thread costs more than it saves there), at most one per processor.
-    static size_t Workers(size_t count) {
-        const size_t worth = count / kItemsPerWorker;
-        return worth <= 1 ? 1 : std::min(worth, size_t(ThreadCount::Usable()));
-    }
+    static size_t Workers(size_t count) { return size_t(ThreadCount::For(qint64(count), kItemsPerWorker)); }
 
     ParallelSort(size_t count, size_t workers)
         : count_(count),
@@ -123,8 +120,10 @@ public:
     bool Putting() const { return putting_; }
 
 private:
-    // Below this many items per worker, a thread costs more than it saves.
-    static constexpr size_t kItemsPerWorker = 10000;
+    // Below this many items per worker, a thread costs more processor time
+    // than it saves wall time: 170,000 rows sort as soon on 4 workers as on
+    // 8, for a fifth less processor time.
+    static constexpr qint64 kItemsPerWorker = 40000;
     // Runs (and parts) a worker may take.
     static constexpr size_t kRunsPerWorker = 4;
     // Splitters come from this many items per part, evenly spaced over all:

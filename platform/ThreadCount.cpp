@@ -7,9 +7,12 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
+
+std::atomic<qint64> leastForTests{0};
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -148,3 +151,10 @@ int ThreadCount::Usable() {
         FromCgroups(ReadFile(QStringLiteral("/proc/self/cgroup")), ReadFile(QStringLiteral("/proc/self/mountinfo")));
     return std::max(1, quota ? std::min(processors, *quota) : processors);
 }
+
+int ThreadCount::For(qint64 items, qint64 least) {
+    const qint64 each = std::max<qint64>(1, leastForTests > 0 ? qint64(leastForTests) : least);
+    return int(std::clamp<qint64>(items / each, 1, Usable()));
+}
+
+void ThreadCount::SetLeastForTests(qint64 items) { leastForTests = items; }

@@ -17,6 +17,17 @@ public:
     // may change while the program runs.
     static int Usable();
 
+    // The threads worth starting for `items` of work when a thread saves
+    // more than it costs only with at least `least` of them to do: at least
+    // one, at most Usable(). A thread's own costs (starting or waking it, its
+    // share of the locks and of fresh memory) are the same however little it
+    // does, and beyond what the work pays for they cost processor time
+    // without making the work end sooner.
+    static int For(qint64 items, qint64 least);
+    // Tests: every section takes a thread for as few as `items` (0: each
+    // section's own least again), so that small data runs on several threads.
+    static void SetLeastForTests(qint64 items);
+
     // The parts of Usable, apart for tests.
 
     // Whole processors (rounded up) that a cgroup v2 `cpu.max` text ("150000

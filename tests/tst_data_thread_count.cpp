@@ -30,6 +30,8 @@ private Q_SLOTS:
     void quotaFromCgroups();
     void followsTheAffinityMask_data();
     void followsTheAffinityMask();
+    void threadsForTheWork_data();
+    void threadsForTheWork();
     void everyWorkerEndsAndAFailureComesBack_data();
     void everyWorkerEndsAndAFailureComesBack();
     void sectionInAWorkerRuns();
@@ -170,6 +172,35 @@ void TestThreadCount::followsTheAffinityMask() {
     });
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), expected);
+}
+
+// A section takes a thread for each `least` items of its work, at least
+// one and no more than may run at once; a test may ask for fewer items each.
+void TestThreadCount::threadsForTheWork_data() {
+    QTest::addColumn<qint64>("items");
+    QTest::addColumn<qint64>("least");
+    QTest::addColumn<qint64>("forTests");
+    QTest::addColumn<int>("expected");  // -1: every usable processor
+    QTest::newRow("no work") << qint64(0) << qint64(40000) << qint64(0) << 1;
+    QTest::newRow("less than one thread's") << qint64(39999) << qint64(40000) << qint64(0) << 1;
+    QTest::newRow("two threads' worth") << qint64(80000) << qint64(40000) << qint64(0) << 2;
+    QTest::newRow("more than the processors") << (qint64(1) << 40) << qint64(40000) << qint64(0) << -1;
+    QTest::newRow("no least") << (qint64(1) << 40) << qint64(0) << qint64(0) << -1;
+    QTest::newRow("a test asks for fewer") << qint64(2000) << qint64(40000) << qint64(1000) << 2;
+}
+
+void TestThreadCount::threadsForTheWork() {
+    QFETCH(qint64, items);
+    QFETCH(qint64, least);
+    QFETCH(qint64, forTests);
+    QFETCH(int, expected);
+    const int usable = ThreadCount::Usable();
+    if (expected > usable)
+        QSKIP("This machine lets the tests run on fewer processors.");
+    ThreadCount::SetLeastForTests(forTests);
+    const int threads = ThreadCount::For(items, least);
+    ThreadCount::SetLeastForTests(0);
+    QCOMPARE(threads, expected < 0 ? usable : expected);
 }
 
 void TestThreadCount::everyWorkerEndsAndAFailureComesBack_data() {

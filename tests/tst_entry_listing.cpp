@@ -85,6 +85,8 @@ private:
 };
 
 void TestEntryListing::init() {
+    // A category of thousands of entries is read on several threads.
+    ThreadCount::SetLeastForTests(1000);
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<Database>();
     db_->SetDatabaseFile(dir_->filePath(u"list.db"_s));

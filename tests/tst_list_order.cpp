@@ -8,6 +8,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/ThreadCount.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -113,6 +114,9 @@ class TestListOrder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Lists of ten thousand rows and more are sorted on several threads (on
+    // a machine of several processors).
+    void initTestCase() { ThreadCount::SetLeastForTests(10000); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void listSort_data();
@@ -202,8 +206,7 @@ void TestListOrder::sameOrderAsCollator_data() {
     QTest::newRow("C, random texts 2") << u"C"_s << RandomTexts(2);
     QTest::newRow("en_US, random texts") << u"en_US"_s << RandomTexts(3);
     QTest::newRow("sv_SE, random texts") << u"sv_SE"_s << RandomTexts(4);
-    // Enough rows for the sort to be spread over several threads (on a
-    // machine of several processors).
+    // Enough rows for the sort to be spread over several threads.
     const QString marks = u"\u0301\u0327"_s;
     QTest::newRow("C, many random texts") << u"C"_s << RandomTexts(5, 50000, marks);
     QTest::newRow("en_US, many random texts") << u"en_US"_s << RandomTexts(6, 50000, marks);

@@ -29,7 +29,7 @@ Q_DECLARE_METATYPE(WorkerThreads::On)
 
 namespace {
 
-constexpr int kEntries = 30000;  // enough for every section to use threads
+constexpr int kEntries = 30000;  // enough for every section to use threads when each takes a thousand rows
 
 // Runs `attempt` with pieces of `what` failing until one failed: a piece is
 // taken by whichever thread comes first, so a thread named may now and then
@@ -79,6 +79,7 @@ private:
 
 // One large category, words beyond ASCII, some entries with a secure code.
 void TestParallelFaults::initTestCase() {
+    ThreadCount::SetLeastForTests(1000);
     file_ = dir_.filePath(u"faults.db"_s);
     TestDatabase made(file_, QString());
     const qint64 category = made.AddCategory(u"Large"_s);
