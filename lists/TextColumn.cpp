@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +90,22 @@ bool TextColumn::operator==(const TextColumn& other) const {
     // A copy shares its blocks and rows until either changes.
     if (cells_.isSharedWith(other.cells_) && blocks_.isSharedWith(other.blocks_))
         return true;
+    // Filled alike (the same texts read again), the rows lie where the
+    // other's do: each block's stretch of rows is compared at once.
+    if (std::memcmp(cells_.constData(), other.cells_.constData(), size_t(Count()) * sizeof(Cell)) == 0) {
+        for (qsizetype row = 0; row < Count();) {
+            const quint32 block = cells_[row].block;
+            const qsizetype start = Start(row);
+            while (row + 1 < Count() && cells_[row + 1].block == block)
+                ++row;
+            const qsizetype size = qsizetype(cells_[row].end) - start;
+            if (QStringView(blocks_[block]).sliced(start, size) !=
+                QStringView(other.blocks_[block]).sliced(start, size))
+                return false;
+            ++row;
+        }
+        return true;
+    }
     for (qsizetype row = 0; row < Count(); ++row)
         if (At(row) != other.At(row))
             return false;

@@ -322,6 +322,7 @@ void TestListOrder::sortedAgainAfterAChange_data() {
     QTest::newRow("nothing") << u"nothing"_s;
     QTest::newRow("one text") << u"text"_s;
     QTest::newRow("case of one text") << u"case"_s;
+    QTest::newRow("one letter, same length") << u"letter"_s;
     QTest::newRow("one row fewer") << u"fewer"_s;
     QTest::newRow("rows in another order") << u"order"_s;
     QTest::newRow("locale") << u"locale"_s;
@@ -350,16 +351,22 @@ void TestListOrder::sortedAgainAfterAChange() {
     fill(list, RandomTexts(9, 15000), places.first(15000));
     fill(list, texts, places);
 
-    if (change == u"text")
+    if (change == u"text") {
         texts[4321] = u"zzz"_s;
-    else if (change == u"case")
+    } else if (change == u"case") {
         texts[places.at(1)] = texts.at(places.at(1)).toUpper() + u"a"_s;
-    else if (change == u"fewer")
+    } else if (change == u"letter") {
+        const auto text = std::find_if(texts.begin(), texts.end(),
+                                       [](const QString& t) { return !t.isEmpty() && !t.front().isDigit(); });
+        QVERIFY(text != texts.end());
+        text->front() = u'0';
+    } else if (change == u"fewer") {
         places.removeAt(777);
-    else if (change == u"order")
+    } else if (change == u"order") {
         std::reverse(places.begin(), places.end());
-    else if (change == u"locale")
+    } else if (change == u"locale") {
         QLocale::setDefault(QLocale(u"sv_SE"_s));
+    }
     fill(list, texts, places);
 
     ListBox fresh(2);
