@@ -87,6 +87,8 @@ QStringList TextColumn::ToList() const {
 bool TextColumn::operator==(const TextColumn& other) const {
     if (Count() != other.Count())
         return false;
+    if (Count() == 0)
+        return true;  // alike, and an empty column may hold no array of rows to compare
     // A copy shares its blocks and rows until either changes.
     if (cells_.isSharedWith(other.cells_) && blocks_.isSharedWith(other.blocks_))
         return true;
