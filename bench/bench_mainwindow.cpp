@@ -17,7 +17,7 @@
 // (the password prompt answered at once for an encrypted file), a category
 // change to the largest category and back (each until the entry list is
 // painted; the first change to it after a start on a small category apart,
-// as the list keeps the order of its last long sort), and the process's peak
+// as the list keeps the order of its last long sorts), and the process's peak
 // memory. Beside them stands the raw limit:
 // opening the file and reading the largest category's list with the engine
 // alone. Rounds interleave the kinds of start; figures are medians. The

@@ -222,7 +222,7 @@ bool ListBoxModel::Sort(int column, const QCollator& collator) {
 }
 
 bool ListBoxModel::SortByKeptCells(const TextColumn& texts, const QCollator& collator) {
-    if (lastSort_.Recall(texts, order_, collator))
+    if (keptSorts_.Recall(texts, order_, collator))
         return true;
     std::vector<int> given;
     if (SortMemory::Worth(order_.size())) {
@@ -235,7 +235,7 @@ bool ListBoxModel::SortByKeptCells(const TextColumn& texts, const QCollator& col
     if (!SortOrder::Sort(texts, order_, collator))
         return false;
     if (!given.empty())
-        lastSort_.Keep(texts, std::move(given), order_, collator);
+        keptSorts_.Keep(texts, std::move(given), order_, collator);
     return true;
 }
 

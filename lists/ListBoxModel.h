@@ -54,13 +54,13 @@ public:
     // Stable sort of the rows by one column in the collator's order; every
     // row's sort key is made once and only the row numbers move. Views see a
     // reset: no row stays selected. False when there was no memory for the
-    // sort: the rows then keep the order they had. The last long sort is
-    // kept: the same texts sorted again take its order at once.
+    // sort: the rows then keep the order they had. The last few long sorts
+    // are kept: the same texts sorted again take the kept order at once.
     bool Sort(int column, const QCollator& collator);
 
 private:
-    // Sorts the rows by a column of kept cells, or takes the order of the
-    // last long sort when nothing it sorted has changed since.
+    // Sorts the rows by a column of kept cells, or takes the order of a
+    // long sort kept when nothing it sorted has changed since.
     bool SortByKeptCells(const TextColumn& texts, const QCollator& collator);
     int pictureNumber(const QPixmap& picture);  // -1 for a null picture
     // Bracket an append of `count` rows; true when the list was empty and is reset instead.
@@ -76,5 +76,5 @@ private:
     QList<qint64> iconKeys_;     // their pixmaps' cache keys
     QStringList headings_;
     QList<std::function<QString(int row)>> columnTexts_;  // per column; empty for kept cells
-    SortMemory lastSort_;                                 // of a column of kept cells
+    SortMemory keptSorts_;                                // of a column of kept cells
 };

@@ -121,8 +121,9 @@ public:
 
 private:
     // Below this many items per worker, a thread costs more processor time
-    // than it saves wall time: 170,000 rows sort as soon on 4 workers as on
-    // 8, for a fifth less processor time.
+    // than it saves wall time: a category of 170,000 rows is listed and
+    // sorted as soon on 4 threads as on 8 (the sort alone a few milliseconds
+    // later), for a fifth less processor time.
     static constexpr qint64 kItemsPerWorker = 40000;
     // Runs (and parts) a worker may take.
     static constexpr size_t kRunsPerWorker = 4;
