@@ -1,9 +1,9 @@
 #include "autofill/CommandsWindow.h"
 
 #include "controls/HelpIcon.h"
-#include "controls/RowArranger.h"
 #include "core/Pictures.h"
 #include "lists/ListBox.h"
+#include "lists/RowArranger.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QComboBox>

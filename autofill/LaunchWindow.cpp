@@ -1,6 +1,7 @@
 #include "autofill/LaunchWindow.h"
 
 #include "autofill/CommandPlayer.h"
+#include "autofill/KeyboardOffer.h"
 #include "autofill/PauseWindow.h"
 #include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
@@ -14,7 +15,6 @@
 #include "data/SupPrefs.h"
 #include "keystrokes/FocusHandback.h"
 #include "keystrokes/KeySynth.h"
-#include "keystrokes/KeyboardOffer.h"
 #include "keystrokes/KeyboardState.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"

@@ -1,11 +1,11 @@
 #include "browse/DeletedViewWindow.h"
 
+#include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "data/Entry.h"
 #include "lists/ListBox.h"
 #include "platform/Desktop.h"
-#include "platform/KeyboardContextMenu.h"
 
 #include <QAction>
 #include <QDragMoveEvent>

@@ -2,17 +2,17 @@
 
 #include "browse/DeletedViewWindow.h"
 #include "controls/HelpIcon.h"
+#include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
-#include "data/EntrySearch.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
+#include "data/find/EntrySearch.h"
 #include "database/Database.h"
 #include "lists/KeyPress.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/KeyboardContextMenu.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DialogBase.h"
-#include "data/FoundHits.h"
+#include "data/find/FoundHits.h"
 
 class ListBox;
 class QCheckBox;

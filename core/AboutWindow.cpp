@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "controls/LinkLabel.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "core/SupShell.h"
-#include "platform/LinkLabel.h"
 
 namespace {
 QPointer<AboutWindow> liveWindow;

@@ -1,11 +1,11 @@
 #include "core/DialogBase.h"
 
+#include "controls/ComboBoxAccessible.h"
+#include "controls/DecorativePicture.h"
+#include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/MainWindowHooks.h"
 #include "core/SingleLineValidator.h"
-#include "platform/ComboBoxAccessible.h"
-#include "platform/DecorativePicture.h"
-#include "platform/KeyboardContextMenu.h"
 #include "platform/WindowFrame.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "core/NotifyWindow.h"
 
-#include "platform/AlertAccessible.h"
-#include "platform/ScrollingLabel.h"
+#include "controls/AlertAccessible.h"
+#include "controls/ScrollingLabel.h"
 
 #include <QGridLayout>
 #include <QLabel>

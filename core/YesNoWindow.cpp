@@ -1,9 +1,9 @@
 #include "core/YesNoWindow.h"
 
+#include "controls/AlertAccessible.h"
+#include "controls/ScrollingLabel.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
-#include "platform/AlertAccessible.h"
-#include "platform/ScrollingLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

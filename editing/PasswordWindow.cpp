@@ -2,7 +2,6 @@
 
 #include "autofill/CommandsWindow.h"
 #include "controls/HelpIcon.h"
-#include "controls/RowArranger.h"
 #include "core/App.h"
 #include "core/FieldList.h"
 #include "core/Globals.h"
@@ -12,6 +11,7 @@
 #include "editing/EditingSupport.h"
 #include "editing/GenerateWindow.h"
 #include "lists/ListBox.h"
+#include "lists/RowArranger.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/FileChooser.h"

@@ -1,9 +1,9 @@
 #include "lists/ListBox.h"
 
+#include "controls/KeyboardContextMenu.h"
 #include "lists/ElidingHeadingStyle.h"
 #include "lists/KeyPress.h"
 #include "lists/ListBoxModel.h"
-#include "platform/KeyboardContextMenu.h"
 
 #include <QCollator>
 #include <QContextMenuEvent>

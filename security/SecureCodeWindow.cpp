@@ -1,8 +1,8 @@
 #include "security/SecureCodeWindow.h"
 
+#include "controls/ElidedLabel.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
-#include "platform/ElidedLabel.h"
 #include "platform/SecretText.h"
 
 #include <QCheckBox>

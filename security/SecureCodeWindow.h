@@ -1,7 +1,7 @@
 #pragma once
 
+#include "controls/ElidedLabel.h"
 #include "core/DialogBase.h"
-#include "platform/ElidedLabel.h"
 
 #include <QString>
 

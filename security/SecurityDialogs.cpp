@@ -1,7 +1,7 @@
 #include "security/SecurityDialogs.h"
 
+#include "controls/ElidedLabel.h"
 #include "core/SupMisc.h"
-#include "platform/ElidedLabel.h"
 #include "security/LogInWindow.h"
 #include "security/SecureCodeWindow.h"
 

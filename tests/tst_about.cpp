@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "controls/LinkLabel.h"
 #include "core/AboutWindow.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/Desktop.h"
-#include "platform/LinkLabel.h"
 
 class TestAbout : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 
 #include "browse/DeletedViewWindow.h"
 #include "browse/FindWindow.h"
-#include "data/EntrySearch.h"
+#include "data/find/EntrySearch.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 // capitals with toUpper unless the case counts), broken and unusual UTF-8
 // included, and masked field values are left out or shown as stars.
 
-#include "data/Capitals.h"
-#include "data/MaskedValues.h"
-#include "data/SearchText.h"
+#include "data/find/Capitals.h"
+#include "data/find/MaskedValues.h"
+#include "data/find/SearchText.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,12 +2,12 @@
 // the default script, the secure-code question, duplication, hostile text,
 // entries deleted meanwhile and failing writes.
 
-#include "controls/RowArranger.h"
 #include "core/App.h"
 #include "core/FieldList.h"
 #include "data/SupPrefs.h"
 #include "database/RecordSet.h"
 #include "lists/ListBox.h"
+#include "lists/RowArranger.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "support/MainWindowHarness.h"

@@ -1,8 +1,8 @@
-#include "controls/RowArranger.h"
 #include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "lists/ListBox.h"
+#include "lists/RowArranger.h"
 
 #include <QTest>
 

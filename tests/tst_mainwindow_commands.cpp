@@ -12,11 +12,11 @@
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
+#include "controls/LinkLabel.h"
 #include "core/AboutWindow.h"
 #include "core/MenuBar1.h"
 #include "core/Toolbar1.h"
 #include "platform/FileChooser.h"
-#include "platform/LinkLabel.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 

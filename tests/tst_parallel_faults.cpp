@@ -5,7 +5,7 @@
 // empty or as it was. The failures come through WorkerThreads' test hook.
 
 #include "data/EntryListing.h"
-#include "data/EntrySearch.h"
+#include "data/find/EntrySearch.h"
 #include "database/Database.h"
 #include "lists/ListBoxModel.h"
 #include "platform/ThreadCount.h"

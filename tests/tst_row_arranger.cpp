@@ -1,8 +1,8 @@
 // Arranging a list's rows by hand: removing the selected rows and moving the
 // one selected row, each row's hidden cells travelling with it.
 
-#include "controls/RowArranger.h"
 #include "lists/ListBox.h"
+#include "lists/RowArranger.h"
 
 #include <QTest>
 

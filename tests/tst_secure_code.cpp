@@ -1,9 +1,9 @@
 // The secure-code prompt and the gate in front of protected entries.
+#include "controls/ElidedLabel.h"
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "data/SecureCode.h"
-#include "platform/ElidedLabel.h"
 #include "platform/SecretText.h"
 #include "security/SecureCodeWindow.h"
 #include "support/ModalDriver.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FindHit.h"
+#include "data/find/FindHit.h"
 
 #include <QList>
 #include <QString>

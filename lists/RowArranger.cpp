@@ -1,4 +1,4 @@
-#include "controls/RowArranger.h"
+#include "lists/RowArranger.h"
 
 #include "lists/ListBox.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ElidedLabel.h"
+#include "controls/ElidedLabel.h"
 
 #include <QHelpEvent>
 #include <QPainter>

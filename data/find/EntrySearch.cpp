@@ -1,9 +1,9 @@
-#include "data/EntrySearch.h"
+#include "data/find/EntrySearch.h"
 
-#include "data/FindFunction.h"
-#include "data/FoundRecord.h"
-#include "data/MaskedValues.h"
 #include "data/PartedRead.h"
+#include "data/find/FindFunction.h"
+#include "data/find/FoundRecord.h"
+#include "data/find/MaskedValues.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
 #include "platform/ThreadCount.h"

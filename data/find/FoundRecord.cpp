@@ -1,4 +1,4 @@
-#include "data/FoundRecord.h"
+#include "data/find/FoundRecord.h"
 
 #include <QtGlobal>
 

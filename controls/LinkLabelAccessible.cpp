@@ -1,6 +1,6 @@
-#include "platform/LinkLabelAccessible.h"
+#include "controls/LinkLabelAccessible.h"
 
-#include "platform/LinkLabel.h"
+#include "controls/LinkLabel.h"
 
 #include <QMetaObject>
 

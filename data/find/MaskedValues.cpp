@@ -1,4 +1,4 @@
-#include "data/MaskedValues.h"
+#include "data/find/MaskedValues.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/DecorativePicture.h"
+#include "controls/DecorativePicture.h"
 
 #include <QAccessibleWidget>
 

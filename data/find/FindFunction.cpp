@@ -1,9 +1,9 @@
-#include "data/FindFunction.h"
+#include "data/find/FindFunction.h"
 
-#include "data/FoundRecord.h"
-#include "data/MaskedValues.h"
-#include "data/SearchText.h"
 #include "data/SecureCode.h"
+#include "data/find/FoundRecord.h"
+#include "data/find/MaskedValues.h"
+#include "data/find/SearchText.h"
 #include "database/Database.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/FindHit.h"
-#include "data/FindOptions.h"
-#include "data/FoundHits.h"
+#include "data/find/FindHit.h"
+#include "data/find/FindOptions.h"
+#include "data/find/FoundHits.h"
 
 #include <QList>
 #include <QString>

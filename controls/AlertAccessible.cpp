@@ -1,4 +1,4 @@
-#include "platform/AlertAccessible.h"
+#include "controls/AlertAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "data/FoundHits.h"
+#include "data/find/FoundHits.h"
 
 #include <numeric>
 

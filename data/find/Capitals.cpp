@@ -1,4 +1,4 @@
-#include "data/Capitals.h"
+#include "data/find/Capitals.h"
 
 #include "lists/Utf8Decoder.h"
 

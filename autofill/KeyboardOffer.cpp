@@ -1,4 +1,4 @@
-#include "keystrokes/KeyboardOffer.h"
+#include "autofill/KeyboardOffer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/KeyboardContextMenu.h"
+#include "controls/KeyboardContextMenu.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

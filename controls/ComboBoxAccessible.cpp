@@ -1,4 +1,4 @@
-#include "platform/ComboBoxAccessible.h"
+#include "controls/ComboBoxAccessible.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

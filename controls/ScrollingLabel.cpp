@@ -1,4 +1,4 @@
-#include "platform/ScrollingLabel.h"
+#include "controls/ScrollingLabel.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "data/SearchText.h"
+#include "data/find/SearchText.h"
 
-#include "data/Capitals.h"
-#include "data/MaskedValues.h"
+#include "data/find/Capitals.h"
+#include "data/find/MaskedValues.h"
 #include "lists/Utf8Decoder.h"
 
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "platform/LinkLabel.h"
+#include "controls/LinkLabel.h"
 
-#include "platform/LinkLabelAccessible.h"
+#include "controls/LinkLabelAccessible.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

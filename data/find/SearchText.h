@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FindOptions.h"
+#include "data/find/FindOptions.h"
 
 #include <QString>
 
