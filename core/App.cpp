@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "controls/HiddenTextAccessibility.h"
 #include "core/Globals.h"
 #include "core/MainWindowHooks.h"
 #include "core/MenuBar1.h"
@@ -47,6 +48,7 @@ constexpr unsigned long kClaimPollMs = 200;
 
 App::App() {
     theApp = this;
+    HiddenTextAccessibility::Install();  // before any window: no typed secret reaches a screen reader
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             Event_Activate();

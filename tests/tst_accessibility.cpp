@@ -4,7 +4,8 @@
 // name a screen reader speaks; pictures that only decorate are passed over;
 // a help icon is a button named "Help" that Space and Return push; a combo
 // box is named by its label, whatever it holds; the colour well is a button
-// named by its label that tells its colour.
+// named by its label that tells its colour; nothing typed into a field
+// that hides its text is ever told.
 #include "autofill/CommandsWindow.h"
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -12,6 +13,7 @@
 #include "browse/DeletedWindow.h"
 #include "browse/FindWindow.h"
 #include "controls/HelpIcon.h"
+#include "controls/HiddenTextAccessibility.h"
 #include "controls/SmartColorWell.h"
 #include "core/AboutWindow.h"
 #include "core/NotifyBoxWindow.h"
@@ -44,10 +46,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 using Builder = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(Builder)
@@ -175,6 +180,28 @@ QString TabOrderFault(QWidget* window) {
     for (QWidget* control : TabCycle(window))
         cycle.append({Describe(control), InWindow(control, window)});
     return ReadingOrder::Fault(cycle);
+}
+
+// What an event tells of a text: "insert 4 x", "value x", …
+QString Told(QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* change = static_cast<QAccessibleTextInsertEvent*>(event);
+        return u"insert %1 %2"_s.arg(change->changePosition()).arg(change->textInserted());
+    }
+    case QAccessible::TextRemoved: {
+        const auto* change = static_cast<QAccessibleTextRemoveEvent*>(event);
+        return u"remove %1 %2"_s.arg(change->changePosition()).arg(change->textRemoved());
+    }
+    case QAccessible::TextUpdated: {
+        const auto* change = static_cast<QAccessibleTextUpdateEvent*>(event);
+        return u"update %1 %2 -> %3"_s.arg(change->changePosition()).arg(change->textRemoved(), change->textInserted());
+    }
+    case QAccessible::ValueChanged:
+        return u"value "_s + static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    default:
+        return u"other"_s;
+    }
 }
 
 // The pause window leaves the keyboard with the application being filled in.
@@ -375,6 +402,74 @@ private Q_SLOTS:
         QTRY_COMPARE(asked, 1);
         QCOMPARE(described->text(QAccessible::Description), QStringLiteral("#204060"));
         SmartColorWell::SelectColor = nullptr;
+    }
+
+    void hiddenTextIsNeverTold_data() {
+        QTest::addColumn<Builder>("build");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("log-in") << Builder([] { return LogInWindow::Instance(); }) << "edPassword";
+        QTest::newRow("new master password") << Builder([] { return ChangeMasterWindow::Instance(); }) << "edNew";
+        QTest::newRow("remove master password")
+            << Builder([] { return RemoveMasterWindow::Instance(); }) << "edCurrent";
+        QTest::newRow("secure code") << Builder([] { return new SecureCodeWindow; }) << "edSecureCode";
+        QTest::newRow("entry's secure code") << Builder([] {
+            PasswordWindow::Instance()->cbReveal->setChecked(false);
+            return PasswordWindow::Instance();
+        }) << "edSecureCode";
+    }
+
+    // What an accessibility client may ask of a field that hides its text,
+    // and the events it is sent about it, hold no character of that text:
+    // each change goes out in the field's mask characters. A field that
+    // shows its text tells it as it is. (The events as a client on the bus
+    // receives them: xtst_a11y_hidden_text.)
+    void hiddenTextIsNeverTold() {
+        QFETCH(Builder, build);
+        QFETCH(QString, field);
+        std::unique_ptr<QWidget> window(build());
+        auto* secret = window->findChild<QLineEdit*>(field);
+        QVERIFY(secret);
+        QCOMPARE(secret->echoMode(), QLineEdit::Password);
+        const QString typed = QStringLiteral("4321");
+        secret->setText(typed);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(secret);
+        QAccessibleTextInterface* text = face->textInterface();
+        QStringList answers{face->text(QAccessible::Name), face->text(QAccessible::Value),
+                            face->text(QAccessible::Description), text->text(0, text->characterCount())};
+        for (int offset = 0; offset < typed.size(); ++offset)
+            for (QAccessible::TextBoundaryType unit : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                                       QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+                int start = 0;
+                int end = 0;
+                answers << text->textAtOffset(offset, unit, &start, &end)
+                        << text->textBeforeOffset(offset, unit, &start, &end)
+                        << text->textAfterOffset(offset, unit, &start, &end);
+            }
+        for (const QChar digit : typed)
+            QVERIFY2(!answers.join(u'|').contains(digit), qPrintable(answers.join(u'|')));
+
+        const QChar mask(secret->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, secret));
+        QAccessibleTextInsertEvent inserted(secret, 4, QStringLiteral("5"));
+        QAccessibleTextRemoveEvent removed(secret, 3, QStringLiteral("15"));
+        QAccessibleTextUpdateEvent updated(secret, 0, typed, QStringLiteral("876"));
+        QAccessibleValueChangeEvent value(secret, typed);
+        QAccessibleTextCursorEvent caret(secret, 2);
+        QStringList told;
+        for (QAccessibleEvent* event :
+             std::initializer_list<QAccessibleEvent*>{&inserted, &removed, &updated, &value}) {
+            const std::unique_ptr<QAccessibleEvent> masked = HiddenTextAccessibility::Masked(event);
+            QVERIFY(masked);
+            QCOMPARE(masked->object(), secret);
+            told << Told(masked.get());
+        }
+        QCOMPARE(told, (QStringList{u"insert 4 "_s + mask, u"remove 3 "_s + QString(2, mask),
+                                    u"update 0 "_s + QString(4, mask) + u" -> "_s + QString(3, mask),
+                                    u"value "_s + QString(4, mask)}));
+        // Where the caret is says nothing of the text: it goes as it is.
+        QVERIFY(!HiddenTextAccessibility::Masked(&caret));
+        // Revealed, the field shows its text and tells it.
+        secret->setEchoMode(QLineEdit::Normal);
+        QVERIFY(!HiddenTextAccessibility::Masked(&inserted));
     }
 
 private:
