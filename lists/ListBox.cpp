@@ -108,6 +108,10 @@ void ListBox::SetCell(int row, int column, const QString& text) { rows_->SetCell
 
 void ListBox::SetRowPicture(int row, const QPixmap& picture) { rows_->SetPicture(row, picture); }
 
+void ListBox::DescribePicture(const QPixmap& picture, const QString& description) {
+    rows_->DescribePicture(picture, description);
+}
+
 QPixmap ListBox::RowPicture(int row) const {
     const QIcon icon = rows_->Picture(row);
     if (icon.isNull())
@@ -193,8 +197,15 @@ void ListBox::SetColumnWidths(const QString& widths) {
         share.remove(QLatin1Char('%'));
         columnShares_ << share.toDouble() / 100.0;
     }
+    int shown = 0;
+    for (qsizetype column = 0; column < columnShares_.size(); ++column)
+        if (columnShares_[column] > 0)
+            shown = static_cast<int>(column) + 1;
+    rows_->SetShownColumns(shown);
     ApplyColumnWidths();
 }
+
+int ListBox::ColumnCount() const { return rows_->KeptColumns(); }
 
 void ListBox::ApplyColumnWidths() {
     const int available = viewport()->width();

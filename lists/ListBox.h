@@ -42,6 +42,9 @@ public:
     void SetCell(int row, int column, const QString& text);
     void SetRowPicture(int row, const QPixmap& picture);
     QPixmap RowPicture(int row) const;
+    // Screen readers hear a row with this picture described so (the row's
+    // accessible description): what the picture tells a sighted user.
+    void DescribePicture(const QPixmap& picture, const QString& description);
     QRect RowRect(int row) const;  // in viewport coordinates; empty when the row is not laid out
 
     // Selection: ListIndex is the current (first selected) row, -1 for none.
@@ -53,8 +56,11 @@ public:
     void ScrollToRow(int row, ScrollHint hint = EnsureVisible);
 
     // Columns: "40%,60%" gives the first columns those shares of the width;
-    // columns without a share stay hidden.
+    // columns without a share stay hidden. The columns after the last one
+    // shown are no columns of the view: screen readers never hear them.
     void SetColumnWidths(const QString& widths);
+    // The columns the rows keep, shown or hidden.
+    int ColumnCount() const;
     void SetHeading(int column, const QString& text);
     QString Heading(int column) const;
     // Cells of the column come from `text` whenever they are shown or read,

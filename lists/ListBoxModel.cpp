@@ -9,14 +9,39 @@ ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
     : QAbstractTableModel(parent),
       columns_(size_t(std::max(1, columnCount))),
       headings_(std::max(1, columnCount)),
-      columnTexts_(std::max(1, columnCount)) {}
+      columnTexts_(std::max(1, columnCount)),
+      shownColumns_(std::max(1, columnCount)) {}
 
 int ListBoxModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
-int ListBoxModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+int ListBoxModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownColumns_; }
+
+int ListBoxModel::KeptColumns() const { return static_cast<int>(columns_.size()); }
+
+void ListBoxModel::SetShownColumns(int count) {
+    count = std::clamp(count, 1, KeptColumns());
+    if (count > shownColumns_) {
+        beginInsertColumns(QModelIndex(), shownColumns_, count - 1);
+        shownColumns_ = count;
+        endInsertColumns();
+    } else if (count < shownColumns_) {
+        beginRemoveColumns(QModelIndex(), count, shownColumns_ - 1);
+        shownColumns_ = count;
+        endRemoveColumns();
+    }
+}
+
+void ListBoxModel::DescribePicture(const QPixmap& picture, const QString& description) {
+    if (picture.isNull())
+        return;
+    if (description.isEmpty())
+        pictureDescriptions_.remove(picture.cacheKey());
+    else
+        pictureDescriptions_.insert(picture.cacheKey(), description);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, shownColumns_ - 1), {Qt::AccessibleDescriptionRole});
 }
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
@@ -24,9 +49,14 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (role == Qt::DisplayRole)
         return Cell(index.row(), index.column());
-    if (role == Qt::DecorationRole && index.column() == 0) {
-        const int picture = pictures_[size_t(order_[size_t(index.row())])];
+    const int picture = pictures_[size_t(order_[size_t(index.row())])];
+    if (role == Qt::DecorationRole && index.column() == 0)
         return picture < 0 ? QVariant() : QVariant(icons_.at(picture));
+    // Every cell of the row says what its picture shows, whichever cell a
+    // screen reader is on.
+    if (role == Qt::AccessibleDescriptionRole && picture >= 0) {
+        const QString description = pictureDescriptions_.value(iconKeys_.at(picture));
+        return description.isEmpty() ? QVariant() : QVariant(description);
     }
     return QVariant();
 }
@@ -151,6 +181,8 @@ void ListBoxModel::SetCell(int row, int column, const QString& text) {
     if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= columns_.size())
         return;
     columns_[size_t(column)].Replace(order_[size_t(row)], text);
+    if (column >= shownColumns_)
+        return;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -174,7 +206,7 @@ void ListBoxModel::SetColumnText(int column, std::function<QString(int row)> tex
     if (column < 0 || column >= columnTexts_.size())
         return;
     columnTexts_[column] = std::move(text);
-    if (rowCount() > 0)
+    if (rowCount() > 0 && column < shownColumns_)
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
 }
 
@@ -184,7 +216,8 @@ void ListBoxModel::SetHeading(int column, const QString& text) {
     if (column < 0 || column >= headings_.size())
         return;
     headings_[column] = text;
-    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    if (column < shownColumns_)
+        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 bool ListBoxModel::Sort(int column, const QCollator& collator) {

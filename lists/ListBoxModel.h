@@ -4,6 +4,7 @@
 #include "lists/TextColumn.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -18,6 +19,12 @@ class QCollator;
 // one buffer and a picture number per row, kept in the order they came; the
 // shown order is a list of row numbers. A hundred thousand rows cost a few
 // allocations, and sorting moves numbers, not texts.
+//
+// Only the first columns, those a list shows, are columns of the model;
+// the columns after them (record IDs, row keys) are kept beside the rows,
+// for Cell and Sort alone. Views and accessibility clients read the model,
+// so a screen reader hears the columns a sighted user sees, and no hidden
+// cell is ever read, nor read as selected.
 class ListBoxModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -29,6 +36,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The columns kept, shown or not.
+    int KeptColumns() const;
+    // Makes the first `count` kept columns (at least one) the model's columns.
+    void SetShownColumns(int count);
+    // A row whose picture is `picture` is described to screen readers with
+    // `description` (what the picture tells a sighted user); "" describes it no more.
+    void DescribePicture(const QPixmap& picture, const QString& description);
 
     void Clear();
     // Appends rows; missing cells are empty, extra cells are dropped. One
@@ -76,5 +91,7 @@ private:
     QList<qint64> iconKeys_;     // their pixmaps' cache keys
     QStringList headings_;
     QList<std::function<QString(int row)>> columnTexts_;  // per column; empty for kept cells
+    int shownColumns_;                                    // the model's columns: the first kept ones
+    QHash<qint64, QString> pictureDescriptions_;          // by the pixmap's cache key
     SortMemory keptSorts_;                                // of a column of kept cells
 };

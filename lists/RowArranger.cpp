@@ -21,7 +21,7 @@ void RowArranger::MoveRow(ListBox* list, int from, int to) {
     const int count = list->ListCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
-    const int columns = list->model()->columnCount();
+    const int columns = list->ColumnCount();
     QList<QStringList> rows;
     rows.reserve(count);
     for (int row = 0; row < count; ++row) {

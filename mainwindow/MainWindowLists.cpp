@@ -110,6 +110,8 @@ void MainWindow::FillPasswordList(int selectIndex) {
     QList<TextColumn> columns;
     columns.append(std::move(entries->descriptions));
     columns.append(std::move(entries->ids));
+    // A screen reader hears in words what the padlock shows.
+    PasswordListBox->DescribePicture(padlock_16(), QStringLiteral("Has a secure code"));
     PasswordListBox->AddColumns(std::move(columns), pictureOfRow, {document_16(), padlock_16()});
     PasswordListBox->Sort();
     SelectRow(PasswordListBox, selectIndex);

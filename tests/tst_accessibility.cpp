@@ -24,6 +24,7 @@
 #include "editing/GenerateWindow.h"
 #include "editing/MoveToWindow.h"
 #include "editing/PasswordWindow.h"
+#include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "security/ChangeMasterWindow.h"
@@ -39,6 +40,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -402,6 +404,26 @@ private Q_SLOTS:
         QTRY_COMPARE(asked, 1);
         QCOMPARE(described->text(QAccessible::Description), QStringLiteral("#204060"));
         SmartColorWell::SelectColor = nullptr;
+    }
+
+    // Where a sighted user sees the padlock, a screen reader hears that the
+    // entry has a secure code; the ID beside the name is not heard.
+    void securedEntryIsDescribed() {
+        const qint64 category = harness->AddCategory(QStringLiteral("Work"));
+        MainWindowHarness::Entry secured;
+        secured.description = QStringLiteral("VPN");
+        secured.secureCode = QStringLiteral("1234");
+        harness->AddEntry(category, secured);
+        harness->AddEntry(category, QStringLiteral("Mail"));
+        MainWindow* w = harness->window;
+        w->UpdateCategoryList(0);
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(w->PasswordListBox)->tableInterface();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Mail"));
+        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Description), QString());
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("VPN"));
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description), QStringLiteral("Has a secure code"));
     }
 
     void hiddenTextIsNeverTold_data() {

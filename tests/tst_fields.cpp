@@ -43,6 +43,7 @@ private slots:
     // hidden or not, a masked value is not there; its stars are.
     void maskedValuesAreNotInTheModel() {
         ListBox list(4);
+        Globals::SetUpFieldList(&list);
         Globals::FieldsToListBox("Username\nPassword", "bob\ns3cret", "False\nTrue", &list);
         FieldList::Of(&list)->Put(-1, "Pin", "4711", true);
         QStringList texts;

@@ -2,7 +2,8 @@
 // select also when nothing was selected, a Shift range starts at the current
 // row however it came there, rows take the delegate's height, a list scrolled
 // to its end still shows whole rows from the top, and a screen reader reads
-// the headings, the cells and the current row.
+// the headings, the shown cells, the current row and what a row's picture
+// tells.
 
 #include "lists/ListBox.h"
 #include "support/ShownList.h"
@@ -39,6 +40,9 @@ private Q_SLOTS:
     void rowsTakeTheDelegatesHeight();
     void endShowsWholeRowsFromTheTop();
     void screenReaderReadsTheList();
+    void screenReaderHearsTheShownColumnsOnly_data();
+    void screenReaderHearsTheShownColumnsOnly();
+    void rowPictureIsDescribed();
 };
 
 void TestListBox::keys_data() {
@@ -256,12 +260,80 @@ void TestListBox::screenReaderReadsTheList() {
     QVERIFY(table);
     QCOMPARE(table->rowCount(), kRows);
     QCOMPARE(table->cellAt(7, 0)->text(QAccessible::Name), RowName(7));
-    QCOMPARE(table->cellAt(7, 1)->text(QAccessible::Name), u"7"_s);
     QCOMPARE(table->selectedRows(), QList<int>{3});
     QCOMPARE(table->columnDescription(0), u"Entries"_s);
     QAccessibleInterface* focused = face->focusChild();
     QVERIFY(focused);
     QCOMPARE(focused->text(QAccessible::Name), RowName(3));
+}
+
+void TestListBox::screenReaderHearsTheShownColumnsOnly_data() {
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("widths");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("a name and its ID") << 2 << u"100%"_s << 1;
+    QTest::newRow("a field list") << 4 << u"40%,60%"_s << 2;
+    QTest::newRow("found entries") << 6 << u"35%,35%,30%"_s << 3;
+    QTest::newRow("a column hidden again") << 3 << u"50%,50%,0%"_s << 2;
+}
+
+// The columns out of sight (IDs, row keys) are not heard, not even as
+// selected cells of a selected row; the program still reads them.
+void TestListBox::screenReaderHearsTheShownColumnsOnly() {
+    QFETCH(int, kept);
+    QFETCH(QString, widths);
+    QFETCH(int, shown);
+    ListBox list(kept);
+    list.SetColumnWidths(widths);
+    for (int row = 0; row < 3; ++row) {
+        QStringList cells;
+        for (int column = 0; column < kept; ++column)
+            cells << u"cell %1.%2"_s.arg(row).arg(column);
+        list.AddRow(cells);
+    }
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.SetSelected(0, true);
+    list.SetSelected(2, true);
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&list)->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->columnCount(), shown);
+    QCOMPARE(list.ColumnCount(), kept);
+    QCOMPARE(list.Cell(2, kept - 1), u"cell 2.%1"_s.arg(kept - 1));
+    QCOMPARE(table->selectedRows(), (QList<int>{0, 2}));
+    QCOMPARE(table->selectedCellCount(), 2 * shown);
+    QStringList heard;
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            heard << table->cellAt(row, column)->text(QAccessible::Name);
+    for (QAccessibleInterface* cell : table->selectedCells())
+        heard << cell->text(QAccessible::Name);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY2(!heard.join(u'|').contains(u"cell %1.%2"_s.arg(row).arg(shown)), qPrintable(heard.join(u'|')));
+    QVERIFY(heard.contains(u"cell 2.%1"_s.arg(shown - 1)));
+}
+
+// A row's picture tells a sighted user something (an entry behind a
+// secure code); a screen reader hears it as the row's description, on
+// each of its cells.
+void TestListBox::rowPictureIsDescribed() {
+    ListBox list(2);
+    list.SetColumnWidths(u"50%,50%"_s);
+    QPixmap plain(16, 16);
+    plain.fill(Qt::white);
+    QPixmap padlock(16, 16);
+    padlock.fill(Qt::black);
+    list.DescribePicture(padlock, u"Has a secure code"_s);
+    list.AddColumns(QList<QStringList>{{u"Mail"_s, u"VPN"_s}, {u"a"_s, u"b"_s}}, {0, 1}, {plain, padlock});
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&list)->tableInterface();
+    QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), u"VPN"_s);
+    QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description), u"Has a secure code"_s);
+    QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Description), u"Has a secure code"_s);
+    QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Description), QString());
+    // The description goes with the picture when a row changes it.
+    list.SetRowPicture(0, padlock);
+    list.SetRowPicture(1, plain);
+    QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Description), u"Has a secure code"_s);
+    QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description), QString());
 }
 
 QTEST_MAIN(TestListBox)

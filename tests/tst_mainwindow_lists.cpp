@@ -100,9 +100,9 @@ void TestMainWindowLists::categorySelectionRule() {
     QCOMPARE(MainWindowHarness::Names(w->CategoryListBox), (QStringList{"7 Days", "Alpha", "banking", "Work", "Zoo"}));
     QCOMPARE(w->CategoryListBox->ListIndex(), selected);
     QCOMPARE(w->CategoryListBox->SelCount(), selected < 0 ? 0 : 1);
-    // The hidden column holds the ID.
+    // The hidden column holds the ID, out of the view's columns.
     QCOMPARE(w->CategoryListBox->Cell(2, 1), QString::number(banking));
-    QVERIFY(w->CategoryListBox->isColumnHidden(1));
+    QCOMPARE(w->CategoryListBox->model()->columnCount(), 1);
 }
 
 void TestMainWindowLists::entriesFollowTheCategory() {
