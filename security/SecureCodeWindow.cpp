@@ -54,6 +54,11 @@ SecureCodeWindow::SecureCodeWindow(QWidget* parent) : DialogBase(parent) {
 SecureCodeWindow::~SecureCodeWindow() { SecretText::Wipe(SecureCode); }
 
 void SecureCodeWindow::ShowModal() {
+    // The label says what is asked for (which entry's code, or a new code).
+    // A screen reader hears it as the prompt opens and again with the field,
+    // so that two prompts in a row (an export's) can be told apart.
+    setAccessibleDescription(stDescription->text());
+    edSecureCode->setAccessibleDescription(stDescription->text());
     edSecureCode->setFocus();
     exec();
 }
@@ -75,6 +80,9 @@ void SecureCodeWindow::btnOK_Action() {
     if (!expected.isEmpty()) {
         if (typed.compare(expected, Qt::CaseInsensitive) != 0) {
             Globals::ErrorMsg(QStringLiteral("The secure code you provided is incorrect."));
+            // The wrong code stays, all selected: what is typed next replaces it.
+            edSecureCode->selectAll();
+            edSecureCode->setFocus();
             return;
         }
     } else if (typed.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestHome.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,6 +88,8 @@ private slots:
         QFETCH(bool, useReturn);
         ModalDriver driver;
         QString label;
+        QString described;
+        QString fieldDescribed;
         QString fieldAtStart;
         bool maskedAtStart = false;
         driver.QueueHandler([&](QWidget* modal) {
@@ -94,6 +97,10 @@ private slots:
             if (!prompt)
                 return;
             label = prompt->stDescription->text();
+            // What a screen reader hears as the prompt opens and with its field.
+            described = QAccessible::queryAccessibleInterface(prompt)->text(QAccessible::Description);
+            fieldDescribed =
+                QAccessible::queryAccessibleInterface(prompt->edSecureCode)->text(QAccessible::Description);
             fieldAtStart = prompt->edSecureCode->text();
             maskedAtStart = prompt->edSecureCode->echoMode() == QLineEdit::Password && !prompt->cbShow->isChecked();
             Submit(prompt, typed, useReturn);
@@ -102,6 +109,8 @@ private slots:
         QVERIFY(Globals::GetSecureCode(QStringLiteral("<b>Bank</b> & Co"), stored));
 
         QCOMPARE(label, QStringLiteral("\"<b>Bank</b> & Co\""));
+        QCOMPARE(described, label);
+        QCOMPARE(fieldDescribed, label);
         QCOMPARE(fieldAtStart, QString());
         QVERIFY(maskedAtStart);
         QVERIFY(driver.messages.isEmpty());
@@ -192,6 +201,9 @@ private slots:
         ModalDriver driver;
         bool openAfterWrong = false;
         QString fieldAfterWrong;
+        QString selectedAfterWrong;
+        bool fieldHasKeyboard = false;
+        QString retyped;
         driver.QueueHandler([&](QWidget* modal) {
             SecureCodeWindow* prompt = AsPrompt(modal);
             if (!prompt)
@@ -199,6 +211,11 @@ private slots:
             openAfterWrong =
                 Submit(prompt, QStringLiteral(" Abc12 ")) && Submit(prompt, QStringLiteral("Abc1234"), true);
             fieldAfterWrong = prompt->edSecureCode->text();
+            // Typing again starts a new code rather than adding to the wrong one.
+            selectedAfterWrong = prompt->edSecureCode->selectedText();
+            fieldHasKeyboard = prompt->focusWidget() == prompt->edSecureCode;
+            QTest::keyClicks(prompt->edSecureCode, QStringLiteral("9"));
+            retyped = prompt->edSecureCode->text();
             if (way == QLatin1String("Cancel"))
                 prompt->btnCancel->click();
             else if (way == QLatin1String("Escape"))
@@ -214,6 +231,9 @@ private slots:
         QCOMPARE(accepted, way == QLatin1String("right code"));
         QVERIFY(openAfterWrong);
         QCOMPARE(fieldAfterWrong, QStringLiteral("Abc1234"));
+        QCOMPARE(selectedAfterWrong, fieldAfterWrong);
+        QVERIFY(fieldHasKeyboard);
+        QCOMPARE(retyped, QStringLiteral("9"));
         QCOMPARE(driver.messages, QStringList({kIncorrect, kIncorrect}));
         QCOMPARE(driver.messageKinds, QStringList({"NotifyWindow", "NotifyWindow"}));
         QVERIFY(driver.unexpected.isEmpty());
