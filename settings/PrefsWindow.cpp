@@ -104,6 +104,10 @@ QWidget* PrefsWindow::BuildGeneralTab() {
     cbDoubleClickEdit = NewCheckBox(QStringLiteral("Double-clicking password list edits the password"),
                                     QStringLiteral("cbDoubleClickEdit"), page);
     StaticText6 = NewNote(QStringLiteral("(otherwise starts Launch)"), QStringLiteral("StaticText6"), page);
+    // The note under the switch is the switch's: a screen reader hears it
+    // with the check box, not as a stray line of the window.
+    StaticText6->setBuddy(cbDoubleClickEdit);
+    cbDoubleClickEdit->setAccessibleDescription(QStringLiteral("Otherwise a double-click starts Launch"));
     cbCloseAuto = NewCheckBox(QStringLiteral("Close auto-complete window after auto-complete used"),
                               QStringLiteral("cbCloseAuto"), page);
     StaticText5 =
@@ -141,6 +145,9 @@ QWidget* PrefsWindow::BuildDatabaseTab() {
     StaticText10 = NewHeading(QStringLiteral("Master password:"), QStringLiteral("StaticText10"), page);
     btnSet = NewButton(QStringLiteral("Set"), QStringLiteral("btnSet"), page);
     btnRemove = NewButton(QStringLiteral("Remove"), QStringLiteral("btnRemove"), page);
+    // Heard alone, "Set" and "Remove" would not say what they act on.
+    btnSet->setAccessibleName(QStringLiteral("Set master password"));
+    btnRemove->setAccessibleName(QStringLiteral("Remove master password"));
     cbMaster = NewCheckBox(QStringLiteral("Require master password when restoring app window"),
                            QStringLiteral("cbMaster"), page);
     StaticText7 = NewHeading(QStringLiteral("Location of password database:"), QStringLiteral("StaticText7"), page);

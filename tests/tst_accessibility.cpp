@@ -4,8 +4,8 @@
 // name a screen reader speaks; pictures that only decorate are passed over;
 // a help icon is a button named "Help" that Space and Return push; a combo
 // box is named by its label, whatever it holds; the colour well is a button
-// named by its label that tells its colour; nothing typed into a field
-// that hides its text is ever told.
+// named by its label that tells its colour; a note under a switch is the
+// switch's; nothing typed into a field that hides its text is ever told.
 #include "autofill/CommandsWindow.h"
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -42,6 +42,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -424,6 +425,21 @@ private Q_SLOTS:
         QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Description), QString());
         QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("VPN"));
         QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description), QStringLiteral("Has a secure code"));
+    }
+
+    // The switch's note is tied to it, so no stray line is read with the
+    // window's name, and the master-password buttons say what they act on.
+    void preferencesTellWhatEachControlIs() {
+        std::unique_ptr<PrefsWindow> prefs(PrefsWindow::Instance());
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(prefs->cbDoubleClickEdit);
+        QAccessibleInterface* note = QAccessible::queryAccessibleInterface(prefs->StaticText6);
+        QVERIFY(box->relations(QAccessible::Label).contains({note, QAccessible::Label}));
+        QVERIFY(note->relations(QAccessible::Labelled).contains({box, QAccessible::Labelled}));
+        QCOMPARE(box->text(QAccessible::Description), QStringLiteral("Otherwise a double-click starts Launch"));
+        QCOMPARE(SpokenName(prefs->btnSet), QStringLiteral("Set master password"));
+        QCOMPARE(SpokenName(prefs->btnRemove), QStringLiteral("Remove master password"));
+        QCOMPARE(prefs->btnSet->text(), QStringLiteral("Set"));
+        QCOMPARE(prefs->btnRemove->text(), QStringLiteral("Remove"));
     }
 
     void hiddenTextIsNeverTold_data() {
