@@ -32,8 +32,9 @@ void LinkLabel::mousePressEvent(QMouseEvent* event) {
 
 void LinkLabel::keyPressEvent(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
-    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                       event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    // Space, as for a button. Return is left to the window: in a dialog it
+    // answers the dialog (or does nothing), never opens a link by the way.
+    const bool opens = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
     if (!plain || !opens || event->isAutoRepeat()) {
         QLabel::keyPressEvent(event);
         return;

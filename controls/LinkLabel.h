@@ -4,8 +4,8 @@
 
 // A line of plain text that opens something, as a link on a web page does:
 // blue, with a pointing hand over it. Tab reaches it (a focus frame shows
-// that it has the keyboard); a press of the left button, Return, Enter or
-// Space opens it (Activated). Screen readers hear a link named by its text,
+// that it has the keyboard); a press of the left button or Space opens it
+// (Activated). Return and Enter go on to the window. Screen readers hear a link named by its text,
 // which they can press (see LinkLabelAccessible).
 class LinkLabel : public QLabel {
     Q_OBJECT

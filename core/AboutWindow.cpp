@@ -30,15 +30,19 @@ QString AboutWindow::WebsiteAddress() { return QStringLiteral("www.brindlecove.e
 // would open, so the browser gets the https form of the shown address.
 QString AboutWindow::WebsiteURL() { return QStringLiteral("https://") + WebsiteAddress(); }
 
-// Escape closes the window, as it closes every dialog; Return opens the link
-// that has the keyboard and otherwise does nothing.
+// Escape closes the window, as it closes every dialog; Return does nothing
+// here. OK holds the keyboard as the window opens, so a Return typed on the
+// way in cannot start an e-mail; Tab still reaches the links, and Space
+// opens the one that has the keyboard.
 AboutWindow::AboutWindow(QWidget* parent) : DialogBase(parent) {
     SetUpWindow(QStringLiteral("AboutWindow"), QStringLiteral("About"), Frame::CloseOnly);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(401, 228);
     BuildControls();
     SetEscapeButton(btnOk);
     Event_Open();
+    // Sized once the texts are in: large text needs more than the designed size.
+    FixSize(this, 401, 228);
+    btnOk->setFocus();
 }
 
 namespace {

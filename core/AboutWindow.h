@@ -10,8 +10,9 @@ class QPushButton;
 
 // The About box: program name, version, copyright and two links that hand
 // the support address to the mail program and the web site to the browser
-// (a click, or Tab to one and Return). Escape closes it, as OK does. One
-// live instance at a time; closing it destroys it.
+// (a click, or Tab to one and Space). OK has the keyboard as it opens;
+// Escape closes it, as OK does, and Return does nothing. One live instance
+// at a time; closing it destroys it.
 class AboutWindow : public DialogBase {
     Q_OBJECT
 

@@ -120,13 +120,13 @@ void TestAbout::linksLookLikeLinks() {
 }
 
 // Tab goes to the mail address, the web site, then OK; the link with the
-// keyboard opens with Return, Enter or Space, and a screen reader hears a
-// link it can press.
+// keyboard opens with Space alone (Return and Enter belong to the window,
+// where they do nothing), and a screen reader hears a link it can press.
 void TestAbout::linksByKeyboard_data() {
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << true;
-    QTest::newRow("Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter) << true;
+    QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter) << false;
     QTest::newRow("Space") << QKeyCombination(Qt::Key_Space) << true;
     QTest::newRow("a letter") << QKeyCombination(Qt::Key_A) << false;
     QTest::newRow("Ctrl+Return") << QKeyCombination(Qt::ControlModifier, Qt::Key_Return) << false;
@@ -166,8 +166,9 @@ void TestAbout::linksByKeyboard() {
     QTRY_COMPARE(recorder.urls, QStringList({"https://www.brindlecove.example"}));
 }
 
-// Escape closes the window wherever the keyboard is, as in every dialog;
-// Return (a button's or a stray one) does not, except on a link.
+// The window opens with OK holding the keyboard. Escape closes the window
+// wherever the keyboard is, as in every dialog; Return neither closes it
+// nor opens a link, wherever the keyboard is.
 void TestAbout::escapeClosesReturnDoesNot_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
@@ -179,15 +180,24 @@ void TestAbout::escapeClosesReturnDoesNot_data() {
 void TestAbout::escapeClosesReturnDoesNot() {
     QFETCH(int, key);
     QFETCH(bool, closes);
-    for (const bool onOk : {false, true}) {
+    for (const char* at : {"as it opens", "stEmail", "stURL", "window"}) {
         QPointer<AboutWindow> window = ShowWindow();
         QVERIFY(window);
-        if (onOk)
-            window->btnOk->setFocus();
-        QTest::keyClick(onOk ? static_cast<QWidget*>(window->btnOk) : window.data(), Qt::Key(key));
-        QCOMPARE(window->isVisible(), !closes);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), window->btnOk);
+        QWidget* target = QApplication::focusWidget();
+        if (QWidget* link = window->findChild<QWidget*>(QLatin1String(at))) {
+            link->setFocus();
+            target = link;
+        } else if (qstrcmp(at, "window") == 0) {
+            target = window;
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QVERIFY2(window->isVisible() == !closes, at);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(window.isNull(), closes);
+        delete window;  // the next round opens it afresh
     }
     QVERIFY(recorder.urls.isEmpty());
 }
