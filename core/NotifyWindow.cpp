@@ -2,6 +2,7 @@
 
 #include "controls/AlertAccessible.h"
 #include "controls/ScrollingLabel.h"
+#include "platform/WindowFrame.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,7 +11,9 @@
 NotifyWindow::NotifyWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("NotifyWindow"));
     AlertAccessible::Describe(this);
+    // A bare title bar: a message is answered with OK alone, never put away.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::WithoutMinimise(this);
     setMinimumSize(387, 146);
     setMaximumWidth(387);
 

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -16,6 +18,31 @@ Display* X11Display() {
     return x11 ? x11->display() : nullptr;
 }
 
+// The name the running window manager gives itself (_NET_SUPPORTING_WM_CHECK),
+// asked each time: a window manager may be replaced while the program runs.
+QByteArray WindowManagerName(Display* display) {
+    const auto windowProperty = [display](Window window, const char* name, Atom type) {
+        QByteArray value;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            value = QByteArray(reinterpret_cast<const char*>(data),
+                               format == 32 ? int(items * sizeof(long)) : int(items * unsigned(format) / 8));
+            XFree(data);
+        }
+        return value;
+    };
+    const QByteArray check = windowProperty(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.size() < int(sizeof(long)))
+        return {};
+    const auto manager = static_cast<Window>(*reinterpret_cast<const long*>(check.constData()));
+    return windowProperty(manager, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+}
+
 }  // namespace
 
 WindowFrame::WindowFrame(QWidget* window) : QObject(window), window_(window) {}
@@ -24,6 +51,11 @@ void WindowFrame::Follow(QWidget* window) {
     if (window->findChild<WindowFrame*>(QString(), Qt::FindDirectChildrenOnly))
         return;
     window->installEventFilter(new WindowFrame(window));
+}
+
+void WindowFrame::WithoutMinimise(QWidget* window) {
+    Follow(window);
+    window->findChild<WindowFrame*>(QString(), Qt::FindDirectChildrenOnly)->withoutMinimise_ = true;
 }
 
 bool WindowFrame::Titled(Qt::WindowFlags flags) {
@@ -67,8 +99,32 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
         // Before the window maps, and again once Qt has written its own hints.
         Write();
         QTimer::singleShot(0, this, &WindowFrame::Write);
+        if (withoutMinimise_) {
+            WriteType();
+            // Every press in the window passes its window handle first,
+            // whichever of its controls takes it.
+            if (QWindow* handle = window_->windowHandle())
+                handle->installEventFilter(this);
+        }
+    } else if (withoutMinimise_ && event->type() == QEvent::MouseButtonPress && watched != window_ &&
+               !window_->isActiveWindow()) {
+        window_->activateWindow();
     }
     return false;
+}
+
+// Written before the window maps: openbox reads the type as it takes the
+// window in. Qt writes the type only when the window's flags change.
+void WindowFrame::WriteType() {
+    Display* display = OnX11() ? X11Display() : nullptr;
+    if (!display || !window_->isWindow() || !window_->testAttribute(Qt::WA_WState_Created) ||
+        WindowManagerName(display) != "Openbox")
+        return;
+    const Atom types[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLBAR", False),
+                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False)};
+    XChangeProperty(display, static_cast<Window>(window_->winId()), XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
+                    XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(types), 2);
+    XFlush(display);
 }
 
 void WindowFrame::Write() {

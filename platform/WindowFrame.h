@@ -21,12 +21,21 @@ class QWidget;
 // or flags say. Its standard title layout then draws the maximise button,
 // inert, beside the minimise button. So a window that must show no button
 // there has no title bar, and a fixed size is what takes maximise away.
+// The one exception is a window of the tool-bar type, which openbox titles
+// without minimise and maximise (see WithoutMinimise).
 class WindowFrame : public QObject {
     Q_OBJECT
 
 public:
     // The window's hints follow its flags each time it is shown.
     static void Follow(QWidget* window);
+    // For a titled window that no window manager may offer to minimise or
+    // maximise (a message). Under openbox, which reads neither from the
+    // hints, it is typed as a tool bar, the one type openbox titles without
+    // those buttons; openbox then gives it the keyboard on a click in its
+    // title bar only, so a click anywhere in it asks for the keyboard too.
+    // Other window managers read the hints and see the window's own type.
+    static void WithoutMinimise(QWidget* window);
 
     // flags, functions, decorations, input mode, status, as in _MOTIF_WM_HINTS.
     using MotifHints = std::array<long, 5>;
@@ -57,6 +66,8 @@ protected:
 private:
     explicit WindowFrame(QWidget* window);
     void Write();
+    void WriteType();
 
     QWidget* window_;
+    bool withoutMinimise_ = false;
 };

@@ -18,6 +18,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -278,6 +279,7 @@ private:
     void When(std::function<QWidget*()> ready, std::function<void(QWidget*)> step);
     // Starts the program with its main window active.
     bool StartProgram(const QString& entry = QString(), const QString& secureCode = QString());
+    void ClickTakesTheKeyboard(QWidget* message);
 
     xtst::WindowManager manager_;
     std::unique_ptr<MainWindowHarness> program_;
@@ -351,9 +353,9 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
     // What openbox offers. It takes resizing from the Motif hints and the
     // size hints (minimum equal to maximum), and maximising goes with
     // resizing; it never takes minimising, maximising or closing from the
-    // Motif hints, and no window type keeps a title bar without minimise yet
-    // lets a click focus the window. Its stock title layout ("NLIMC") then
-    // draws the maximise button inert beside a minimise button. A window
+    // Motif hints. Its stock title layout ("NLIMC") then draws the maximise
+    // button inert beside a minimise button. The one titled type it offers
+    // neither on is a tool bar's, which a message wears there. A window
     // without title bar shows no button whatever openbox offers.
     if (!titleBar)
         return;
@@ -365,9 +367,29 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
              !offered("_NET_WM_ACTION_MAXIMIZE_HORZ") && !offered("_NET_WM_ACTION_MAXIMIZE_VERT")),
         qPrintable(actions.join(u' ')), 20000);
     const bool minimise = functions & WindowFrame::FunctionMinimise;
-    if (!minimise)
-        QEXPECT_FAIL("", "openbox 3.6 offers minimise on every window with a title bar", Continue);
+    const bool message = kind == QLatin1String("message");
+    if (!minimise && !message)
+        QEXPECT_FAIL("", "openbox 3.6 offers minimise on every titled window but a tool bar's", Continue);
     QCOMPARE(offered("_NET_WM_ACTION_MINIMIZE"), minimise);
+    if (message)
+        ClickTakesTheKeyboard(window.get());
+}
+
+// Openbox gives a tool bar's window the keyboard on a click in its title
+// bar only: a message asks for it itself when clicked anywhere, as a user
+// who came back to it expects.
+void TestWindowFrames::ClickTakesTheKeyboard(QWidget* message) {
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Elsewhere"));
+    other.setGeometry(0, 0, 120, 60);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    AskWindowManager(&other, "_NET_ACTIVE_WINDOW", 2);
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow() && !message->isActiveWindow(), 20000);
+    auto* text = message->findChild<QLabel*>(QStringLiteral("stMsg"));
+    QVERIFY(text);
+    xtst::Click(text->mapToGlobal(text->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(message->isActiveWindow(), 20000);
 }
 
 void TestWindowFrames::cleanup() {
