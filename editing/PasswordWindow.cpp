@@ -97,6 +97,7 @@ void PasswordWindow::BuildControls() {
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Globals::SetUpFieldList(Listbox1);
     rows_ = new RowArranger(Listbox1);
+    rows_->MoveWithAltArrows();
     StaticText11 = NewLabel(QStringLiteral("Field name"), QStringLiteral("StaticText11"), this);
     StaticText12 = NewLabel(QStringLiteral("Field value"), QStringLiteral("StaticText12"), this);
     edFieldValue = NewTextField(QStringLiteral("edFieldValue"), this);

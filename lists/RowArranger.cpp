@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -59,6 +60,12 @@ void RowArranger::MoveSelected(int offset) {
     MoveRow(list_, row, target);
 }
 
+void RowArranger::MoveWithAltArrows() {
+    if (!altArrows_)
+        list_->installEventFilter(this);
+    altArrows_ = true;
+}
+
 int RowArranger::DropRow(const QPoint& position) const {
     const QModelIndex index = list_->indexAt(position);
     if (!index.isValid())
@@ -68,6 +75,16 @@ int RowArranger::DropRow(const QPoint& position) const {
 }
 
 bool RowArranger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Taken at either end too: a plain arrow's move of the selection
+        // would surprise the user who asked to move the row.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool up = key->key() == Qt::Key_Up;
+        if ((up || key->key() == Qt::Key_Down) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            MoveSelected(up ? -1 : 1);
+            return true;
+        }
+    }
     if (watched != viewport_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

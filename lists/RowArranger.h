@@ -22,6 +22,9 @@ public:
     // Moves the one selected row by `offset` places when there is room; with
     // no row or several selected nothing moves.
     void MoveSelected(int offset);
+    // Lets Alt+Up and Alt+Down move the selected row while the list has the
+    // keyboard: what a drag does, by keyboard.
+    void MoveWithAltArrows();
 
     // Moves row `from` so that it ends up at index `to` and selects it.
     static void MoveRow(ListBox* list, int from, int to);
@@ -37,4 +40,5 @@ private:
     QObject* viewport_;
     QPoint pressedAt_;
     int pressedRow_ = -1;
+    bool altArrows_ = false;
 };

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void fieldListMenu();
     void fieldListMenuFromTheKeyboard();
     void keysInTheFieldListLoadTheRow();
+    void altArrowsMoveTheSelectedField();
     void keyboardAloneMakesAnEntry();
     void descriptionIsRequired();
     void revealFollowsThePreference();
@@ -360,6 +361,41 @@ void TestEditingEditor::keysInTheFieldListLoadTheRow() {
     QCOMPARE(MainWindowHarness::Names(editor->Listbox1), (QStringList{"Username", "URL"}));
     QCOMPARE(inputs(), (QStringList{"PIN", "4711", "plain", "clear"}));
     delete editor;
+}
+
+// Alt+Up and Alt+Down move the selected field as a drag does, its value and
+// mask with it; at either end nothing moves, and the entry keeps the order
+// the list shows.
+void TestEditingEditor::altArrowsMoveTheSelectedField() {
+    MainWindowHarness::Entry entry;
+    entry.description = QStringLiteral("Mail");
+    entry.names = QStringList{"Username", "Password", "URL"};
+    entry.values = QStringList{"anna", "s3cret", "https://example.org/"};
+    entry.masks = QStringList{"False", "True", "False"};
+    const qint64 id = h->AddEntry(category, entry);
+    w->UpdatePasswordList(0);
+    QStringList steps;
+    QVERIFY(Edit(false, [&](PasswordWindow* editor) {
+        editor->Listbox1->setFocus();
+        editor->Listbox1->SetListIndex(1);
+        const auto shown = [editor] {
+            return MainWindowHarness::Names(editor->Listbox1).join(u',') + u'@' +
+                   editor->Listbox1->Cell(editor->Listbox1->ListIndex(), 0);
+        };
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            QTest::keyClick(editor->Listbox1, key, Qt::AltModifier);
+            steps << shown();
+        }
+        QTest::keyClick(editor->Listbox1, Qt::Key_Up);  // a plain arrow moves the selection only
+        steps << shown();
+        editor->btnOk->click();
+    }));
+    QCOMPARE(steps, (QStringList{"Password,Username,URL@Password", "Password,Username,URL@Password",
+                                 "Username,Password,URL@Password", "Username,URL,Password@Password",
+                                 "Username,URL,Password@Password", "Username,URL,Password@URL"}));
+    QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("Username\nURL\nPassword"));
+    QCOMPARE(h->Value("Passwords", id, "FieldValue"), QStringLiteral("anna\nhttps://example.org/\ns3cret"));
+    QCOMPARE(h->Value("Passwords", id, "FieldMask"), QStringLiteral("False\nFalse\nTrue"));
 }
 
 // A keyboard alone makes an entry: Tab walks every control of the editor in

@@ -1,5 +1,6 @@
 // Arranging a list's rows by hand: removing the selected rows and moving the
-// one selected row, each row's hidden cells travelling with it.
+// one selected row (by Alt+Up and Alt+Down too), each row's hidden cells
+// travelling with it.
 
 #include "lists/ListBox.h"
 #include "lists/RowArranger.h"
@@ -34,6 +35,11 @@ void TestRowArranger::arranges_data() {
     QTest::newRow("down at the bottom") << QList<int>{3} << u"down"_s << unchanged << 3;
     QTest::newRow("move, none selected") << QList<int>{} << u"up"_s << unchanged << -1;
     QTest::newRow("move, two selected") << QList<int>{1, 2} << u"down"_s << unchanged << 1;
+    QTest::newRow("Alt+Up") << QList<int>{2} << u"Alt+Up"_s << QStringList{u"a1"_s, u"c3"_s, u"b2"_s, u"d4"_s} << 1;
+    QTest::newRow("Alt+Up at the top") << QList<int>{0} << u"Alt+Up"_s << unchanged << 0;
+    QTest::newRow("Alt+Down") << QList<int>{1} << u"Alt+Down"_s << QStringList{u"a1"_s, u"c3"_s, u"b2"_s, u"d4"_s} << 2;
+    QTest::newRow("Alt+Down at the bottom") << QList<int>{3} << u"Alt+Down"_s << unchanged << 3;
+    QTest::newRow("Alt+Down, none selected") << QList<int>{} << u"Alt+Down"_s << unchanged << -1;
 }
 
 void TestRowArranger::arranges() {
@@ -49,8 +55,11 @@ void TestRowArranger::arranges() {
         list.SetSelected(row, true);
     auto* arranger = new RowArranger(&list);
 
+    arranger->MoveWithAltArrows();
     if (action == u"remove"_s)
         arranger->RemoveSelected();
+    else if (action.startsWith(u"Alt+"_s))
+        QTest::keyClick(&list, action == u"Alt+Up"_s ? Qt::Key_Up : Qt::Key_Down, Qt::AltModifier);
     else
         arranger->MoveSelected(action == u"up"_s ? -1 : 1);
 
