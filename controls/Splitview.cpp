@@ -1,7 +1,10 @@
 #include "controls/Splitview.h"
 
+#include "controls/SplitBar.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -37,6 +40,7 @@ void Splitview::AddSubview(QWidget* subview) {
     mSubviews.append(subview);
     connect(subview, &QObject::destroyed, this, &Splitview::Forget);
     subview->installEventFilter(this);
+    KeepBars();
 }
 
 void Splitview::RemoveSubview(QWidget* subview) {
@@ -47,12 +51,14 @@ void Splitview::RemoveSubview(QWidget* subview) {
     mCollapsed.remove(subview);
     disconnect(subview, nullptr, this, nullptr);
     subview->removeEventFilter(this);
+    KeepBars();
 }
 
 // A deleted subview must not stay behind as a dangling pointer.
 void Splitview::Forget(QObject* view) {
     mSubviews.removeAll(static_cast<QWidget*>(view));
     mCollapsed.remove(static_cast<QWidget*>(view));
+    KeepBars();
 }
 
 bool Splitview::Vertical() const { return mVertical; }
@@ -71,9 +77,11 @@ void Splitview::Opening() {
     const QObjectList kids = children();
     for (QObject* kid : kids) {
         auto* view = qobject_cast<QWidget*>(kid);
-        if (view && !view->isWindow())
+        if (view && !view->isWindow() && !qobject_cast<SplitBar*>(view))
             AddSubview(view);
     }
+    // The owner has set its panes' Tab order by now.
+    OrderBars();
 }
 
 void Splitview::Event_Close() { Q_EMIT Close(); }
@@ -156,6 +164,7 @@ void Splitview::AdjustSubviews() {
             mSubviews[k]->setGeometry(0, offset, width(), sizes[k]);
         offset += sizes[k] + GetDividerThickness();
     }
+    PlaceBars();
 }
 
 void Splitview::LayOutIfResized() {
@@ -269,21 +278,34 @@ void Splitview::Event_MouseDrag(int x, int y) {
     const int d = mCurrentDivider;
     if (d < 1 || d >= mSubviews.size())
         return;
-    const QWidget* left = mSubviews[d - 1];
-    const QWidget* right = mSubviews[d];
-    const int t = GetDividerThickness();
-    // Inner bars stop where one of their two panes reaches 0.
-    const int lo = d == 1 ? 0 : PositionOf(left);
-    const int hi = d == mSubviews.size() - 1 ? OwnSize() - t : PositionOf(left) + SizeOf(left) + SizeOf(right);
-    int p = mVertical ? x - OffsetX : y - OffsetY;
-    if (p < lo)
-        p = lo;
-    if (hi < p)
-        p = hi;
+    MoveDivider(d, (mVertical ? x - OffsetX : y - OffsetY) - PositionOf(mSubviews[d - 1]));
+}
+
+int Splitview::DividerPosition(int divider) const {
+    return divider >= 1 && divider < mSubviews.size() ? SizeOf(mSubviews[divider - 1]) : 0;
+}
+
+// Inner bars stop where one of their two panes reaches 0.
+QPair<int, int> Splitview::DividerRange(int divider) {
+    if (divider < 1 || divider >= mSubviews.size())
+        return {0, 0};
+    const QWidget* left = mSubviews[divider - 1];
+    const QWidget* right = mSubviews[divider];
+    const int hi = divider == mSubviews.size() - 1 ? OwnSize() - GetDividerThickness() - PositionOf(left)
+                                                   : SizeOf(left) + SizeOf(right);
+    return {0, std::max(0, hi)};
+}
+
+void Splitview::MoveDivider(int divider, int position) {
+    if (divider < 1 || divider >= mSubviews.size())
+        return;
+    const auto [lo, hi] = DividerRange(divider);
+    const int p = PositionOf(mSubviews[divider - 1]) + std::clamp(position, lo, hi);
+    mCurrentDivider = divider;
     if (mVertical)
-        AdjustSubviewsAroundDivider(p, y);
+        AdjustSubviewsAroundDivider(p, 0);
     else
-        AdjustSubviewsAroundDivider(x, p);
+        AdjustSubviewsAroundDivider(0, p);
     update();
 }
 
@@ -314,6 +336,7 @@ void Splitview::AdjustSubviewsAroundDivider(int x, int y) {
         mCollapsed.remove(left);
     if (newR > 0)
         mCollapsed.remove(right);
+    PlaceBars();
 }
 
 int Splitview::WithinLimits(QWidget* pane, int size) {
@@ -333,9 +356,12 @@ int Splitview::WithinLimits(QWidget* pane, int size) {
 }
 
 void Splitview::Event_MouseUp(int, int) {
-    if (!IsDoubleClick())
-        return;
-    const int d = mCurrentDivider;
+    if (IsDoubleClick())
+        DoubleClickDivider(mCurrentDivider);
+}
+
+void Splitview::DoubleClickDivider(int divider) {
+    const int d = divider;
     if (d < 1 || d >= mSubviews.size())
         return;
     QWidget* left = mSubviews[d - 1];
@@ -382,6 +408,7 @@ void Splitview::CollapseView(QWidget* subview) {
     SetSize(neighbour, a + b);
     if (NeighbourIndex(i) > i)
         SetPosition(neighbour, PositionOf(subview) + GetDividerThickness());
+    PlaceBars();
     update();  // the bars moved
 }
 
@@ -404,7 +431,89 @@ void Splitview::ExpandView(QWidget* subview) {
         SetPosition(subview, PositionOf(neighbour) + SizeOf(neighbour) + GetDividerThickness());
     else
         SetPosition(neighbour, PositionOf(subview) + SizeOf(subview) + GetDividerThickness());
+    PlaceBars();
     update();  // the bars moved
+}
+
+// ---- the bars for the keyboard and screen readers ----------------------
+
+void Splitview::KeepBars() {
+    const qsizetype wanted = std::max<qsizetype>(0, mSubviews.size() - 1);
+    while (mBars.size() > wanted)
+        delete mBars.takeLast();
+    while (mBars.size() < wanted) {
+        auto* bar = new SplitBar(this, int(mBars.size()) + 1);
+        bar->show();
+        mBars.append(bar);
+    }
+    PlaceBars();
+    if (IsOpen())
+        OrderBars();
+}
+
+void Splitview::PlaceBars() {
+    int s = 0;
+    for (int k = 1; k < mSubviews.size() && k <= mBars.size(); ++k) {
+        const int z = SizeOf(mSubviews[k - 1]);
+        const int t = GetDividerThickness();
+        mBars[k - 1]->Place(mVertical ? QRect(s + z, 0, t, height()) : QRect(0, s + z, width(), t));
+        s += z + t;
+    }
+}
+
+namespace {
+
+bool InPane(const QWidget* widget, const QWidget* pane) { return widget == pane || pane->isAncestorOf(widget); }
+
+// The pane's widget that Tab reaches last, null when Tab reaches none.
+QWidget* LastTabStopIn(QWidget* pane) {
+    QWidget* last = nullptr;
+    QWidget* at = pane;
+    do {
+        if (InPane(at, pane) && (at->focusPolicy() & Qt::TabFocus))
+            last = at;
+        at = at->nextInFocusChain();
+    } while (at && at != pane);
+    return last;
+}
+
+// Gives the keyboard to the pane's first widget that takes it by Tab.
+void FocusPane(QWidget* pane) {
+    QWidget* at = pane;
+    do {
+        if (InPane(at, pane) && (at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled()) {
+            at->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        at = at->nextInFocusChain();
+    } while (at && at != pane);
+}
+
+}  // namespace
+
+void Splitview::OrderBars() {
+    for (int k = 1; k < mSubviews.size() && k <= mBars.size(); ++k)
+        if (QWidget* before = LastTabStopIn(mSubviews[k - 1]))
+            setTabOrder(before, mBars[k - 1]);
+}
+
+// F6 comes up from a pane or a bar that has no use for it.
+void Splitview::keyPressEvent(QKeyEvent* event) {
+    QWidget* focus = QApplication::focusWidget();
+    if (event->key() != Qt::Key_F6 || (event->modifiers() & ~Qt::KeypadModifier) || !focus || mBars.isEmpty()) {
+        Canvas::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (auto* bar = qobject_cast<SplitBar*>(focus); bar && mBars.contains(bar)) {
+        FocusPane(mSubviews[bar->Divider()]);
+        return;
+    }
+    for (int k = 0; k < mSubviews.size(); ++k)
+        if (InPane(focus, mSubviews[k])) {
+            mBars[std::min<qsizetype>(k, mBars.size() - 1)]->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
 }
 
 // ---- Qt mouse events ---------------------------------------------------

@@ -10,10 +10,14 @@
 #include <functional>
 
 class QPainter;
+class SplitBar;
 
 // Self-drawn split pane. Its direct child widgets are its subviews, laid out
 // in one row (Vertical) or one column with a bar between neighbours; the bars
-// can be dragged, and double-clicked to collapse or expand a pane.
+// can be dragged, and double-clicked to collapse or expand a pane. The
+// keyboard does the same on a SplitBar laid over each bar: Tab stops there
+// after the pane before it, and F6 in a pane goes to the bar beside it (F6
+// on a bar goes on to the pane after it).
 //
 // The owner tunes it only through the hooks below. An unassigned hook answers
 // 0 / false, which the control takes as "use the default".
@@ -51,6 +55,17 @@ public:
     // Emits Close; the owner calls it when it really closes the window.
     void Event_Close();
 
+    // Bar `divider` (1 for the bar after the first pane), as its SplitBar
+    // moves it: where it is, as the size of the pane before it; the sizes a
+    // drag could give that pane; a move there as a drag would make it; and
+    // what a double-click on it does.
+    int DividerPosition(int divider) const;
+    QPair<int, int> DividerRange(int divider);
+    void MoveDivider(int divider, int position);
+    void DoubleClickDivider(int divider);
+    // The bars the keyboard and screen readers reach, one per bar drawn.
+    QList<SplitBar*> Bars() const { return mBars; }
+
 Q_SIGNALS:
     void Close();
 
@@ -78,6 +93,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QList<QWidget*> mSubviews;
@@ -94,6 +110,7 @@ protected:
     QPixmap mDotStrip;
     int mLastX = 0;
     int mLastY = 0;
+    QList<SplitBar*> mBars;
 
 private:
     static qint64 Ticks();
@@ -115,4 +132,9 @@ private:
     // A pane's size in the owner's minimum and maximum; below the minimum a
     // pane that may collapse is recorded collapsed and gets 0.
     int WithinLimits(QWidget* pane, int size);
+    // One SplitBar per bar, each over its bar, in the Tab chain after the
+    // pane before it.
+    void KeepBars();
+    void PlaceBars();
+    void OrderBars();
 };

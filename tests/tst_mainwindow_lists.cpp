@@ -307,7 +307,8 @@ void TestMainWindowLists::keysSelectAnEntry() {
              single ? QStringLiteral("Passwords - Solo") : QStringLiteral("Passwords - banking"));
     QCOMPARE(w->PasswordListBox->SelCount(), 0);
     QVERIFY(!w->Toolbar11->btnEdit->isEnabled());
-    QTest::keyClick(w->CategoryListBox, Qt::Key_Tab);
+    QTest::keyClick(w->CategoryListBox, Qt::Key_Tab);  // to the bar between the lists
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->PasswordListBox);
 
     const QKeyCombination pressed = QKeySequence::fromString(key)[0];

@@ -1,6 +1,8 @@
+#include "controls/SplitBar.h"
 #include "controls/Splitview.h"
 #include "core/Pictures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -665,6 +667,110 @@ private slots:
         QCOMPARE(Widths(*view), QList<int>({196, 196}));
         QCOMPARE(left->x(), 0);
         QCOMPARE(right->x(), 204);
+    }
+
+    // The bar by keyboard: the arrows along the split move it a step as a
+    // drag would (a pane's least size and collapse as for the mouse), Home
+    // and End to either end, Space as a double-click.
+    void barByKeyboard_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("leftCollapsed");
+        QTest::addColumn<bool>("rightCollapsed");
+        using K = QList<int>;
+        const int left = Qt::Key_Left, right = Qt::Key_Right;
+        QTest::newRow("Right, a step") << K{right} << K{160, 232} << false << false;
+        QTest::newRow("Left, a step") << K{left} << K{140, 252} << false << false;
+        QTest::newRow("Left past the least size collapses") << K{left, left, left, left} << K{0, 392} << true << false;
+        QTest::newRow("Right out of a collapse stops at the least size")
+            << K{left, left, left, left, right} << K{120, 272} << false << false;
+        QTest::newRow("Home") << K{Qt::Key_Home} << K{0, 392} << true << false;
+        QTest::newRow("End") << K{Qt::Key_End} << K{392, 0} << false << true;
+        QTest::newRow("Space collapses as a double-click") << K{Qt::Key_Space} << K{0, 392} << true << false;
+        QTest::newRow("Space again expands") << K{Qt::Key_Space, Qt::Key_Space} << K{196, 196} << false << false;
+        QTest::newRow("Return does nothing") << K{Qt::Key_Return} << K{150, 242} << false << false;
+        QTest::newRow("Up and Down are across a side-by-side bar")
+            << K{Qt::Key_Up, Qt::Key_Down} << K{150, 242} << false << false;
+        QTest::newRow("Alt+Right is not the bar's")
+            << K{int(Qt::AltModifier) | int(Qt::Key_Right)} << K{150, 242} << false << false;
+    }
+    void barByKeyboard() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, leftCollapsed);
+        QFETCH(bool, rightCollapsed);
+        auto view = MakeView({150, 242});
+        Owner owner;
+        owner.Attach(*view, view->Subviews()[0]);
+        QCOMPARE(view->Bars().size(), 1);
+        SplitBar* bar = view->Bars()[0];
+        QVERIFY(bar->focusPolicy() & Qt::TabFocus);
+        for (const int key : keys)
+            QTest::keyClick(bar, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        QCOMPARE(Widths(*view), widths);
+        QCOMPARE(view->IsSubviewCollapsed(view->Subviews()[0]), leftCollapsed);
+        QCOMPARE(view->IsSubviewCollapsed(view->Subviews()[1]), rightCollapsed);
+        QCOMPARE(bar->geometry(), QRect(widths[0], 0, 8, 300));  // over the bar drawn
+    }
+
+    // Tab stops at the bar between the panes, in reading order; F6 in a pane
+    // goes to the bar beside it, and on the bar on to the pane after it.
+    void tabAndF6ReachTheBar() {
+        QWidget window;
+        auto* view = new Splitview(&window);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setGeometry(0, 0, 400, 300);
+        auto* first = new QListWidget(view);
+        auto* second = new QListWidget(view);
+        first->setGeometry(0, 0, 150, 300);
+        second->setGeometry(158, 0, 242, 300);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(view->Bars().size(), 1);
+        QWidget* bar = view->Bars()[0];
+
+        first->setFocus();
+        QStringList visited;
+        const auto press = [&visited](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* now = QApplication::focusWidget();
+            visited << (qobject_cast<SplitBar*>(now) ? QStringLiteral("bar") : now->objectName());
+        };
+        first->setObjectName(QStringLiteral("first"));
+        second->setObjectName(QStringLiteral("second"));
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_F6, Qt::Key_F6, Qt::Key_F6})
+            press(key);
+        QCOMPARE(visited, (QStringList{"bar", "second", "bar", "second", "bar"}));
+        first->setFocus();
+        press(Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), bar);
+    }
+
+    // A screen reader hears a separator named after the panes it divides,
+    // its value the size of the pane before it, which it may set.
+    void barHeardByScreenReaders() {
+        auto view = MakeView({150, 242});
+        SplitBar* bar = view->Bars()[0];
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::Separator);
+        QVERIFY(heard->state().focusable);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Divider"));
+        view->Subviews()[0]->setAccessibleName(QStringLiteral("Categories"));
+        view->Subviews()[1]->setAccessibleName(QStringLiteral("Passwords"));
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Divider between Categories and Passwords"));
+        QAccessibleValueInterface* value = heard->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 150);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 392);
+        QCOMPARE(heard->text(QAccessible::Value), QStringLiteral("150"));
+        value->setCurrentValue(200);
+        QCOMPARE(Widths(*view), QList<int>({200, 192}));
+        QCOMPARE(value->currentValue().toInt(), 200);
     }
 
     void notASubviewIsIgnored() {
