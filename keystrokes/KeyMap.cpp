@@ -33,6 +33,16 @@ KeyMap::~KeyMap() {
 }
 
 bool KeyMap::Read(Display* display, int activeGroup) {
+    if (xkb_)
+        XkbFreeKeyboard(xkb_, 0, True);
+    groupCount_ = 1;
+    shiftKey_ = 0;
+    level3Key_ = 0;
+    level3Mask_ = 0;
+    for (std::vector<KeyCode>& keys : modifierKeys_)
+        keys.clear();
+    spareKeys_.clear();
+    placements_.clear();
     xkb_ = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
     if (!xkb_)
         return false;

@@ -21,9 +21,10 @@ struct Placement {
     int group = 0;
 };
 
-// The X server's keyboard map as it was when a run began: where each keysym
-// is, which keys are modifiers, which key codes carry nothing. Read once;
-// the lookups ask the server nothing, so they cost no time the server waits.
+// The X server's keyboard map as it was when last read: where each keysym
+// is, which keys are modifiers, which key codes carry nothing. Read when a
+// run begins and again whenever the map changes; the lookups ask the server
+// nothing, so they cost no time the server waits.
 class KeyMap {
 public:
     KeyMap() = default;
@@ -31,8 +32,8 @@ public:
     KeyMap(const KeyMap&) = delete;
     KeyMap& operator=(const KeyMap&) = delete;
 
-    // Reads the map, with the layout group active now; false when the
-    // server gives none.
+    // Reads the map (again), with the layout group active now; false when
+    // the server gives none.
     [[nodiscard]] bool Read(Display* display, int activeGroup);
 
     // Where the keysym (or failing that the next candidate) is: in the

@@ -49,6 +49,14 @@ QString KeySynth::EndingText() {
     return QStringLiteral("Auto-complete stopped: the program is being ended. Nothing more was typed.");
 }
 
+// A stopped helper would hold the whole display at the next key: it is ended
+// at once, and the user is told why the typing stopped.
+QString KeySynth::HelperStoppedText() {
+    return QStringLiteral(
+        "Auto-complete stopped: its typing helper was suspended, so it was ended to keep the desktop "
+        "responding. Nothing more was typed.");
+}
+
 std::unique_ptr<KeySynth> KeySynth::Make() {
     if (Factory())
         return Factory()();

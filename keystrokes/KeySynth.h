@@ -57,6 +57,7 @@ public:
     static QString OwnWindowText();
     static QString EndingText();
     static QString CapsLockText();
+    static QString HelperStoppedText();
 
     // A new back end for one run: the X11 one unless a test installed its own.
     static std::unique_ptr<KeySynth> Make();

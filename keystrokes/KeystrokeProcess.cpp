@@ -22,8 +22,12 @@ namespace {
 // program that types (the application, its tests, the benchmarks) has the
 // mode without a word in its main.
 [[gnu::constructor]] void ServeWhenAsked(int argc, char** argv, char** /*environment*/) {
-    if (argc != 3 || !argv || std::strcmp(argv[1], KeystrokeProcess::kModeArgument) != 0)
+    if (argc != 3 || !argv || !argv[0] || std::strcmp(argv[1], KeystrokeProcess::kModeArgument) != 0)
         return;
+    // Started as /proc/self/exe, the system would name it "exe" in ps, top
+    // and pgrep; it is the program's, and is named as the program was.
+    const char* slash = std::strrchr(argv[0], '/');
+    prctl(PR_SET_NAME, slash ? slash + 1 : argv[0], 0, 0, 0);
     char* end = nullptr;
     const long socket = std::strtol(argv[2], &end, 10);
     if (end == argv[2] || *end != '\0' || socket < 3 || socket > 1 << 20)
@@ -31,6 +35,13 @@ namespace {
     // _exit: nothing of the program was set up, nothing to wind down.
     _exit(KeystrokeServer::Serve(static_cast<int>(socket)));
 }
+
+// Only what the run itself decides ends the keystroke process, and nothing
+// but a stop no process can refuse (SIGSTOP) stops it: the terminal's stops
+// and interrupts reach the whole process group, and a stop in the middle of
+// a key would leave the server grabbed. Ignored in the child before exec,
+// so there is no moment without it. It goes when the run closes the socket.
+constexpr int kIgnoredSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE};
 
 }  // namespace
 
@@ -46,14 +57,18 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
     char mode[32];
     std::snprintf(mode, sizeof mode, "%s", kModeArgument);
     char* const arguments[] = {program_invocation_name, mode, descriptor, nullptr};
-    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls until exec: the program has other
-        // threads. The kill comes when the thread that started the process
-        // ends: runs begin on the main thread, which ends with the program.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
-            _exit(127);
+        // threads. Ignored signals stay ignored across exec; nothing blocked.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (int signalNumber : kIgnoredSignals)
+            sigaction(signalNumber, &ignore, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (fcntl(ends[1], F_SETFD, 0) != 0)
             _exit(127);
         // None of the program's other open files goes along (its database
@@ -71,24 +86,34 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
     }
     pid_ = child;
     socket_ = ends[0];
+    if (!guard_.Watch(child)) {
+        Stop();
+        return std::nullopt;
+    }
     std::optional<KeyReply> first = Receive();
     if (!first)
         Stop();
     return first;
 }
 
+// A failed exchange means the process is gone or of no more use: it is
+// ended for good, and WhyGone says why.
 std::optional<KeyReply> KeystrokeProcess::Ask(const KeyRequest& request) {
     if (socket_ < 0 || request.count > KeyRequest::kMaxSteps)
         return std::nullopt;
     const std::size_t size = offsetof(KeyRequest, steps) + request.count * sizeof(KeyStep);
+    std::optional<KeyReply> reply;
     for (;;) {
         const ssize_t sent = send(socket_, &request, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent != static_cast<ssize_t>(size))
-            return std::nullopt;
-        return Receive();
+        if (sent == static_cast<ssize_t>(size))
+            reply = Receive();
+        break;
     }
+    if (!reply)
+        Stop();
+    return reply;
 }
 
 std::optional<KeyReply> KeystrokeProcess::Receive() {
@@ -103,8 +128,10 @@ std::optional<KeyReply> KeystrokeProcess::Receive() {
     }
 }
 
-// Between two exchanges the process only waits for the next request, so it
-// holds no grab; killed, it cannot hang this one (nor can a stopped one).
+// The run has given its key codes back by now, through the process or (when
+// it is gone) itself. Between two exchanges the process only waits for the
+// next request, so it holds no grab; killed, it cannot hang this one (nor
+// can a stopped one).
 void KeystrokeProcess::Stop() {
     if (socket_ >= 0) {
         close(socket_);
@@ -112,8 +139,23 @@ void KeystrokeProcess::Stop() {
     }
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
+        guard_.Finish();
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
     }
+}
+
+// What happened is recorded before the kill, so it is known once the
+// socket says the process is gone.
+KeystrokeProcess::Ending KeystrokeProcess::WhyGone() const {
+    switch (guard_.Result()) {
+    case ChildStopGuard::Outcome::Stopped:
+        return Ending::Stopped;
+    case ChildStopGuard::Outcome::Failed:
+        return Ending::Unwatched;
+    case ChildStopGuard::Outcome::Watching:
+        break;
+    }
+    return Ending::Ended;
 }

@@ -5,13 +5,13 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -22,17 +22,15 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // The connection to the server is gone: the run sees the socket close.
 int LeaveAtOnce(Display*) { _exit(1); }
 
-// Only what the run itself decides ends this process, and nothing stops it:
-// the terminal's stops and interrupts reach the whole process group, and a
-// stop in the middle of a key would leave the server grabbed. It goes when
-// the run closes the socket, or with the program (killed by the system as
-// its parent dies, set up before it was started).
-void IgnoreOutsideSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
-        std::signal(signalNumber, SIG_IGN);
+// Memory the server's grab may wait on must never wait for the disk: every
+// page this process uses stays in memory once touched. The system refuses
+// when the user's limit on locked memory is below what the process maps (it
+// maps the program's libraries), and the process then runs unlocked. Not
+// under a sanitizer, whose reserved shadow memory cannot be locked.
+void LockMemory() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT);
+#endif
 }
 
 constexpr std::size_t kRequestHeader = offsetof(KeyRequest, steps);
@@ -69,9 +67,9 @@ int KeystrokeServer::Serve(int socket) {
     socklen_t size = sizeof type;
     if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET)
         return 2;
-    IgnoreOutsideSignals();
     // The keys of a password pass through here.
     ProcessHardening::Apply();
+    LockMemory();
     XSetIOErrorHandler(LeaveAtOnce);
     XSetErrorHandler(IgnoreError);
     Display* display = XOpenDisplay(nullptr);
@@ -82,11 +80,29 @@ int KeystrokeServer::Serve(int socket) {
         return 1;
     KeyRequest request;
     while (Receive(socket, &request)) {
-        const KeyReply reply = request.kind == KeyRequest::Kind::Send ? server.Send(request) : server.Look();
+        KeyReply reply;
+        switch (request.kind) {
+        case KeyRequest::Kind::Look:
+            reply = server.Look();
+            break;
+        case KeyRequest::Kind::Send:
+            reply = server.Send(request);
+            break;
+        case KeyRequest::Kind::Lend:
+            reply = server.Lend(request);
+            break;
+        case KeyRequest::Kind::GiveBack:
+            server.GiveBack();
+            reply = server.Look();
+            break;
+        }
         explicit_bzero(request.steps, request.count * sizeof(KeyStep));
         if (!Answer(socket, reply))
             break;
     }
+    // The run ended without giving its key codes back (the program was
+    // killed), or has given them back already.
+    server.GiveBack();
     XCloseDisplay(display);
     return 0;
 }
@@ -98,9 +114,11 @@ bool KeystrokeServer::Open() {
     int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
     if (!XkbQueryExtension(display_, &opcode, &xkbEventType_, &errorBase, &xkbMajor, &xkbMinor))
         return false;
-    // Every later change of group, modifiers or Caps Lock comes as an event,
-    // read at each answer without another question to the server.
-    XkbSelectEvents(display_, XkbUseCoreKbd, XkbStateNotifyMask, XkbStateNotifyMask);
+    // Every later change of group, modifiers or Caps Lock, and of the
+    // keyboard map, comes as an event, read at each answer without another
+    // question to the server.
+    constexpr unsigned kEvents = XkbStateNotifyMask | XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, kEvents, kEvents);
     XkbStateRec keyboard{};
     if (XkbGetState(display_, XkbUseCoreKbd, &keyboard) != Success)
         return false;
@@ -109,16 +127,26 @@ bool KeystrokeServer::Open() {
     return true;
 }
 
-// Takes in the XKB state events that have come, asking the server nothing.
+// Takes in the keyboard's events that have come, asking the server nothing.
 // Right after an answer from the server, every event sent before that
-// answer is in: the state is the server's at that moment.
+// answer is in: the state is the server's at that moment. A map loaded by
+// setxkbmap or an input method comes as XKB's new-keyboard or map event, or
+// as the core protocol's mapping event; any of them counts as a change.
 void KeystrokeServer::ReadKeyboardEvents() {
     while (XEventsQueued(display_, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (event.type == MappingNotify) {
+            ++now_.mapChanges;
+            continue;
+        }
         if (event.type != xkbEventType_)
             continue;
         const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+        if (xkb->any.xkb_type == XkbNewKeyboardNotify || xkb->any.xkb_type == XkbMapNotify) {
+            ++now_.mapChanges;
+            continue;
+        }
         if (xkb->any.xkb_type != XkbStateNotify)
             continue;
         now_.group = xkb->state.group;
@@ -172,6 +200,34 @@ void KeystrokeServer::Queue(const KeyRequest& request) {
         case KeyStep::Kind::LockGroup:
             XkbLockGroup(display_, XkbUseCoreKbd, step.value);
             break;
+        case KeyStep::Kind::Lend:
+            break;  // lent by a request of its own, never under the grab
         }
     }
+}
+
+// Recorded before the map changes: killed in between, the run gives the key
+// code back itself (it keeps the same list).
+KeyReply KeystrokeServer::Lend(const KeyRequest& request) {
+    for (unsigned i = 0; i < request.count; ++i) {
+        const KeyStep& step = request.steps[i];
+        if (step.kind != KeyStep::Kind::Lend || step.value < 8 || step.value > 255)
+            continue;
+        const LentKey key(static_cast<KeyCode>(step.value), step.sym);
+        std::erase_if(lent_, [&key](const LentKey& other) { return other.Code() == key.Code(); });
+        lent_.push_back(key);
+        key.Lend(display_);
+    }
+    // The answer shows the map's change to the run, which reads it again.
+    XSync(display_, False);
+    return Look();
+}
+
+void KeystrokeServer::GiveBack() {
+    if (lent_.empty())
+        return;
+    for (const LentKey& key : lent_)
+        key.GiveBack(display_);
+    lent_.clear();
+    XSync(display_, False);
 }

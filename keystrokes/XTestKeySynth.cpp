@@ -10,6 +10,7 @@
 #include "keystrokes/FocusTarget.h"
 #include "keystrokes/KeyMap.h"
 #include "keystrokes/KeystrokeProcess.h"
+#include "keystrokes/LentKey.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -42,10 +43,9 @@ constexpr auto kGiveBackTime = std::chrono::milliseconds(1000);
 // window of the target between the look before the key and the key.
 constexpr int kFocusTries = 8;
 
-// A spare key code given a character for this run.
-struct LentKey {
-    KeySym sym = NoSymbol;
-    KeyCode code = 0;
+// A spare key code given a character for this run, and when it was last typed.
+struct Loan {
+    LentKey key;
     Clock::time_point lastUse;
 };
 
@@ -84,10 +84,32 @@ bool HasKeySym(char32_t character) {
     return character <= 0x10ffff;
 }
 
-// The keystroke process ended in the middle of a run (killed, or its
-// connection to the display broke).
-QString KeystrokesEndedText() {
+// The keystroke process went in the middle of a run.
+QString KeystrokesGoneText(KeystrokeProcess::Ending ending) {
+    switch (ending) {
+    case KeystrokeProcess::Ending::Stopped:
+        return KeySynth::HelperStoppedText();
+    case KeystrokeProcess::Ending::Unwatched:
+        return QStringLiteral(
+            "Auto-complete stopped: it could not keep watch over its typing helper, so it ended the helper. "
+            "Nothing more was typed.");
+    case KeystrokeProcess::Ending::Ended:
+        break;
+    }
+    // Killed, or its connection to the display broke.
     return QStringLiteral("Auto-complete stopped: its keystroke process ended. Nothing more was typed.");
+}
+
+QString MapUnreadableText() {
+    return QStringLiteral("Auto-complete could not read the keyboard map. Nothing more was typed.");
+}
+
+// The map loaded in the middle of the run has no key for the next
+// character, and no spare key code to lend it.
+QString NoKeyText() {
+    return QStringLiteral(
+        "Auto-complete stopped: the keyboard map changed, and no key of it gives the next character. "
+        "Nothing more was typed.");
 }
 
 KeySym KeySymOf(KeySynth::Key key) {
@@ -145,9 +167,11 @@ struct XTestKeySynth::State {
     KeyboardNow now;
     std::unique_ptr<FocusTarget> target;
     KeyMap map;
+    unsigned mapRead = 0;  // the map changes the keystroke process had seen when `map` was read
     std::vector<KeyCode> spareKeys;
-    std::vector<LentKey> lent;
+    std::vector<Loan> lent;
     KeystrokeProcess keys;
+    QString problem;  // why the last key could not be worked out
 
     // The focus and keyboard of the keystroke process's last answer; false
     // when it is gone.
@@ -166,53 +190,97 @@ struct XTestKeySynth::State {
             XCloseDisplay(display);
     }
 
-    // ---- spare key codes
-
-    void MapSpare(KeyCode code, KeySym sym) {
-        KeySym both[2] = {sym, sym};
-        XChangeKeyboardMapping(display, code, 2, both, 1);
-        XSync(display, False);
+    // Reads the keyboard map again when the keystroke process has seen it
+    // change since it was read: a layout loaded (setxkbmap, an input
+    // method), or a key code lent. A loaded map owns every key code, lent
+    // ones too: those are the run's no more. False when no map can be read.
+    bool ReadMapIfChanged() {
+        if (now.mapChanges == mapRead)
+            return true;
+        if (!map.Read(display, now.group))
+            return false;
+        mapRead = now.mapChanges;
+        std::erase_if(lent, [this](const Loan& loan) { return !loan.key.StillLent(display); });
+        spareKeys = map.SpareKeys();
+        return true;
     }
 
-    // A spare key carrying the keysym at its only level; null when there is
-    // none. May wait for the target to take the last key of a reused one.
-    LentKey* Lend(KeySym sym) {
-        for (LentKey& key : lent)
-            if (key.sym == sym)
-                return &key;
+    // ---- spare key codes
+
+    // A spare key newly given the keysym at its only level; none (and why in
+    // `problem`) when there is none, or the keystroke process has gone. May
+    // wait for the target to take the last key of a reused one.
+    std::optional<KeyCode> Lend(KeySym sym) {
+        Loan* loan = nullptr;
+        std::optional<LentKey> replaced;
         if (!spareKeys.empty()) {
-            lent.push_back(LentKey{sym, spareKeys.back(), Clock::time_point{}});
+            lent.push_back(Loan{LentKey(spareKeys.back(), sym), Clock::time_point{}});
             spareKeys.pop_back();
-            MapSpare(lent.back().code, sym);
-            return &lent.back();
+            loan = &lent.back();
+        } else if (!lent.empty()) {
+            // Every spare key is busy: the one used longest ago changes
+            // meaning, once the target has had time to take its last key.
+            loan = &*std::min_element(lent.begin(), lent.end(),
+                                      [](const Loan& a, const Loan& b) { return a.lastUse < b.lastUse; });
+            WaitUntil(loan->lastUse + kSettleTime);
+            replaced = loan->key;
+            loan->key = LentKey(loan->key.Code(), sym);
+        } else {
+            problem = NoKeyText();
+            return std::nullopt;
         }
-        if (lent.empty())
-            return nullptr;
-        // Every spare key is busy: the one used longest ago changes meaning,
-        // once the target has had time to take its last key.
-        LentKey& idlest = *std::min_element(lent.begin(), lent.end(),
-                                            [](const LentKey& a, const LentKey& b) { return a.lastUse < b.lastUse; });
-        WaitUntil(idlest.lastUse + kSettleTime);
-        idlest.sym = sym;
-        MapSpare(idlest.code, sym);
-        return &idlest;
+        // Written down here before the keystroke process changes the map:
+        // whichever of the two outlives the other gives it back.
+        const KeyCode code = loan->key.Code();
+        KeyRequest request;
+        request.kind = KeyRequest::Kind::Lend;
+        request.count = 1;
+        request.steps[0] = KeyStep{KeyStep::Kind::Lend, code, static_cast<std::uint32_t>(sym)};
+        Window focus = None;
+        if (!Take(keys.Ask(request), &focus)) {
+            // Gone before or after it changed the key code: either keysym
+            // may be on it now.
+            if (replaced)
+                lent.push_back(Loan{*replaced, Clock::time_point{}});
+            problem = KeystrokesGoneText(keys.WhyGone());
+            return std::nullopt;
+        }
+        if (!ReadMapIfChanged()) {
+            problem = MapUnreadableText();
+            return std::nullopt;
+        }
+        if (LoanOf(code))
+            return code;
+        problem = NoKeyText();  // a map loaded meanwhile took the key code back
+        return std::nullopt;
+    }
+
+    Loan* LoanOf(KeyCode code) {
+        for (Loan& loan : lent)
+            if (loan.key.Code() == code)
+                return &loan;
+        return nullptr;
     }
 
     // Any spare key code can carry any keysym, lent or not yet.
     bool CanLend() const { return !spareKeys.empty() || !lent.empty(); }
 
+    // Through the keystroke process while it runs; when it has gone (killed
+    // for a stop), here.
     void GiveBackSpareKeys() {
         if (lent.empty())
             return;
         Clock::time_point lastUse{};
-        for (const LentKey& key : lent)
-            lastUse = std::max(lastUse, key.lastUse);
+        for (const Loan& loan : lent)
+            lastUse = std::max(lastUse, loan.lastUse);
         WaitUntil(lastUse + kGiveBackTime);
-        for (const LentKey& key : lent) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(display, key.code, 2, none, 1);
+        KeyRequest request;
+        request.kind = KeyRequest::Kind::GiveBack;
+        if (!keys.Running() || !keys.Ask(request)) {
+            for (const Loan& loan : lent)
+                loan.key.GiveBack(display);
+            XSync(display, False);
         }
-        XSync(display, False);
         lent.clear();
     }
 
@@ -225,16 +293,25 @@ struct XTestKeySynth::State {
     // level needs that are not held already, released again right after it.
     // A keysym no group has goes through a spare key code (lent here, which
     // may wait).
-    PreparedKey PrepareStroke(const std::vector<KeySym>& candidates, LentKey** lentKey) {
-        PreparedKey key(now);
-        std::optional<Placement> placement = map.Place(candidates, now.group);
-        if (!placement)
-            if (LentKey* spare = Lend(candidates.front())) {
-                *lentKey = spare;
-                placement = Placement{KeyStroke{spare->code, 0}, now.group};
+    // None, with the reason in `problem`, when no key gives it.
+    std::optional<PreparedKey> PrepareStroke(const std::vector<KeySym>& candidates, std::optional<KeyCode>* lentCode) {
+        std::optional<Placement> placement;
+        *lentCode = std::nullopt;
+        for (const Loan& loan : lent)
+            if (loan.key.Sym() == candidates.front()) {
+                *lentCode = loan.key.Code();
+                placement = Placement{KeyStroke{loan.key.Code(), 0}, now.group};
             }
         if (!placement)
-            return key;
+            placement = map.Place(candidates, now.group);
+        if (!placement) {
+            *lentCode = Lend(candidates.front());
+            if (!*lentCode)
+                return std::nullopt;
+            placement = Placement{KeyStroke{**lentCode, 0}, now.group};
+        }
+        // For the keyboard as it is now, after a loan too.
+        PreparedKey key(now);
         const bool switched = placement->group != now.group;
         if (switched)
             key.Add(KeyStep::Kind::LockGroup, static_cast<unsigned>(placement->group));
@@ -252,11 +329,11 @@ struct XTestKeySynth::State {
             key.Add(KeyStep::Kind::Up, *it);
         if (switched)
             key.Add(KeyStep::Kind::LockGroup, static_cast<unsigned>(now.lockedGroup));
-        return key;
+        return std::optional<PreparedKey>(key);
     }
 
     // Releases of the keys bound to these modifiers that are down now.
-    PreparedKey PrepareRelease(const std::vector<int>& indexes) {
+    std::optional<PreparedKey> PrepareRelease(const std::vector<int>& indexes) {
         PreparedKey key(now);
         char down[32] = {};
         XQueryKeymap(display, down);
@@ -264,7 +341,7 @@ struct XTestKeySynth::State {
             for (KeyCode code : map.ModifierKeys(index))
                 if (down[code / 8] & (1 << (code % 8)))
                     key.Add(KeyStep::Kind::Up, code);
-        return key;
+        return std::optional<PreparedKey>(key);
     }
 };
 
@@ -315,11 +392,14 @@ bool XTestKeySynth::Begin(QString* why) {
     // The keystroke process follows the keyboard from here on; each of its
     // answers tells the group, modifiers and Caps Lock.
     const std::optional<KeyReply> first = state->keys.Start();
+    if (!first && state->keys.WhyGone() != KeystrokeProcess::Ending::Ended)
+        return fail(KeystrokesGoneText(state->keys.WhyGone()));
     if (!first)
         return fail(QStringLiteral("Auto-complete could not start its keystroke process. Nothing was typed."));
     state->now = first->now;
     if (!state->map.Read(state->display, state->now.group))
         return fail(QStringLiteral("Auto-complete could not read the keyboard map. Nothing was typed."));
+    state->mapRead = state->now.mapChanges;
     state->spareKeys = state->map.SpareKeys();
     d_ = std::move(state);
     KeySynthSignals::RunBegan(this);
@@ -342,7 +422,7 @@ bool XTestKeySynth::TargetHasKeyboard() {
     KeyRequest look;
     Window focus = None;
     if (!d_->Take(d_->keys.Ask(look), &focus))
-        return Refuse(KeystrokesEndedText());
+        return Refuse(KeystrokesGoneText(d_->keys.WhyGone()));
     if (d_->now.CapsLock())
         return Refuse(CapsLockText());
     const QString problem = d_->target->Check(focus);
@@ -352,15 +432,20 @@ bool XTestKeySynth::TargetHasKeyboard() {
 // The keystroke process holds the server from the focus question to the
 // key's last event (keystrokes/KeystrokeServer), so nothing can move the
 // focus in between. Everything else is worked out here before: when the
-// keyboard changed meanwhile (its state events came with the answer) or the
-// focus went to another window of the target, nothing was sent and the key
-// is worked out again.
-bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
+// keyboard or its map changed meanwhile (their events came with the answer)
+// or the focus went to another window of the target, nothing was sent and
+// the key is worked out again, on the map read again if it changed.
+bool XTestKeySynth::SendToTarget(const std::function<std::optional<PreparedKey>()>& prepare) {
     int focusTries = 0;
     while (Usable()) {
         if (d_->now.CapsLock())
             return Refuse(CapsLockText());
-        PreparedKey key = prepare();
+        if (!d_->ReadMapIfChanged())
+            return Refuse(MapUnreadableText());
+        std::optional<PreparedKey> prepared = prepare();
+        if (!prepared)
+            return Refuse(d_->problem);
+        PreparedKey& key = *prepared;
         key.focus = d_->target->Focus();
         Window focus = None;
         std::optional<KeyReply> reply;
@@ -370,7 +455,7 @@ bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
         }
         explicit_bzero(key.steps, key.count * sizeof(KeyStep));
         if (!d_->Take(reply, &focus))
-            return Refuse(KeystrokesEndedText());
+            return Refuse(KeystrokesGoneText(d_->keys.WhyGone()));
         if (reply->sent)
             return true;
         if (d_->now.CapsLock())
@@ -387,11 +472,12 @@ bool XTestKeySynth::SendToTarget(const std::function<PreparedKey()>& prepare) {
 }
 
 bool XTestKeySynth::TypeKeySym(const std::vector<KeySym>& candidates) {
-    LentKey* lentKey = nullptr;
-    if (!SendToTarget([&] { return d_->PrepareStroke(candidates, &lentKey); }))
+    std::optional<KeyCode> lentCode;
+    if (!SendToTarget([&] { return d_->PrepareStroke(candidates, &lentCode); }))
         return false;
-    if (lentKey)
-        lentKey->lastUse = Clock::now();
+    if (lentCode)
+        if (Loan* loan = d_->LoanOf(*lentCode))
+            loan->lastUse = Clock::now();
     Pause(keyDelayMs_);
     return true;
 }
@@ -400,6 +486,8 @@ bool XTestKeySynth::CanType(char32_t character) {
     if (character == U'\r')
         return true;
     if (!d_ || !HasKeySym(character))
+        return false;
+    if (!d_->ReadMapIfChanged())
         return false;
     const std::vector<KeySym> candidates = CandidateKeySyms(character);
     return d_->map.Place(candidates, d_->now.group) || d_->CanLend();

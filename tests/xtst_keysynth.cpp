@@ -3,9 +3,10 @@
 // need Shift or AltGr, characters that are dead keys on the layout, and
 // characters the layout does not have at all; and the keyboard is as it was
 // after a run, also when the program is ended by a signal in the middle of
-// one. Caps Lock and the layout group are followed key by key, a run never
-// types into the program's own window, and a typing program stopped at any
-// moment leaves the X server answering everyone else.
+// one, or killed outright. Caps Lock, the layout group and the keyboard map
+// are followed key by key, a run never types into the program's own window,
+// and a typing program or its typing helper stopped at any moment leaves the
+// X server answering everyone else.
 
 #include "keystrokes/KeySynthSignals.h"
 #include "keystrokes/XTestKeySynth.h"
@@ -62,7 +63,8 @@ int LenderMain(int argc, char** argv) {
 // The program stopped in the middle of runs (the test binary started with
 // --typer TEXT), hardened as the program is: says "ready" once bound to the
 // window with the keyboard, types the text, and exits with 0 when all of it
-// went out.
+// went out; otherwise it ends the run, says "refused" and the reason (in
+// hexadecimal UTF-8), and exits with 4.
 int TyperMain(int argc, char** argv) {
     ProcessHardening::Apply();
     QCoreApplication app(argc, argv);
@@ -74,10 +76,34 @@ int TyperMain(int argc, char** argv) {
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     for (char32_t character : QString::fromUtf8(argv[2]).toUcs4())
-        if (!keys.TypeCharacter(character, false))
+        if (!keys.TypeCharacter(character, false)) {
+            keys.End();
+            std::printf("refused %s\n", keys.Refusal().toUtf8().toHex().constData());
+            std::fflush(stdout);
             return 4;
+        }
     keys.End();
     return 0;
+}
+
+// Starts the typer on the text; true once it has bound its run.
+bool StartTyper(QProcess* typer, const QString& text) {
+    typer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    typer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--typer"), text});
+    if (!typer->waitForStarted(10000) ||
+        !QTest::qWaitFor([&] { return typer->canReadLine() || typer->state() != QProcess::Running; }, 20000))
+        return false;
+    return typer->readLine().trimmed() == QByteArray("ready");
+}
+
+// The typer's refusal, once it has ended.
+QString TyperRefusal(QProcess* typer) {
+    if (!typer->waitForFinished(20000))
+        return QStringLiteral("<still running>");
+    const QByteArray line = typer->readLine().trimmed();
+    if (!line.startsWith("refused "))
+        return QStringLiteral("<exit %1, no refusal>").arg(typer->exitCode());
+    return QString::fromUtf8(QByteArray::fromHex(line.mid(8)));
 }
 
 // The fields of /proc/PID/stat after the command's name, the state letter
@@ -114,19 +140,51 @@ QList<qint64> KeystrokeProcessesOf(qint64 parent) {
 }
 
 // Asks the X server where the focus is from a client other than the typing
-// program, then calls `then` (which lets a stopped program go on). True when
-// the answer came within a few seconds (a loaded machine answers in far
-// less), before `then`.
-bool ServerAnswers(Display* other, const std::function<void()>& then) {
+// program, then calls `then` with whether it answered (`then` lets a stopped
+// program go on). True when the answer came within the limit (a loaded
+// machine answers in far less), before `then`.
+bool ServerAnswers(Display* other, const std::function<void(bool answered)>& then,
+                   std::chrono::milliseconds limit = std::chrono::seconds(3)) {
     auto answer = std::async(std::launch::async, [other] {
         Window focus = None;
         int revertTo = 0;
         XGetInputFocus(other, &focus, &revertTo);
     });
-    const bool answered = answer.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
-    then();
+    const bool answered = answer.wait_for(limit) == std::future_status::ready;
+    then(answered);
     answer.get();
     return answered;
+}
+
+// The whole keyboard description as the server has it, as text.
+QByteArray KeyboardDescription() {
+    QProcess xkbcomp;
+    xkbcomp.start(QStringLiteral("xkbcomp"),
+                  {QStringLiteral("-xkb"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-")});
+    if (!xkbcomp.waitForFinished(20000) || xkbcomp.exitCode() != 0)
+        return {};
+    return xkbcomp.readAllStandardOutput();
+}
+
+// A field of /proc/PID/status ("SigIgn", "VmLck"), empty when there is none.
+QByteArray StatusField(qint64 pid, const QByteArray& name) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    return {};
+}
+
+QByteArray ProcessFile(qint64 pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Gone(qint64 pid) {
+    const char state = ProcessState(pid);
+    return state == '?' || state == 'Z';
 }
 
 QList<KeySym> KeyboardMapping() {
@@ -158,10 +216,17 @@ private Q_SLOTS:
     void capsLockMidRunStopsTheRun();
     void groupChangedInAPauseIsHonoured_data();
     void groupChangedInAPauseIsHonoured();
+    void mapLoadedInAPauseIsHonoured_data();
+    void mapLoadedInAPauseIsHonoured();
+    void mapLoadedMidRunIsHonoured();
     void neverTypesIntoTheProgramsOwnWindow();
     void stoppedTyperLeavesTheServerAnswering_data();
     void stoppedTyperLeavesTheServerAnswering();
     void killedTyperTakesItsKeystrokeProcessAlong();
+    void helperIsTheProgramsOwn();
+    void stoppedHelperIsEndedAndTheRunSaysWhy();
+    void killedProgramLeavesTheKeyboardAsItWas_data();
+    void killedProgramLeavesTheKeyboardAsItWas();
 
 private:
     void UseLayout(const QString& layouts, int group);
@@ -392,6 +457,67 @@ void TestKeySynth::groupChangedInAPauseIsHonoured() {
     group_ = after;
 }
 
+// Another keyboard map loaded while the run waits (setxkbmap, as an input
+// method does when it switches layouts): the rest comes out exactly, in the
+// new map. "zy" swap places on the German layout; the Greek letter was lent
+// a spare key code on the old map, which the new one owns.
+void TestKeySynth::mapLoadedInAPauseIsHonoured_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("us to de") << QStringLiteral("us") << 0 << QStringLiteral("de");
+    QTest::newRow("de to fr") << QStringLiteral("de") << 0 << QStringLiteral("fr");
+    QTest::newRow("us,ru in Russian to de") << QStringLiteral("us,ru") << 1 << QStringLiteral("de");
+}
+
+void TestKeySynth::mapLoadedInAPauseIsHonoured() {
+    QFETCH(QString, before);
+    QFETCH(int, group);
+    QFETCH(QString, after);
+    UseLayout(before, group);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QString first = QStringLiteral("zy@\u03a9 "), second = QStringLiteral("Zy#\u03a9\u2713\u00e9 aq");
+    XTestKeySynth keys;
+    QString why;
+    QVERIFY2(keys.Begin(&why), qPrintable(why));
+    for (char32_t character : first.toUcs4())
+        QVERIFY(keys.TypeCharacter(character, false));
+    QCOMPARE(recorder_.WaitForText(first), first);
+    UseLayout(after, 0);
+    const QList<KeySym> loaded = KeyboardMapping();
+    for (char32_t character : second.toUcs4())
+        QVERIFY2(keys.TypeCharacter(character, false), qPrintable(keys.Refusal()));
+    keys.End();
+    QCOMPARE(recorder_.WaitForText(first + second), first + second);
+    QCOMPARE(KeyboardMapping(), loaded);
+}
+
+// Other maps loaded while another process types, between any two of its
+// keys: every character arrives as it was given, and the last map loaded
+// (the first again) is as it was after the run.
+void TestKeySynth::mapLoadedMidRunIsHonoured() {
+    UseLayout(QStringLiteral("us"), 0);
+    const QList<KeySym> loaded = KeyboardMapping();
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QString text = QStringLiteral("zyZY@#\u00e9\u03a9q-").repeated(24);
+    QProcess typer;
+    QVERIFY(StartTyper(&typer, text));
+    const QStringList layouts = {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("us")};
+    for (int i = 0; i < layouts.size(); ++i) {
+        const int arrived = (i + 1) * 50;
+        QVERIFY(QTest::qWaitFor([&] { return recorder_.Text().size() >= arrived; }, 30000));
+        QVERIFY(xtst::SetLayout(layouts.at(i), 0));
+    }
+    layouts_ = layouts.back();
+    group_ = 0;
+    QVERIFY(typer.waitForFinished(60000));
+    QCOMPARE(typer.exitCode(), 0);
+    QCOMPARE(recorder_.WaitForText(text), text);
+    QCOMPARE(KeyboardMapping(), loaded);
+}
+
 // With one of the program's own windows holding the keyboard a run does not
 // begin: it says so, and nothing is typed anywhere.
 void TestKeySynth::neverTypesIntoTheProgramsOwnWindow() {
@@ -467,7 +593,7 @@ void TestKeySynth::stoppedTyperLeavesTheServerAnswering() {
         usleep(random.bounded(10000u));
         QVERIFY(::kill(toGroup ? -pid : pid, signalNumber) == 0);
         QVERIFY(QTest::qWaitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
-        if (ServerAnswers(other, [pid] { ::kill(pid, SIGCONT); }))
+        if (ServerAnswers(other, [pid](bool) { ::kill(pid, SIGCONT); }))
             ++answered;
     }
     qInfo("the server answered after %d of %d stops", answered, kTries);
@@ -519,9 +645,113 @@ void TestKeySynth::killedTyperTakesItsKeystrokeProcessAlong() {
     Display* other = XOpenDisplay(nullptr);
     QVERIFY(other);
     const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
-    QVERIFY(ServerAnswers(other, [] {}));
+    QVERIFY(ServerAnswers(other, [](bool) {}));
     const QString typed = recorder_.WaitForText(QStringLiteral("-"), 200);
     QCOMPARE(typed, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20).left(typed.size()));
+}
+
+// The typing helper is the program's: named as it in ps, top and pgrep, the
+// terminal's stop signals ignored from its start, its memory locked.
+void TestKeySynth::helperIsTheProgramsOwn() {
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    QProcess typer;
+    QVERIFY(StartTyper(&typer, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20)));
+    const auto stopTyper = qScopeGuard([&typer] {
+        typer.kill();
+        typer.waitForFinished(10000);
+    });
+    const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+    QCOMPARE(helpers.size(), 1);
+    const qint64 helper = helpers.front();
+    QCOMPARE(ProcessFile(helper, "comm"), ProcessFile(typer.processId(), "comm"));
+    QCOMPARE(ProcessFile(helper, "cmdline").split('\0').value(0),
+             ProcessFile(typer.processId(), "cmdline").split('\0').value(0));
+    const quint64 ignored = StatusField(helper, "SigIgn").toULongLong(nullptr, 16);
+    for (int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU})
+        QVERIFY2(ignored & (quint64{1} << (signalNumber - 1)), qPrintable(QString::number(signalNumber)));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const QByteArray locked = StatusField(helper, "VmLck");
+    QVERIFY2(locked.split(' ').value(0).toLongLong() > 0, locked.constData());
+#endif
+}
+
+// The typing helper stopped (SIGSTOP, which it cannot ignore) at a random
+// moment of 16 long runs, inside a key or between two: the program ends it
+// at once, so another client gets its answer within 2 s every time; the run
+// stops and says why, and the key codes it had lent are empty again.
+void TestKeySynth::stoppedHelperIsEndedAndTheRunSaysWhy() {
+    constexpr int kTries = 16;
+    UseLayout(QStringLiteral("us"), 0);
+    const QList<KeySym> before = KeyboardMapping();
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    const QString seedText = QStringLiteral("seed %1").arg(seed);
+    int answered = 0;
+    for (int i = 0; i < kTries; ++i) {
+        recorder_.Clear();
+        QVERIFY(recorder_.Focus());
+        QProcess typer;
+        QVERIFY(StartTyper(&typer, QStringLiteral("\u03a9abcdefghijklmnopqrstuvwx").repeated(20)));
+        const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+        QCOMPARE(helpers.size(), 1);
+        const auto helper = static_cast<pid_t>(helpers.front());
+        const auto endHelper = qScopeGuard([helper] {
+            if (!Gone(helper))
+                ::kill(helper, SIGKILL);
+        });
+        const int arrived = random.bounded(1, 40);
+        QVERIFY2(QTest::qWaitFor([&] { return recorder_.Text().size() >= arrived; }, 20000), qPrintable(seedText));
+        usleep(random.bounded(10000u));
+        QVERIFY(::kill(helper, SIGSTOP) == 0);
+        // Continued when the server did not answer, so that the test goes on.
+        const auto unanswered = [helper](bool answer) {
+            if (!answer)
+                ::kill(helper, SIGCONT);
+        };
+        if (ServerAnswers(other, unanswered, std::chrono::seconds(2)))
+            ++answered;
+        QCOMPARE(TyperRefusal(&typer), KeySynth::HelperStoppedText());
+        QVERIFY(Gone(helper));
+        QCOMPARE(KeyboardMapping(), before);
+    }
+    QVERIFY2(answered == kTries,
+             qPrintable(QStringLiteral("answered after %1 of %2 stops (%3)").arg(answered).arg(kTries).arg(seedText)));
+}
+
+// The program killed (SIGKILL, nothing of it runs again) while key codes
+// are lent, in the middle of typing or while it waits: its helper gives
+// them back, and the keyboard description is what it was, byte for byte.
+void TestKeySynth::killedProgramLeavesTheKeyboardAsItWas_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("typing") << QStringLiteral("typing");
+    QTest::newRow("waiting") << QStringLiteral("waiting");
+}
+
+void TestKeySynth::killedProgramLeavesTheKeyboardAsItWas() {
+    QFETCH(QString, mode);
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    const QByteArray before = KeyboardDescription();
+    QVERIFY(!before.isEmpty());
+    QProcess lender;
+    lender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lender.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lender"), mode});
+    QVERIFY(lender.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return lender.canReadLine() || lender.state() != QProcess::Running; }, 20000));
+    QCOMPARE(lender.readLine().trimmed(), QByteArray("lent"));
+    QVERIFY(KeyboardDescription() != before);
+    const QList<qint64> helpers = KeystrokeProcessesOf(lender.processId());
+    QCOMPARE(helpers.size(), 1);
+    QVERIFY(::kill(static_cast<pid_t>(lender.processId()), SIGKILL) == 0);
+    QVERIFY(lender.waitForFinished(10000));
+    QVERIFY(QTest::qWaitFor([&] { return Gone(helpers.front()); }, 10000));
+    QCOMPARE(KeyboardDescription(), before);
 }
 
 int main(int argc, char** argv) {
