@@ -3,31 +3,42 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace FileChooser {
 namespace {
 Answerer activeAnswerer;
+
+// A dialog told to start in a folder that is not there opens in the
+// program's working directory, which means nothing to the user.
+QString StartIn(const QString& folder) {
+    if (folder.isEmpty() || QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
 }
+}  // namespace
 
 void SetAnswerer(Answerer answerer) { activeAnswerer = std::move(answerer); }
 
 QString OpenFile(const QString& title, const QString& startFolder, const QString& filter) {
+    const QString start = StartIn(startFolder);
     if (activeAnswerer)
-        return activeAnswerer(Kind::OpenFile, title, startFolder);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder, filter);
+        return activeAnswerer(Kind::OpenFile, title, start);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start, filter);
 }
 
 QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName, const QString& filter) {
+    const QString suggested = QDir(StartIn(startFolder)).filePath(defaultName);
     if (activeAnswerer)
-        return activeAnswerer(Kind::SaveFile, title, defaultName);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QDir(startFolder).filePath(defaultName),
-                                        filter);
+        return activeAnswerer(Kind::SaveFile, title, suggested);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
 }
 
 QString SelectFolder(const QString& title, const QString& startFolder) {
+    const QString start = StartIn(startFolder);
     if (activeAnswerer)
-        return activeAnswerer(Kind::SelectFolder, title, startFolder);
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+        return activeAnswerer(Kind::SelectFolder, title, start);
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start);
 }
 
 }  // namespace FileChooser

@@ -26,9 +26,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <optional>
 
@@ -40,6 +43,8 @@ private slots:
     void cleanup();
 
     void exampleLines();
+    void chooserStartsInDocumentsOrHome_data();
+    void chooserStartsInDocumentsOrHome();
     void everyKindOfLine();
     void emptyDatabaseGivesAnEmptyFile();
     void aReplacedFileBecomesOwnerOnly();
@@ -127,9 +132,41 @@ void TestCommandsExport::exampleLines() {
     QCOMPARE(driver->messages, QStringList{"Export was successful \"" + path + "\""});
     QCOMPARE(driver->messageKinds, QStringList{"NotifyWindow"});
     QCOMPARE(chooserTitle, QStringLiteral("Export all records"));
-    QVERIFY(suggested.startsWith(QStringLiteral("Brindlecove Passwords EXPORT ")));
-    QVERIFY(suggested.endsWith(QStringLiteral(".txt")));
-    QVERIFY(!suggested.contains(QLatin1Char('/')));
+    const QString name = QFileInfo(suggested).fileName();
+    QVERIFY(name.startsWith(QStringLiteral("Brindlecove Passwords EXPORT ")));
+    QVERIFY(name.endsWith(QStringLiteral(".txt")));
+}
+
+void TestCommandsExport::chooserStartsInDocumentsOrHome_data() {
+    QTest::addColumn<bool>("documents");
+    QTest::newRow("a Documents folder") << true;
+    QTest::newRow("no Documents folder") << false;
+}
+
+// Where there is no Documents folder the chooser starts at home, not in
+// whatever folder the program was started from.
+void TestCommandsExport::chooserStartsInDocumentsOrHome() {
+    QFETCH(bool, documents);
+    const QString home = h->home.Path(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    if (documents)
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    Export(QString());
+    QCOMPARE(QFileInfo(suggested).absolutePath(), documents ? home + QStringLiteral("/Documents") : home);
+    QVERIFY(QFileInfo(suggested).fileName().startsWith(QStringLiteral("Brindlecove Passwords EXPORT ")));
+    QVERIFY(driver->messages.isEmpty());
 }
 
 void TestCommandsExport::everyKindOfLine() {

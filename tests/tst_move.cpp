@@ -494,7 +494,8 @@ private slots:
         const QString safe = Folder(QStringLiteral("safe"));
         chosen = safe;
         PrefsWindow::Instance()->btnBackup->click();
-        QCOMPARE(offered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(offered, QFileInfo(documents).isDir() ? documents : QDir::homePath());
         QCOMPARE(driver->messages, QStringList{"Database was successfully backed up."});
         const QString copy = safe + App::DatabaseFileName();
         QCOMPARE(Database::LooksLikePlainSQLite(copy), key.isEmpty());
