@@ -214,7 +214,10 @@ void App::RemoveStaleWorkFiles() {
     const bool settled = MoveJournal::Settle(SupPrefs::MoveJournalName(), LocationFolder(), &problem);
     const bool besideRemoved = Database::RemoveWorkFiles(DB->DatabaseFile(), &problem);
     const bool awayRemoved = WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem);
-    if (!settled || !besideRemoved || !awayRemoved)
+    // And the work files the preferences, the move's note and the record
+    // are written through, which a kill leaves beside them.
+    const bool prefsRemoved = SupPrefs::RemoveStaleWorkFiles(&problem);
+    if (!settled || !besideRemoved || !awayRemoved || !prefsRemoved)
         Globals::ErrorBox(QStringLiteral("A work file left by an earlier run could not be removed. It may hold a "
                                          "copy of your passwords; remove it yourself:") +
                           Globals::EndOfLine + problem);

@@ -3,11 +3,11 @@
 #include "data/DatabaseMaintenance.h"
 #include "data/FileSystem.h"
 #include "database/DatabaseLock.h"
+#include "platform/PrivateSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,21 +41,6 @@ QByteArray Line(const char* key, const QByteArray& value) { return key + ('=' + 
 
 QByteArray PathValue(const QString& path) { return Native(path); }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
 // Removes the copy of the database a killed move left under `name`, when
 // the name still leads to the file the move made or left there.
 bool RemoveCopy(const QString& name, const MoveJournal::FileId& expected, QString* problem) {
@@ -84,21 +69,29 @@ bool MoveJournal::Note(const Move& move, QString* problem) {
     const QByteArray text = Line("source", PathValue(move.source)) + Line("sourceId", IdText(move.sourceId)) +
                             Line("target", PathValue(move.target)) + Line("placedId", IdText(move.placedId)) +
                             Line("oldFolder", PathValue(move.oldFolder)) + Line("newFolder", PathValue(move.newFolder));
-    // Written beside the note under a name of its own, flushed, and renamed
-    // over it: a kill leaves the note before or the note after, never half.
-    const QString work =
-        journalFile_ + QStringLiteral(".") + QString::number(QRandomGenerator::system()->generate64(), 16);
-    const int fd = ::open(Native(work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *problem = QStringLiteral("%1: %2").arg(work, FileSystem::ErrorText(errno));
+    // Written whole beside the note (flushed, and renamed over it): a kill
+    // leaves the note before or the note after, never half, and the next
+    // start removes the work file.
+    PrivateSaveFile file(journalFile_);
+    const PrivateSaveFile::Outcome opened = file.Open();
+    if (opened == PrivateSaveFile::Outcome::Link) {
+        *problem = QStringLiteral("%1 is a symbolic link").arg(journalFile_);
         return false;
     }
-    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const int openError = errno;
+    if (opened != PrivateSaveFile::Outcome::Done) {
+        *problem = QStringLiteral("%1: %2").arg(journalFile_, FileSystem::ErrorText(openError));
+        return false;
+    }
+    const bool written = file.Write(text);
     const int writeError = errno;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(Native(work).constData(), Native(journalFile_).constData()) != 0) {
-        *problem = QStringLiteral("%1: %2").arg(journalFile_, FileSystem::ErrorText(written ? errno : writeError));
-        ::unlink(Native(work).constData());
+    const PrivateSaveFile::Outcome committed = written ? file.Commit() : PrivateSaveFile::Outcome::Failed;
+    const int commitError = errno;
+    if (committed != PrivateSaveFile::Outcome::Done) {
+        *problem =
+            committed == PrivateSaveFile::Outcome::Link
+                ? QStringLiteral("%1 is a symbolic link").arg(journalFile_)
+                : QStringLiteral("%1: %2").arg(journalFile_, FileSystem::ErrorText(written ? commitError : writeError));
         return false;
     }
     FileSystem::SyncFolder(QFileInfo(journalFile_).absolutePath());

@@ -1,10 +1,12 @@
 #include "data/SupPrefs.h"
 
+#include "database/WorkFileRecord.h"
+#include "platform/PrivateSaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -153,9 +155,19 @@ std::optional<Change> ReadForChange(const QString& path) {
     return Change{file->text, file->prefs};
 }
 
-// QSaveFile writes a work file beside the real file (a link's target when
-// the preferences file is a link, so the link stays), flushes it to the disk
-// and renames it over the old one only when every line was written.
+// The file a write goes to: the preferences file, or the file a link at its
+// name leads to (made there when missing), so that the link stays.
+QString WrittenFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// Written whole: a work file beside the real file, flushed to the disk and
+// renamed over the old one only when every line was written (see
+// PrivateSaveFile, whose work names the next start's clean-up knows).
 bool WriteLines(const QString& path, const std::vector<PrefLine>& prefs) {
     qsizetype size = 0;
     for (const PrefLine& pref : prefs)
@@ -166,14 +178,11 @@ bool WriteLines(const QString& path, const std::vector<PrefLine>& prefs) {
         text += pref.line.toUtf8();
         text += '\n';
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a write the disk refuses (full, or over a size
-    // limit) fails here and the commit is never made; a buffered write
-    // would fail only in the commit's flush, unseen.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() || !file.commit())
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    PrivateSaveFile file(WrittenFile(path));
+    // A write the disk refuses (full, or over a size limit) fails here, and
+    // the rename is never made.
+    return file.Open() == PrivateSaveFile::Outcome::Done && file.Write(text) &&
+           file.Commit() == PrivateSaveFile::Outcome::Done;
 }
 
 // Every folder made on the way, parents included, is owner-only whatever the
@@ -282,6 +291,10 @@ bool PutPrefBool(const QString& key, bool value) {
 QString WorkFileRecordName() { return PathBesidePrefs(QStringLiteral(".workfiles")); }
 
 QString MoveJournalName() { return PathBesidePrefs(QStringLiteral(".move")); }
+
+bool RemoveStaleWorkFiles(QString* problem) {
+    return WorkFileRecord::RemoveBeside({PrefFilePath(), MoveJournalName(), WorkFileRecordName()}, problem);
+}
 
 QString PrefFileName() {
     const QString path = PrefFilePath();

@@ -9,7 +9,8 @@
 // (read again only when the file is another one, after this program or the
 // user wrote it) and rewritten whole at every change (a work file beside
 // it, flushed to the disk, renamed over it), so that a kill leaves the old
-// file or the new one. Keys match regardless of case.
+// file or the new one, and the next start removes the work file. Keys match
+// regardless of case.
 namespace SupPrefs {
 
 // "" when the key, its value or the file is missing, and on any failure.
@@ -34,6 +35,10 @@ QString WorkFileRecordName();
 // Where a move of the database notes its steps (see MoveJournal): beside
 // the preferences file, named after it.
 QString MoveJournalName();
+// Removes what a killed run left of the work files these three are written
+// through (never one a running copy still writes). False, with *problem
+// set, when one stays behind.
+bool RemoveStaleWorkFiles(QString* problem);
 
 // The folder holding the preferences file (and the default data folder),
 // ending with "/"; created with mode 0700 when missing. "" when it cannot be had.

@@ -1,39 +1,22 @@
 #include "database/WorkFileRecord.h"
 
 #include "database/Database.h"
+#include "platform/PrivateSaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
 constexpr int kNameAttempts = 16;
-const QLatin1String kWorkMark(".work-");
-constexpr int kRandomDigits = 16;
-
-QString RandomPart() {
-    const quint64 value = QRandomGenerator::system()->generate64();
-    return QString::number(value, 16).rightJustified(kRandomDigits, u'0');
-}
-
-// A name this program makes: a target's absolute path, ".work-" and 16
-// hexadecimal digits. The record is a file of the user's like any other, so whatever
-// else it lists is not ours to remove.
-bool HasWorkFileForm(const QString& path) {
-    static const QRegularExpression form(QStringLiteral("^/.+\\.work-[0-9a-f]{16}$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    return form.match(path).hasMatch();
-}
 
 }  // namespace
 
 QString WorkFileRecord::NewWorkFile(const QString& target, QString* problem) {
     QString work;
     for (int attempt = 0; attempt < kNameAttempts && work.isEmpty(); ++attempt) {
-        const QString candidate = target + kWorkMark + RandomPart();
+        const QString candidate = PrivateSaveFile::WorkNameFor(target);
         const QFileInfo info(candidate);
         if (!info.exists() && !info.isSymLink())
             work = candidate;
@@ -42,13 +25,17 @@ QString WorkFileRecord::NewWorkFile(const QString& target, QString* problem) {
         *problem = QStringLiteral("No free name for a work file beside %1.").arg(target);
         return QString();
     }
-    QStringList files = Read();
-    files.append(work);
-    if (!Write(files)) {
+    if (!Note(work)) {
         *problem = QStringLiteral("The work file cannot be noted in %1.").arg(recordFile_);
         return QString();
     }
     return work;
+}
+
+bool WorkFileRecord::Note(const QString& workFile) {
+    QStringList files = Read();
+    files.append(workFile);
+    return Write(files);
 }
 
 void WorkFileRecord::Forget(const QString& workFile) {
@@ -65,7 +52,9 @@ bool WorkFileRecord::RemoveLeftovers(const QString& recordFile, QString* problem
     WorkFileRecord record(recordFile);
     QStringList stay;
     for (const QString& file : record.Read()) {
-        if (!HasWorkFileForm(file))
+        // The record is a file of the user's like any other, so whatever
+        // else it lists is not ours to remove.
+        if (!PrivateSaveFile::HasWorkNameForm(file))
             continue;  // dropped from the record, the file left alone
         QString reason;
         if (!Database::RemoveWorkFile(file, &reason)) {
@@ -82,6 +71,34 @@ bool WorkFileRecord::RemoveLeftovers(const QString& recordFile, QString* problem
         return false;
     }
     return true;
+}
+
+bool WorkFileRecord::RemoveBeside(const QStringList& files, QString* problem) {
+    QStringList targets;
+    for (const QString& file : files) {
+        if (file.isEmpty())
+            continue;
+        targets.append(file);
+        // A file kept elsewhere behind a link is written beside where it leads.
+        const QFileInfo info(file);
+        if (info.isSymLink()) {
+            const QString canonical = info.canonicalFilePath();
+            targets.append(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+        }
+    }
+    bool ok = true;
+    for (const QString& target : std::as_const(targets)) {
+        const QFileInfo info(target);
+        const QString name = info.fileName();
+        // Every name looked at, not a pattern: a name may hold "*" or "[".
+        const QStringList found = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& entry : found) {
+            if (!PrivateSaveFile::IsWorkNameOf(entry, name))
+                continue;
+            ok = Database::RemoveWorkFile(info.absolutePath() + u'/' + entry, problem) && ok;
+        }
+    }
+    return ok;
 }
 
 QStringList WorkFileRecord::Read() const {
@@ -101,10 +118,7 @@ bool WorkFileRecord::Write(const QStringList& files) const {
     // One line each, whatever characters the folder's name holds.
     for (const QString& path : files)
         text += QFile::encodeName(path).toPercentEncoding("/") + '\n';
-    QSaveFile file(recordFile_);
-    // Unbuffered: a refused write must stop the commit (see SupPrefs).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size())
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.commit();
+    PrivateSaveFile file(recordFile_);
+    return file.Open() == PrivateSaveFile::Outcome::Done && file.Write(text) &&
+           file.Commit() == PrivateSaveFile::Outcome::Done;
 }

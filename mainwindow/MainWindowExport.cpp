@@ -5,6 +5,8 @@
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "data/ExportReader.h"
+#include "data/SupPrefs.h"
+#include "database/WorkFileRecord.h"
 #include "platform/FileChooser.h"
 #include "platform/PrivateSaveFile.h"
 
@@ -96,7 +98,12 @@ PrivateSaveFile::Outcome MainWindow::WriteExport(const QString& path) {
     Database* db = App::ConnectedDatabase();
     if (!db)
         return Outcome::Failed;
+    // The chosen folder is not one the next start looks through: a work
+    // file a kill leaves there is found by the record.
+    WorkFileRecord record(SupPrefs::WorkFileRecordName());
     PrivateSaveFile file(path);
+    file.NoteWorkFile([&record](const QString& work) { return record.Note(work); },
+                      [&record](const QString& work) { record.Forget(work); });
     if (const Outcome opened = file.Open(); opened != Outcome::Done)
         return opened;
     const std::optional<QList<ExportReader::Category>> categories = ExportReader(*db).ReadAll();

@@ -10,10 +10,13 @@
 
 #include "core/MenuBar1.h"
 #include "platform/FileChooser.h"
+#include "platform/PrivateSaveFile.h"
+#include "platform/WorkerThreads.h"
 #include "security/SecureCodeWindow.h"
 #include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileText.h"
+#include "support/InChild.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QAction>
@@ -59,6 +62,7 @@ private slots:
     void aLinkAtTheNameIsRefused();
     void aLinkPlantedDuringTheExportIsLeftAlone();
     void aFullDiskLeavesTheOldFileAlone();
+    void aKilledExportIsRemovedByTheNextStart();
     void anUnreadableDatabaseLeavesTheOldFileAlone();
     void reachedFromTheFileMenu();
 
@@ -414,6 +418,39 @@ void TestCommandsExport::anUnreadableDatabaseLeavesTheOldFileAlone() {
     Export(path);
     QCOMPARE(driver->messages, QStringList{"Unable to create export file."});
     QCOMPARE(ReadAll(path), QByteArray("earlier export\n"));
+}
+
+// Killed as the export's work file has taken its name, the passwords are in
+// the clear in the chosen folder, which the start does not look through: the
+// record beside the preferences names the file, and the next start wipes it.
+void TestCommandsExport::aKilledExportIsRemovedByTheNextStart() {
+    h->AddEntry(h->AddCategory(QStringLiteral("Bank")), QStringLiteral("Current account"));
+    const QString folder = h->home.Path(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/export.txt");
+    // The child has this thread alone: threads kept asleep for the lists,
+    // or those the painting of a shown window hands work to, would be
+    // waited for there in vain.
+    QVERIFY(WorkerThreads::EndKeptThreads());
+    const int status = InChild([&] {
+        w->hide();
+        PrivateSaveFile::SetStepHook([&path](PrivateSaveFile::Step, const QString& target) {
+            if (target == path)
+                ::kill(::getpid(), SIGKILL);
+        });
+        Export(path);
+        _exit(0);
+    });
+    QVERIFY(WIFSIGNALED(status));
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(PrivateSaveFile::IsWorkNameOf(left[0], QStringLiteral("export.txt")), qPrintable(left[0]));
+    QVERIFY(ReadAll(folder + u'/' + left[0]).contains("Current account"));
+
+    h->Restart();
+    QCOMPARE(driver->messages, QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(SupPrefs::WorkFileRecordName()));
 }
 
 void TestCommandsExport::reachedFromTheFileMenu() {

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/FileChooser.h"
+#include "platform/PrivateSaveFile.h"
 #include "security/LogInWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/FileMode.h"
@@ -53,6 +54,18 @@ QString Slash(const QString& folder) { return folder.endsWith(u'/') ? folder : f
 QStringList WorkFilesIn(const QString& folder) {
     return QDir(folder).entryList({App::DatabaseFileName() + QStringLiteral(".work-*")},
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// Whatever a killed run leaves of the program's in a folder: work files of
+// any file written there, the move's note and the record of work files.
+QStringList LeftoversIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        if (name.contains(QStringLiteral(".work-")) || folder + name == SupPrefs::MoveJournalName() ||
+            folder + name == SupPrefs::WorkFileRecordName())
+            found << name;
+    }
+    return found;
 }
 
 // In a child process: `db` connected to the database at `file` with `key`;
@@ -386,9 +399,8 @@ private slots:
         const QString other = (location == away ? dataFolder : away) + App::DatabaseFileName();
         QVERIFY2(!QFileInfo::exists(other) && !QFileInfo(other).isSymLink(), qPrintable(other));
         QCOMPARE(QFileInfo(location + App::DatabaseFileName()).isFile(), true);
-        QCOMPARE(WorkFilesIn(away), QStringList());
-        QCOMPARE(WorkFilesIn(dataFolder), QStringList());
-        QVERIFY(!QFileInfo::exists(SupPrefs::MoveJournalName()));
+        QCOMPARE(LeftoversIn(away), QStringList());
+        QCOMPARE(LeftoversIn(dataFolder), QStringList());
         if (!key.isEmpty())
             return;
 
@@ -404,6 +416,59 @@ private slots:
             }
         }
         QCOMPARE(TestDatabase::EntriesIn(location + App::DatabaseFileName(), QStringLiteral("new key")), kEntries);
+    }
+
+    void killedAsAFileIsWrittenWhole_data() {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::addColumn<int>("write");  // the move's how-manyth file written whole
+        // On one file system: the note, then the stored location; on another
+        // the record of the copy's work name comes first.
+        for (int write = 1; write <= 2; ++write)
+            QTest::addRow("write %d", write) << false << write;
+        for (int write = 1; write <= 3; ++write)
+            QTest::addRow("write %d, other file system", write) << true << write;
+    }
+
+    // Killed as any file the move writes whole (the record of its work file,
+    // its note, the preferences) has its work name and before that takes the
+    // file's, the next start leaves one whole database where the location
+    // says and nothing else of the program's: no work file beside the
+    // preferences, no note, no record.
+    void killedAsAFileIsWrittenWhole() {
+        QFETCH(bool, otherFileSystem);
+        QFETCH(int, write);
+        Start(QString());
+        const QString away = Away(otherFileSystem);
+        if (away.isEmpty())
+            QSKIP("no second file system to move to");
+        SupPrefs::PutPref(QStringLiteral("Location"), dataFolder);
+        harness->app->DB->Close();
+        const int status = InChild([&] {
+            int written = 0;
+            PrivateSaveFile::SetStepHook([&written, write](PrivateSaveFile::Step, const QString&) {
+                if (++written == write)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            Database db;
+            ConnectOrExit(db, dataFolder + App::DatabaseFileName(), QString());
+            QString problem;
+            (void)DatabaseMaintenance(db).Move(
+                away + App::DatabaseFileName(), [&] { return SupPrefs::PutPref(QStringLiteral("Location"), away); },
+                &problem);
+        });
+        QVERIFY2(WIFSIGNALED(status), "the move wrote fewer files whole");
+        QVERIFY(!LeftoversIn(dataFolder).isEmpty() || !LeftoversIn(away).isEmpty());
+
+        harness->Restart();
+        QCOMPARE(driver->messages, QStringList());
+        const QString location = harness->app->LocationFolder();
+        QVERIFY(location == dataFolder || location == away);
+        QCOMPARE(harness->app->DB->DatabaseFile(), location + App::DatabaseFileName());
+        ExpectOpenAndWhole();
+        const QString other = (location == away ? dataFolder : away) + App::DatabaseFileName();
+        QVERIFY2(!QFileInfo::exists(other), qPrintable(other));
+        QCOMPARE(LeftoversIn(dataFolder), QStringList());
+        QCOMPARE(LeftoversIn(away), QStringList());
     }
 
     // A note of a move that no longer matches the files (the location

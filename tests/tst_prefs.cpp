@@ -1,4 +1,5 @@
 #include "data/SupPrefs.h"
+#include "platform/PrivateSaveFile.h"
 #include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileText.h"
@@ -9,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextStream>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -162,6 +168,88 @@ private slots:
         QCOMPARE(ReadLines(home.PrefsFile()), before);
         QCOMPARE(QDir(home.PrefsFolder()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(home.PrefsFile()).fileName()});
+    }
+
+    void killedWriteLeavesNothingAfterTheCleanUp_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("preferences file") << false;
+        QTest::newRow("preferences kept elsewhere behind a link") << true;
+    }
+
+    // Killed as a change's work file has its name and before it takes the
+    // file's, the file holds the old lines; the next start's clean-up
+    // removes the work file, beside the link's target too, and nothing of
+    // the program's other than the file stays.
+    void killedWriteLeavesNothingAfterTheCleanUp() {
+        QFETCH(bool, linked);
+        PrefsHome home;
+        QVERIFY(SupPrefs::PutPref("Master", "True"));
+        QString real = home.PrefsFile();
+        if (linked) {
+            real = home.Path("elsewhere/real.prefs");
+            QVERIFY(QDir().mkpath(home.Path("elsewhere")));
+            QVERIFY(QFile::rename(home.PrefsFile(), real));
+            QVERIFY(QFile::link(real, home.PrefsFile()));
+        }
+        const QString folder = QFileInfo(real).absolutePath();
+        const QString name = QFileInfo(real).fileName();
+        const int status = InChild([] {
+            PrivateSaveFile::SetStepHook([](PrivateSaveFile::Step, const QString&) { ::kill(::getpid(), SIGKILL); });
+            _exit(SupPrefs::PutPref("Master", "False") ? 1 : 2);
+        });
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(SupPrefs::GetPref("Master"), QString("True"));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        left.removeAll(name);
+        QVERIFY2(PrivateSaveFile::IsWorkNameOf(left.value(0), name), qPrintable(left.join(u' ')));
+
+        QString problem;
+        QVERIFY2(SupPrefs::RemoveStaleWorkFiles(&problem), qPrintable(problem));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(ReadLines(real), QStringList{"Master=True"});
+    }
+
+    // A second copy starting while this one writes the file leaves the work
+    // file alone, and the write ends as it would have.
+    void workFileOfARunningWriteStays() {
+        PrefsHome home;
+        QVERIFY(SupPrefs::PutPref("Master", "True"));
+        int named[2];
+        int go[2];
+        QVERIFY(::pipe(named) == 0 && ::pipe(go) == 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            PrivateSaveFile::SetStepHook([&](PrivateSaveFile::Step, const QString&) {
+                char c = 'n';
+                if (::write(named[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                    _exit(3);
+            });
+            _exit(SupPrefs::PutPref("Master", "False") ? 0 : 1);
+        }
+        bool reaped = false;
+        const auto reap = qScopeGuard([&] {
+            if (reaped)
+                return;
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        });
+        char c = 0;
+        QCOMPARE(::read(named[0], &c, 1), ssize_t(1));
+        QString problem;
+        QVERIFY2(SupPrefs::RemoveStaleWorkFiles(&problem), qPrintable(problem));
+        QCOMPARE(QDir(home.PrefsFolder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(::write(go[1], &c, 1), ssize_t(1));
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        reaped = true;
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(ReadLines(home.PrefsFile()), QStringList{"Master=False"});
+        QCOMPARE(QDir(home.PrefsFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(home.PrefsFile()).fileName()});
+        for (const int fd : {named[0], named[1], go[0], go[1]})
+            ::close(fd);
     }
 
     void linkedFileStaysALink_data() {

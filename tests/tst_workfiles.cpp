@@ -309,6 +309,48 @@ private Q_SLOTS:
         }
     }
 
+    // The files written whole beside the preferences (the preferences, the
+    // move's note, the record of work files) leave work files after a kill;
+    // the start removes those of the form the program makes, and only when
+    // they are plain files with no other name that no running copy holds.
+    void startRemovesWorkFilesBesideThePreferences() {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(QFile::copy(Template(QString()), home.DatabasePath()));
+        const QString prefs = home.PrefsFile();
+        const QStringList stale{prefs + QStringLiteral(".work-0123456789abcdef"),
+                                SupPrefs::MoveJournalName() + QStringLiteral(".work-00000000000000ff"),
+                                SupPrefs::WorkFileRecordName() + QStringLiteral(".work-fedcba9876543210")};
+        for (const QString& file : stale)
+            QVERIFY(WriteFile(file, "Location=/half/written"));
+        const QString elsewhere = home.Path(QStringLiteral("my notes"));
+        QVERIFY(WriteFile(elsewhere, "keep me"));
+        const QString linked = prefs + QStringLiteral(".work-1111111111111111");
+        QCOMPARE(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(linked).constData()), 0);
+        const QString held = prefs + QStringLiteral(".work-2222222222222222");
+        QVERIFY(WriteFile(held, "a running copy's"));
+        const int running = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(running >= 0 && ::flock(running, LOCK_EX) == 0);
+        const QStringList others{
+            prefs + QStringLiteral(".work-0123456789ABCDEF"), prefs + QStringLiteral(".work-0123456789abcde"),
+            prefs + QStringLiteral(".work-0123456789abcdef0"), prefs + QStringLiteral(".work0123456789abcdef"),
+            home.PrefsFolder() + QStringLiteral("other.prefs.work-0123456789abcdef")};
+        for (const QString& other : others)
+            QVERIFY(WriteFile(other, "the user's own"));
+
+        ModalDriver driver;
+        App* app = home.StartApp();
+        QCOMPARE(driver.messages, QStringList());
+        QVERIFY(!app->IsQuitting());
+        for (const QString& file : stale)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString& other : others)
+            QCOMPARE(ReadAll(other), QByteArray("the user's own"));
+        QCOMPARE(ReadAll(linked), QByteArray("keep me"));
+        QCOMPARE(ReadAll(held), QByteArray("a running copy's"));
+        ::close(running);
+    }
+
     // A copy of the program that works in a file now keeps it, journal and all.
     void workFileInUseStays() {
         QTemporaryDir folder;
