@@ -14,6 +14,7 @@
 #include "database/WorkFileRecord.h"
 #include "platform/Desktop.h"
 #include "platform/InstanceChannel.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/SecretText.h"
 
 #include <QApplication>
@@ -43,6 +44,29 @@ enum class Pass { Accepted, Again, Stop };
 
 // How often a start that waits for the running copy looks at its lock again.
 constexpr unsigned long kClaimPollMs = 200;
+
+// A database others may read (copied in with the usual 0644) is made the
+// user's alone once the program has opened it as its own: another user could
+// read it, and by holding the engine's shared lock make every save fail.
+void KeepDatabaseToOwner(const QString& file) {
+    QString problem;
+    const QString name = QDir::toNativeSeparators(file);
+    switch (OwnerOnlyFile::Make(file, &problem)) {
+    case OwnerOnlyFile::Result::Unchanged:
+        return;
+    case OwnerOnlyFile::Result::Changed:
+        Globals::InfoBox(QStringLiteral("Other users of this computer could read the database %1. It can now be "
+                                        "read and written by you alone.")
+                             .arg(name));
+        return;
+    case OwnerOnlyFile::Result::Refused:
+        Globals::ErrorBox(QStringLiteral("Other users of this computer can read the database %1, and it could not "
+                                         "be made yours alone (%2). Change its permissions so that only you may "
+                                         "read it.")
+                              .arg(name, problem));
+        return;
+    }
+}
 
 }  // namespace
 
@@ -389,6 +413,7 @@ void App::LogIn(bool startup) {
         }
         if (quitting_)
             return;
+        KeepDatabaseToOwner(DB->DatabaseFile());
     } else if (!DB->EncryptionKey().isEmpty()) {
         ShowLogIn(false);
         return;
@@ -472,6 +497,8 @@ void App::ShowLogIn(bool startup) {
     // The key now lives in the database alone.
     MasterPassword.Clear();
     LoggingIn = false;
+    if (startup)
+        KeepDatabaseToOwner(DB->DatabaseFile());
     ShowAndFillMainWindow();
 }
 

@@ -8,11 +8,13 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/InstanceChannel.h"
+#include "security/LogInWindow.h"
 #include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TestDatabase.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -20,7 +22,9 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocalSocket>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
@@ -28,6 +32,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 
 namespace {
@@ -46,7 +52,10 @@ QStringList SchemaStatements(const QString& path) {
 
 // A database file holding what the statements make (nothing: a zero-byte file).
 bool MakeFile(const QString& path, const QStringList& statements) {
-    if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFile(path, {}))
+    // Owner-only, as the program keeps its files: others' read access is a
+    // start's business of its own.
+    if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFile(path, {}) ||
+        !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     Database db;
     db.SetDatabaseFile(path);
@@ -236,6 +245,81 @@ private slots:
         QVERIFY(!app->IsQuitting());
         QVERIFY(QFileInfo(home.DatabasePath()).isSymLink());
         QCOMPARE(SchemaStatements(target).size(), 3);
+    }
+
+    void databaseOthersCanReadIsMadeOwnerOnly_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("plain") << "" << false;
+        QTest::newRow("with a master password") << "k" << false;
+        QTest::newRow("behind a symbolic link") << "" << true;
+    }
+
+    // A database copied in as others may read it is the user's alone once the
+    // program has opened it; the user hears of it once, by the file's name,
+    // and the next start says nothing. Behind a link the file it leads to
+    // changes, and the link stays.
+    void databaseOthersCanReadIsMadeOwnerOnly() {
+        QFETCH(QString, key);
+        QFETCH(bool, link);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        const QString file = link ? home.Path("copied.db") : home.DatabasePath();
+        {
+            TestDatabase made(file, key);
+            made.AddEntry(made.AddCategory("Bank"), "Current account");
+        }
+        QVERIFY(QFile::setPermissions(
+            file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        if (link)
+            QVERIFY(QFile::link(file, home.DatabasePath()));
+        for (int start = 0; start < 2; ++start) {
+            ModalDriver driver;
+            if (!key.isEmpty())
+                driver.QueueHandler([&key](QWidget* modal) {
+                    auto* prompt = qobject_cast<LogInWindow*>(modal);
+                    QVERIFY(prompt);
+                    prompt->edPassword->setText(key);
+                    prompt->btnOk->click();
+                });
+            App* app = home.StartApp();
+            QVERIFY(!app->IsQuitting());
+            QCOMPARE(driver.messages,
+                     start == 0 ? QStringList{"Other users of this computer could read the database " +
+                                              home.DatabasePath() + ". It can now be read and written by you alone."}
+                                : QStringList());
+            QCOMPARE(FileMode(file), 0600u);
+            QCOMPARE(QFileInfo(home.DatabasePath()).isSymLink(), link);
+            QCOMPARE(MainWindow::Instance()->PasswordListBox->ListCount(), 1);
+            delete MainWindow::Instance();
+            home.DestroyApp();
+        }
+    }
+
+    // A file that cannot be made the user's alone (here another user's) is
+    // named, left as it is, and the program goes on with it.
+    void databaseThatStaysReadableIsTold() {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs the superuser");
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        {
+            TestDatabase made(home.DatabasePath(), QString());
+            made.AddCategory("Bank");
+        }
+        const QByteArray native = QFile::encodeName(home.DatabasePath());
+        QCOMPARE(::chmod(native.constData(), 0644), 0);
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        ModalDriver driver;
+        App* app = home.StartApp();
+        QVERIFY(!app->IsQuitting());
+        QVERIFY(app->DB->IsConnected());
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].startsWith("Other users of this computer can read the database " +
+                                               home.DatabasePath() + ", and it could not be made yours alone"),
+                 qPrintable(driver.messages[0]));
+        QCOMPARE(FileMode(home.DatabasePath()), 0644u);
+        QCOMPARE(MainWindow::Instance()->CategoryListBox->ListCount(), 1);
     }
 
     void locationFallsBackToTheDefaultFolder_data() {
