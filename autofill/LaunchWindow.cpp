@@ -11,6 +11,7 @@
 #include "core/MenuBar1.h"
 #include "core/Pictures.h"
 #include "core/SupMisc.h"
+#include "core/SupShell.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
 #include "keystrokes/FocusHandback.h"
@@ -576,7 +577,7 @@ void LaunchWindow::Listbox1_ContextualMenu(const QPoint& position) {
     if (chosen == copy)
         Desktop::SetClipboardText(value);
     else if (chosen == open)
-        Desktop::ShowURL(value);
+        SupShell::OpenAddress(value);
 }
 
 void LaunchWindow::TextContextualMenu(QWidget* field, const QPoint& position) {

@@ -42,4 +42,14 @@ void WriteMail(const QString& address, const QString& failure, QObject* context)
     });
 }
 
+void OpenAddress(const QString& address) {
+    if (Desktop::ShowURL(address))
+        return;
+    // The address itself is not shown: a URL field may be a masked one.
+    Globals::ErrorMsg(
+        QStringLiteral("A web address was not opened: it does not begin with a scheme such as "
+                       "\"https:\" or \"mailto:\", and it is not the full path of a file. Write the "
+                       "scheme in front of the address, as in \"https://www.example.com\"."));
+}
+
 }  // namespace SupShell

@@ -16,4 +16,8 @@ void OpenInBrowser(const QString& url, const QString& failure, QObject* context)
 // the message names the address.
 void WriteMail(const QString& address, const QString& failure, QObject* context);
 
+// Opens an entry's web address (a URL field). One that is neither a URL with
+// a scheme nor a file's full path is not opened, and the user is told why.
+void OpenAddress(const QString& address);
+
 }  // namespace SupShell

@@ -6,6 +6,7 @@
 #include "core/FieldList.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "core/SupShell.h"
 #include "data/EntryWriter.h"
 #include "data/SupPrefs.h"
 #include "editing/EditingSupport.h"
@@ -420,7 +421,7 @@ void PasswordWindow::Listbox1_ContextualMenuAction(const QString& item) {
         // With no field selected there is no address to open.
         const int row = Listbox1->ListIndex();
         if (row >= 0)
-            Desktop::ShowURL(FieldList::Of(Listbox1)->Value(row));
+            SupShell::OpenAddress(FieldList::Of(Listbox1)->Value(row));
     }
 }
 

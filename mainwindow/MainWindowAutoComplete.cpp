@@ -82,7 +82,7 @@ void MainWindow::AutoComplete(bool launch) {
         if (!entry->File.isEmpty() && QFileInfo::exists(entry->File) && !Desktop::LaunchFile(entry->File))
             Globals::ErrorMsg(QStringLiteral("Error code -1"));
         if (!address.isEmpty())
-            Desktop::ShowURL(address);
+            SupShell::OpenAddress(address);
     }
     if (window)
         window->exec();

@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "core/SupMisc.h"
+#include "core/SupShell.h"
 #include "data/EntryStore.h"
 #include "lists/ListBox.h"
 #include "platform/Desktop.h"
@@ -41,7 +42,7 @@ void MainWindow::OpenEntry(qint32 entryID) {
     for (int i = 0; i < Globals::PackedCount(entry->FieldName); ++i) {
         const QString value = Globals::PackedItem(entry->FieldValue, i);
         if (Globals::PackedItem(entry->FieldName, i).toUpper() == QLatin1String("URL") && !value.isEmpty())
-            Desktop::ShowURL(value);
+            SupShell::OpenAddress(value);
     }
     const QFileInfo file(entry->File);
     if (!entry->File.isEmpty() && file.isAbsolute() && file.exists())

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,10 +15,11 @@ namespace Desktop {
 namespace {
 Recorder* activeRecorder = nullptr;
 
-// The target is one argument of its own, never read by a shell. The opener
-// may live as long as the program it starts (xdg-open waits for the viewer
-// on a desktop without its own opener): it keeps no pipe to this program,
-// so a viewer that writes after the program has quit goes on.
+// The target is one argument of its own, never read by a shell, and never
+// begins with "-". The opener may live as long as the program it starts
+// (xdg-open waits for the viewer on a desktop without its own opener): it
+// keeps no pipe to this program, so a viewer that writes after the program
+// has quit goes on.
 void OpenWithOpener(const QString& target, QObject* context, std::function<void()> failed) {
     auto* opener = new QProcess(QCoreApplication::instance());
     opener->setProgram(QStringLiteral("xdg-open"));
@@ -45,13 +47,20 @@ void OpenWithOpener(const QString& target, QObject* context, std::function<void(
 
 void SetRecorder(Recorder* recorder) { activeRecorder = recorder; }
 
-bool ShowURL(const QString& url) {
-    if (activeRecorder) {
-        activeRecorder->urls << url;
-        return true;
+std::optional<QString> OpenerArgument(const QString& address) {
+    const QUrl url(address, QUrl::TolerantMode);
+    if (url.isValid() && !url.scheme().isEmpty()) {
+        // A scheme starts with a letter, so neither form can pass for an option.
+        const bool asItStands = QUrl(address, QUrl::StrictMode).isValid() &&
+                                address.startsWith(url.scheme() + QLatin1Char(':'), Qt::CaseInsensitive);
+        return asItStands ? address : url.toString(QUrl::FullyEncoded);
     }
-    return QDesktopServices::openUrl(QUrl(url));
+    if (QDir::isAbsolutePath(address))
+        return QDir::cleanPath(address);
+    return std::nullopt;
 }
+
+bool ShowURL(const QString& url) { return ShowURL(url, nullptr, {}); }
 
 bool LaunchFile(const QString& path) {
     if (activeRecorder) {
@@ -61,12 +70,16 @@ bool LaunchFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void ShowURL(const QString& url, QObject* context, std::function<void()> failed) {
+bool ShowURL(const QString& url, QObject* context, std::function<void()> failed) {
+    const std::optional<QString> argument = OpenerArgument(url);
+    if (!argument)
+        return false;
     if (activeRecorder) {
-        activeRecorder->urls << url;
-        return;
+        activeRecorder->urls << *argument;
+        return true;
     }
-    OpenWithOpener(QUrl(url).toString(QUrl::FullyEncoded), context, std::move(failed));
+    OpenWithOpener(*argument, context, std::move(failed));
+    return true;
 }
 
 void LaunchFile(const QString& path, QObject* context, std::function<void()> failed) {

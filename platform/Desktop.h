@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -13,7 +14,7 @@ class QObject;
 namespace Desktop {
 
 struct Recorder {
-    QStringList urls;      // every ShowURL
+    QStringList urls;      // every address handed over by ShowURL, as the opener gets it
     QStringList launches;  // every LaunchFile
     int beeps = 0;
 };
@@ -22,6 +23,15 @@ struct Recorder {
 // still does: tests read it back).
 void SetRecorder(Recorder* recorder);
 
+// What the opener is handed for an address: a URL with a scheme ("https:",
+// "mailto:", "file:" …) as its text stands (percent-encoded only where the
+// text is not a valid URL as it is, a space say), or a file's absolute path.
+// Nothing for anything else, which the opener could take for one of its
+// options ("-x", "--help") or for a file in whatever folder it runs in.
+std::optional<QString> OpenerArgument(const QString& address);
+
+// False, and nothing opened, when the address is not one OpenerArgument
+// hands over; true means only that the desktop was asked.
 bool ShowURL(const QString& url);
 bool LaunchFile(const QString& path);
 // The same through xdg-open, the desktop's opener, whose answer they wait
@@ -30,7 +40,7 @@ bool LaunchFile(const QString& path);
 // kind of document, or it is missing), unless `context` is gone by then.
 // Opening a file starts a program that stays with the user; what the other
 // two report (true) is only that the desktop was asked.
-void ShowURL(const QString& url, QObject* context, std::function<void()> failed);
+bool ShowURL(const QString& url, QObject* context, std::function<void()> failed);
 void LaunchFile(const QString& path, QObject* context, std::function<void()> failed);
 void Beep();
 

@@ -62,6 +62,8 @@ private slots:
     void openURL();
     void openURLNeedsASelection_data();
     void openURLNeedsASelection();
+    void addressesReachTheOpenerOnlyAsAddresses_data();
+    void addressesReachTheOpenerOnlyAsAddresses();
 
 private:
     qint64 Add(const QString& description, const QString& code, const QStringList& names = {},
@@ -246,7 +248,7 @@ void TestCommandsCodesOpen::openURL() {
     // C a lower-case, masked address and a file that is gone; D nothing to open.
     Add(QStringLiteral("A"), QString(), {"URL", "User", "url"}, {"", "alice", "https://a.example/login"}, existing);
     Add(QStringLiteral("B"), QStringLiteral("b"), {"URL"}, {"https://b.example"});
-    Add(QStringLiteral("C"), QString(), {"Url", " URL"}, {"c.example/path?q=1", "https://not.an.address"},
+    Add(QStringLiteral("C"), QString(), {"Url", " URL"}, {"https://c.example/path?q=1", "https://not.an.address"},
         h->home.Path(QStringLiteral("gone.txt")));
     Add(QStringLiteral("D"), QString());
     SelectAll();
@@ -255,7 +257,7 @@ void TestCommandsCodesOpen::openURL() {
     driver.QueueHandler(AnswerPrompt(&prompts, QString()));
     QVERIFY(w->_PasswordOpenURL_Action());
     QCOMPARE(prompts, QStringList{"\"B\""});
-    QCOMPARE(recorder.urls, (QStringList{"https://a.example/login", "c.example/path?q=1"}));
+    QCOMPARE(recorder.urls, (QStringList{"https://a.example/login", "https://c.example/path?q=1"}));
     QCOMPARE(recorder.launches, QStringList{existing});
     QVERIFY(driver.messages.isEmpty());
 
@@ -290,6 +292,62 @@ void TestCommandsCodesOpen::openURLNeedsASelection() {
     w->RemoveSecureCode();
     QVERIFY(driver.messages.isEmpty());
     QVERIFY(driver.unexpected.isEmpty());
+}
+
+void TestCommandsCodesOpen::addressesReachTheOpenerOnlyAsAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("handed");  // what the opener gets; empty: refused
+    QTest::newRow("https") << "https://bank.example/login?next=%2F"
+                           << "https://bank.example/login?next=%2F";
+    QTest::newRow("mailto") << "mailto:help@bank.example"
+                            << "mailto:help@bank.example";
+    QTest::newRow("file") << "file:///home/alice/card.pdf"
+                          << "file:///home/alice/card.pdf";
+    QTest::newRow("capital scheme, text kept") << "HTTPS://Bank.Example/A"
+                                               << "HTTPS://Bank.Example/A";
+    QTest::newRow("letters beyond ASCII kept") << "https://bank.example/\u00e4?q=\u00fc"
+                                               << "https://bank.example/\u00e4?q=\u00fc";
+    QTest::newRow("a space in a URL, encoded") << "https://bank.example/a b"
+                                               << "https://bank.example/a%20b";
+    QTest::newRow("absolute path") << "/home/alice/card.pdf"
+                                   << "/home/alice/card.pdf";
+    QTest::newRow("option") << "-x"
+                            << "";
+    QTest::newRow("long option") << "--help"
+                                 << "";
+    QTest::newRow("option-like scheme") << "-x:y"
+                                        << "";
+    QTest::newRow("two words") << "a b"
+                               << "";
+    QTest::newRow("shell substitution") << "$(x)"
+                                        << "";
+    QTest::newRow("relative path") << "./-x"
+                                   << "";
+    QTest::newRow("without a scheme") << "www.bank.example"
+                                      << "";
+}
+
+// Nothing of an entry reaches the opener as one of its options: an address
+// is handed over as a URL with a scheme, as it stands where it is a valid
+// one, or as a file's absolute path; anything else is refused with a
+// message that does not show the (perhaps masked) value.
+void TestCommandsCodesOpen::addressesReachTheOpenerOnlyAsAddresses() {
+    QFETCH(QString, address);
+    QFETCH(QString, handed);
+    Add(QStringLiteral("A"), QString(), {"URL"}, {address});
+    SelectAll();
+    ModalDriver driver;
+    QVERIFY(w->_PasswordOpenURL_Action());
+    QCOMPARE(recorder.urls, handed.isEmpty() ? QStringList() : QStringList{handed});
+    if (handed.isEmpty()) {
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages[0].startsWith(QStringLiteral("A web address was not opened: it does not begin "
+                                                              "with a scheme such as \"https:\"")),
+                 qPrintable(driver.messages[0]));
+        QVERIFY(!driver.messages[0].contains(address));
+    } else {
+        QCOMPARE(driver.messages, QStringList());
+    }
 }
 
 QTEST_MAIN(TestCommandsCodesOpen)
