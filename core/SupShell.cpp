@@ -12,33 +12,47 @@ namespace {
 
 QString Paragraphs(const QStringList& parts) { return parts.join(Globals::EndOfLine + Globals::EndOfLine); }
 
+// "No program" only where the opener says it found none: a viewer that
+// failed, or a missing opener, is another matter for the user to look into.
+QString Reason(Desktop::Failure failure, const QString& noProgram, const QString& failed) {
+    return failure == Desktop::Failure::NoProgram ? noProgram : failed;
+}
+
 }  // namespace
 
 void OpenWithPreview(const QString& path, const QString& failure, QObject* context) {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    Desktop::LaunchFile(path, context, [failure, file] {
+    Desktop::LaunchFile(path, context, [failure, file](Desktop::Failure why) {
         Globals::ErrorMsg(Paragraphs({failure,
-                                      QStringLiteral("The desktop found no program to open it (is a PDF viewer "
-                                                     "installed?). Open this file yourself:"),
+                                      Reason(why,
+                                             QStringLiteral("The desktop found no program to open it (is a PDF viewer "
+                                                            "installed?). Open this file yourself:"),
+                                             QStringLiteral("The desktop could not open it. Open this file yourself:")),
                                       file}));
     });
 }
 
 void OpenInBrowser(const QString& url, const QString& failure, QObject* context) {
-    Desktop::ShowURL(url, context, [failure, url] {
-        Globals::ErrorMsg(Paragraphs({failure,
-                                      QStringLiteral("The desktop found no program to open it (is a web browser "
-                                                     "installed?). Open this address in a browser:"),
-                                      url}));
+    Desktop::ShowURL(url, context, [failure, url](Desktop::Failure why) {
+        Globals::ErrorMsg(
+            Paragraphs({failure,
+                        Reason(why,
+                               QStringLiteral("The desktop found no program to open it (is a web browser "
+                                              "installed?). Open this address in a browser:"),
+                               QStringLiteral("The desktop could not open it. Open this address in a browser:")),
+                        url}));
     });
 }
 
 void WriteMail(const QString& address, const QString& failure, QObject* context) {
-    Desktop::ShowURL(QStringLiteral("mailto:") + address, context, [failure, address] {
-        Globals::ErrorMsg(Paragraphs({failure,
-                                      QStringLiteral("The desktop found no program to write it (is an e-mail "
-                                                     "program installed?). Write to this address yourself:"),
-                                      address}));
+    Desktop::ShowURL(QStringLiteral("mailto:") + address, context, [failure, address](Desktop::Failure why) {
+        Globals::ErrorMsg(
+            Paragraphs({failure,
+                        Reason(why,
+                               QStringLiteral("The desktop found no program to write it (is an e-mail "
+                                              "program installed?). Write to this address yourself:"),
+                               QStringLiteral("The desktop could not start it. Write to this address yourself:")),
+                        address}));
     });
 }
 

@@ -7,8 +7,9 @@ class QObject;
 namespace SupShell {
 
 // Opens a document (the user guide) with the desktop's viewer for its type,
-// without waiting. When nothing could open it, a message starting with
-// `failure` says so and names the file, so the user can open it another way.
+// without waiting. When the desktop says it could not open it, a message
+// starting with `failure` says so and names the file, so the user can open
+// it another way.
 void OpenWithPreview(const QString& path, const QString& failure, QObject* context);
 // Opens an address in the desktop's browser, as above; the message names the address.
 void OpenInBrowser(const QString& url, const QString& failure, QObject* context);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -15,12 +16,18 @@ namespace Desktop {
 namespace {
 Recorder* activeRecorder = nullptr;
 
+// xdg-open says 3 when no program opens that kind of document.
+constexpr int kNoProgramExit = 3;
+// Long enough for a desktop to hand the document to its viewer or for a
+// viewer to fail as it starts; not as long as a viewer may stay open.
+int answerWindowMs = 5000;
+
 // The target is one argument of its own, never read by a shell, and never
 // begins with "-". The opener may live as long as the program it starts
 // (xdg-open waits for the viewer on a desktop without its own opener): it
 // keeps no pipe to this program, so a viewer that writes after the program
 // has quit goes on.
-void OpenWithOpener(const QString& target, QObject* context, std::function<void()> failed) {
+void OpenWithOpener(const QString& target, QObject* context, std::function<void(Failure)> failed) {
     auto* opener = new QProcess(QCoreApplication::instance());
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({target});
@@ -28,19 +35,31 @@ void OpenWithOpener(const QString& target, QObject* context, std::function<void(
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
     const QPointer<QObject> caller(context);
-    const auto report = [opener, caller, failed = std::move(failed)](bool opened) {
+    QElapsedTimer asked;
+    asked.start();
+    const auto report = [opener, caller, asked, failed = std::move(failed)](std::optional<Failure> failure) {
         opener->deleteLater();
-        if (!opened && caller && failed)
-            failed();
+        // Past the window the user has moved on: a viewer that ends badly
+        // long after it showed the document is no failure to open it.
+        if (failure && caller && failed && asked.elapsed() <= answerWindowMs)
+            failed(*failure);
     };
     QObject::connect(opener, &QProcess::finished, opener, [report](int code, QProcess::ExitStatus status) {
-        report(status == QProcess::NormalExit && code == 0);
+        if (status == QProcess::NormalExit && code == 0)
+            report(std::nullopt);
+        else
+            report(status == QProcess::NormalExit && code == kNoProgramExit ? Failure::NoProgram : Failure::Failed);
     });
-    // A missing opener never finishes; once started, a crash is reported by finished.
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [report](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            report(false);
-    });
+    // A missing opener never finishes; once started, a crash is reported by
+    // finished. Queued: the failure may be known inside start(), and the
+    // caller's window goes on before anything is said.
+    QObject::connect(
+        opener, &QProcess::errorOccurred, opener,
+        [report](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                report(Failure::Failed);
+        },
+        Qt::QueuedConnection);
     opener->start();
 }
 }  // namespace
@@ -70,7 +89,7 @@ bool LaunchFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool ShowURL(const QString& url, QObject* context, std::function<void()> failed) {
+bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> failed) {
     const std::optional<QString> argument = OpenerArgument(url);
     if (!argument)
         return false;
@@ -82,7 +101,7 @@ bool ShowURL(const QString& url, QObject* context, std::function<void()> failed)
     return true;
 }
 
-void LaunchFile(const QString& path, QObject* context, std::function<void()> failed) {
+void LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed) {
     if (activeRecorder) {
         activeRecorder->launches << path;
         return;
@@ -90,6 +109,8 @@ void LaunchFile(const QString& path, QObject* context, std::function<void()> fai
     // Absolute, so the opener never takes the name for one of its options.
     OpenWithOpener(QFileInfo(path).absoluteFilePath(), context, std::move(failed));
 }
+
+void SetAnswerWindow(int milliseconds) { answerWindowMs = milliseconds; }
 
 void Beep() {
     if (activeRecorder) {

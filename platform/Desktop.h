@@ -34,14 +34,21 @@ std::optional<QString> OpenerArgument(const QString& address);
 // hands over; true means only that the desktop was asked.
 bool ShowURL(const QString& url);
 bool LaunchFile(const QString& path);
-// The same through xdg-open, the desktop's opener, whose answer they wait
-// for without blocking: `failed` runs later, from the event loop, when it
-// could not open the address or file (it exits 3 when no program opens that
-// kind of document, or it is missing), unless `context` is gone by then.
-// Opening a file starts a program that stays with the user; what the other
-// two report (true) is only that the desktop was asked.
-bool ShowURL(const QString& url, QObject* context, std::function<void()> failed);
-void LaunchFile(const QString& path, QObject* context, std::function<void()> failed);
+
+// How the desktop's opener (xdg-open) answered a request it could not carry out.
+enum class Failure {
+    NoProgram,  // no program opens that kind of document or address (it exited 3)
+    Failed,     // anything else: the opener is missing, failed or was killed
+};
+// The same through xdg-open, whose answer they take without blocking:
+// `failed` runs later, from the event loop, when the opener says it could not
+// open the address or file, unless `context` is gone by then. Only an answer
+// that comes while the user still waits for the document counts: xdg-open
+// may wait for the viewer it started, which can end badly hours later.
+bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> failed);
+void LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed);
+// How long after the request an answer still counts (tests shorten it).
+void SetAnswerWindow(int milliseconds);
 void Beep();
 
 // Copied secrets carry the password-manager hint so clipboard managers
