@@ -6,6 +6,7 @@
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "database/WorkFileLock.h"
 #include "database/WorkFileRecord.h"
 
 #include <QDir>
@@ -32,8 +33,10 @@ void RemoveQuietly(const QString& path) {
 }
 
 // Byte for byte, into a new owner-only file, flushed to the disk. 0 or
-// errno; *created says whether `target` is a file this call made.
-int CopyFile(const QString& source, const QString& target, bool* created) {
+// errno; *created says whether `target` is a file this call made, which
+// `lock` holds from before its first byte (a second copy's clean-up then
+// leaves it alone).
+int CopyFile(const QString& source, const QString& target, bool* created, WorkFileLock* lock) {
     *created = false;
     const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -45,6 +48,8 @@ int CopyFile(const QString& source, const QString& target, bool* created) {
         return error;
     }
     *created = true;
+    // Not having it only leaves the copy to the same chances as before.
+    static_cast<void>(lock->Take(target));
     ::fchmod(out, 0600);
     int error = 0;
     char buffer[65536];
@@ -127,9 +132,9 @@ std::optional<QMap<QString, qint64>> DatabaseMaintenance::Fingerprint(Database& 
 }
 
 bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
-                                      int* errorCode, QString* problem) {
+                                      WorkFileLock* lock, int* errorCode, QString* problem) {
     bool created = false;
-    if (const int error = CopyFile(source, work, &created)) {
+    if (const int error = CopyFile(source, work, &created, lock)) {
         // A file that was there first is not ours to remove.
         if (created)
             RemoveQuietly(work);
@@ -181,7 +186,8 @@ bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& targ
         return false;
     }
     const auto forget = qScopeGuard([&] { record.Forget(work); });
-    if (!CopyChecked(source, work, expected, errorCode, problem))
+    WorkFileLock held;  // until the copy has its name or is gone
+    if (!CopyChecked(source, work, expected, &held, errorCode, problem))
         return false;
     if (beforePlacing && !beforePlacing(work)) {
         *errorCode = EIO;

@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/DatabaseLock.h"
+#include "database/WorkFileRecord.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -545,6 +547,54 @@ private slots:
         QVERIFY2(DatabaseMaintenance(*harness->app->DB).Backup(copy, &errorCode, &problem), qPrintable(problem));
         QCOMPARE(WorkFilesIn(safe), QStringList());
         QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
+    }
+
+    // A second copy starting while a backup is being copied leaves the
+    // copy's work file alone, and the backup ends as it would have.
+    void backupBeingCopiedIsLeftToItsCopy() {
+        Start(QStringLiteral("k"));
+        const QString safe = Folder(QStringLiteral("safe"));
+        const QString copy = safe + App::DatabaseFileName();
+        int written[2];
+        int go[2];
+        QVERIFY(::pipe(written) == 0 && ::pipe(go) == 0);
+        const pid_t backup = ::fork();
+        if (backup == 0) {
+            DatabaseMaintenance::SetStepHook([&](DatabaseMaintenance::Step step) {
+                char c = 'w';
+                if (step == DatabaseMaintenance::Step::CopyWritten &&
+                    (::write(written[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1))
+                    _exit(3);
+            });
+            Database db;
+            ConnectOrExit(db, dataFolder + App::DatabaseFileName(), QStringLiteral("k"));
+            int errorCode = 0;
+            QString problem;
+            _exit(DatabaseMaintenance(db).Backup(copy, &errorCode, &problem) ? 0 : 1);
+        }
+        bool reaped = false;
+        const auto reap = qScopeGuard([&] {
+            if (!reaped) {
+                ::kill(backup, SIGKILL);
+                ::waitpid(backup, nullptr, 0);
+            }
+            for (const int fd : {written[0], written[1], go[0], go[1]})
+                ::close(fd);
+        });
+        char c = 0;
+        QCOMPARE(::read(written[0], &c, 1), ssize_t(1));
+        QCOMPARE(WorkFilesIn(safe).size(), 1);
+        QString problem;
+        QVERIFY2(WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem), qPrintable(problem));
+        QCOMPARE(WorkFilesIn(safe).size(), 1);
+        QCOMPARE(::write(go[1], &c, 1), ssize_t(1));
+        int status = 0;
+        QCOMPARE(::waitpid(backup, &status, 0), backup);
+        reaped = true;
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(TestDatabase::EntriesIn(copy, QStringLiteral("k")), kEntries);
+        QCOMPARE(WorkFilesIn(safe), QStringList());
     }
 
     void backupIsAVerifiedCopy_data() {
