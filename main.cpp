@@ -3,6 +3,7 @@
 #include "core/Pictures.h"
 #include "data/SupPrefs.h"
 #include "keystrokes/KeySynthSignals.h"
+#include "keystrokes/KeystrokeMode.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/HeapReuse.h"
 #include "platform/InstanceChannel.h"
@@ -23,6 +24,9 @@ constexpr int kWaitForRunningCopyMs = 10000;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The executable is also the typing helper of an auto-complete run,
+    // started by the run with its own arguments; as that, it ends here.
+    KeystrokeMode::ServeIfAsked(argc, argv);
     ProcessHardening::Apply();
     HeapReuse::Apply();
     // A desktop scale between whole steps (a font DPI of 144 is 1.5) scales

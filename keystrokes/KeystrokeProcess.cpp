@@ -1,9 +1,8 @@
 #include "keystrokes/KeystrokeProcess.h"
 
-#include "keystrokes/KeystrokeServer.h"
+#include "keystrokes/KeystrokeMode.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,26 +14,6 @@
 #include <cstring>
 
 namespace {
-
-// A keystroke process is this program's executable started with the mode
-// argument. It serves its run and ends before main is reached, so neither
-// the program's start-up nor a test program's tests run in it, and every
-// program that types (the application, its tests, the benchmarks) has the
-// mode without a word in its main.
-[[gnu::constructor]] void ServeWhenAsked(int argc, char** argv, char** /*environment*/) {
-    if (argc != 3 || !argv || !argv[0] || std::strcmp(argv[1], KeystrokeProcess::kModeArgument) != 0)
-        return;
-    // Started as /proc/self/exe, the system would name it "exe" in ps, top
-    // and pgrep; it is the program's, and is named as the program was.
-    const char* slash = std::strrchr(argv[0], '/');
-    prctl(PR_SET_NAME, slash ? slash + 1 : argv[0], 0, 0, 0);
-    char* end = nullptr;
-    const long socket = std::strtol(argv[2], &end, 10);
-    if (end == argv[2] || *end != '\0' || socket < 3 || socket > 1 << 20)
-        _exit(2);
-    // _exit: nothing of the program was set up, nothing to wind down.
-    _exit(KeystrokeServer::Serve(static_cast<int>(socket)));
-}
 
 // Only what the run itself decides ends the keystroke process, and nothing
 // but a stop no process can refuse (SIGSTOP) stops it: the terminal's stops
@@ -55,7 +34,7 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
     char descriptor[16];
     std::snprintf(descriptor, sizeof descriptor, "%d", ends[1]);
     char mode[32];
-    std::snprintf(mode, sizeof mode, "%s", kModeArgument);
+    std::snprintf(mode, sizeof mode, "%s", KeystrokeMode::kArgument);
     char* const arguments[] = {program_invocation_name, mode, descriptor, nullptr};
     const pid_t child = fork();
     if (child == 0) {

@@ -23,6 +23,7 @@
 #include <QTest>
 
 // X11 last: its macros clash with names in the Qt headers.
+#include "keystrokes/KeystrokeMode.h"
 #include "keystrokes/KeystrokeProcess.h"
 
 #include <unistd.h>
@@ -133,7 +134,7 @@ QList<qint64> KeystrokeProcessesOf(qint64 parent) {
             continue;
         QFile command(entry.filePath() + QStringLiteral("/cmdline"));
         if (command.open(QIODevice::ReadOnly) &&
-            command.readAll().split('\0').value(1) == QByteArray(KeystrokeProcess::kModeArgument))
+            command.readAll().split('\0').value(1) == QByteArray(KeystrokeMode::kArgument))
             found << pid;
     }
     return found;
