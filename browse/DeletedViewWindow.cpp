@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -156,7 +160,30 @@ bool DeletedViewWindow::ShowEntry(const Entry& entry) {
 void DeletedViewWindow::ShowModal() {
     PlaceOverFrontWindow(this);
     edDescription->setCursorPosition(0);
+    FitToTexts();
     exec();  // the window is destroyed when it closes
+}
+
+// The window's width was designed for the usual text size; larger text
+// would push the end of a script or a path out of its box.
+void DeletedViewWindow::FitToTexts() {
+    layout()->activate();
+    int wider = 0;
+    for (QLineEdit* box : {edFile, edCmd}) {
+        QStyleOptionFrame frame;
+        frame.initFrom(box);
+        frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+        // Qt's line edit keeps 2 pixels free on either side of its text, and one for the cursor.
+        const QSize text(box->fontMetrics().horizontalAdvance(box->text()) + 5, box->fontMetrics().height());
+        const int needed = box->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, box).width();
+        wider = qMax(wider, needed - box->width());
+        box->setCursorPosition(0);
+    }
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int most = shown ? shown->availableGeometry().width() * 2 / 3 : width();
+    const int fitted = qMin(width() + wider, most);
+    if (fitted > width())
+        setFixedWidth(fitted);
 }
 
 void DeletedViewWindow::btnCancel_Action() { close(); }

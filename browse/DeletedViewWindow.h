@@ -30,6 +30,10 @@ public:
     static bool ShowEntry(const Entry& entry);
 
     void ShowModal();
+    // Widens the window (up to two thirds of the screen) so that the file
+    // and the commands show whole, as they do with smaller text, each from
+    // its start. ShowModal does it once the boxes are filled.
+    void FitToTexts();
 
     QPushButton* btnCancel;
     QLineEdit* edDescription;

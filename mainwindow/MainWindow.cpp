@@ -171,14 +171,18 @@ void MainWindow::SetWindowPos() {
     if (top < 0 || top > availableHeight)
         top = centred(availableHeight, height());
     // With larger text the default width is that of the tool bar's buttons,
-    // rather than hide the last ones behind the overflow arrow.
-    const int defaultWidth = std::max(480, Toolbar11->sizeHint().width());
+    // rather than hide the last ones behind the overflow arrow; a width
+    // remembered with smaller text (or a smaller scale) grows to it too.
+    const int leastWidth = Toolbar11->sizeHint().width();
+    const int defaultWidth = std::max(480, leastWidth);
     int w = PrefEmpty("prefW") ? defaultWidth : PrefInt("prefW");
     if (w < 0 || w > availableWidth)
         w = defaultWidth;
+    w = std::max(w, leastWidth);
     int h = PrefEmpty("prefH") ? 327 : PrefInt("prefH");
     if (h < 0 || h > availableHeight)
         h = 327;
+    h = std::max(h, minimumSizeHint().height());
     // pos() and move() both mean the frame's corner, so a stored place comes back unchanged.
     move(available.left() + left, available.top() + top);
     resize(w, h);

@@ -26,10 +26,7 @@ LogInWindow::LogInWindow() {
     cbReveal->setToolTip(QStringLiteral("Reveal (or hide) the password"));
     UseSmallText(cbReveal);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = ButtonRow({btnOk, btnCancel});
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);

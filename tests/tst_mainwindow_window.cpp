@@ -87,18 +87,22 @@ void TestMainWindowFrame::storedGeometry_data() {
     QTest::addColumn<QStringList>("stored");  // prefX, prefY, prefW, prefH
     QTest::addColumn<QRect>("expected");      // relative to the available area; x/y -1 = centred
     QTest::newRow("kept") << QStringList{"50", "60", "600", "400"} << QRect(50, 60, 600, 400);
-    QTest::newRow("zero corner kept") << QStringList{"0", "0", "300", "200"} << QRect(0, 0, 300, 200);
-    QTest::newRow("negative left centred") << QStringList{"-20", "10", "300", "200"} << QRect(-1, 10, 300, 200);
+    QTest::newRow("zero corner kept") << QStringList{"0", "0", "500", "200"} << QRect(0, 0, 500, 200);
+    QTest::newRow("negative left centred") << QStringList{"-20", "10", "500", "200"} << QRect(-1, 10, 500, 200);
     QTest::newRow("left past the screen centred")
-        << QStringList{"50000", "10", "300", "200"} << QRect(-1, 10, 300, 200);
+        << QStringList{"50000", "10", "500", "200"} << QRect(-1, 10, 500, 200);
     QTest::newRow("too wide gives 480") << QStringList{"5", "5", "50000", "200"} << QRect(5, 5, 480, 200);
-    QTest::newRow("too high gives 327") << QStringList{"5", "5", "300", "50000"} << QRect(5, 5, 300, 327);
-    QTest::newRow("not numbers read as 0") << QStringList{"abc", "x", "300", "200"} << QRect(0, 0, 300, 200);
-    QTest::newRow("fraction dropped") << QStringList{"12.9", "7.2", "300.7", "200"} << QRect(12, 7, 300, 200);
+    QTest::newRow("too high gives 327") << QStringList{"5", "5", "500", "50000"} << QRect(5, 5, 500, 327);
+    QTest::newRow("not numbers read as 0") << QStringList{"abc", "x", "500", "200"} << QRect(0, 0, 500, 200);
+    QTest::newRow("fraction dropped") << QStringList{"12.9", "7.2", "500.7", "200"} << QRect(12, 7, 500, 200);
+    // Narrower than the tool bar's buttons (a size kept from smaller text):
+    // as wide as they need ("T" stands for that width).
+    QTest::newRow("narrower than the tool bar grows to it")
+        << QStringList{"5", "5", "300", "200"} << QRect(5, 5, -4, 200);
     // "W" and "H" stand for the available width and height, in the stored text and the expected rectangle.
     QTest::newRow("size equal to the available area kept") << QStringList{"0", "0", "W", "H"} << QRect(0, 0, -2, -3);
     QTest::newRow("corner equal to the available size kept")
-        << QStringList{"W", "H", "300", "200"} << QRect(-2, -3, 300, 200);
+        << QStringList{"W", "H", "500", "200"} << QRect(-2, -3, 500, 200);
 }
 
 void TestMainWindowFrame::storedGeometry() {
@@ -111,14 +115,16 @@ void TestMainWindowFrame::storedGeometry() {
                : text == "H" ? QString::number(Available().height())
                              : text;
     };
-    const auto resolve = [](int value) {
-        return value == -2 ? Available().width() : value == -3 ? Available().height() : value;
-    };
-    expected =
-        QRect(resolve(expected.x()), resolve(expected.y()), resolve(expected.width()), resolve(expected.height()));
     for (int i = 0; i < 4; ++i)
         SupPrefs::PutPref(QString::fromLatin1(keys[i]), available(stored[i]));
     MainWindow* w = h.Start();
+    const int toolBar = w->Toolbar11->sizeHint().width();
+    QVERIFY(toolBar > 300 && toolBar <= 480);
+    const auto resolve = [toolBar](int value) {
+        return value == -2 ? Available().width() : value == -3 ? Available().height() : value == -4 ? toolBar : value;
+    };
+    expected =
+        QRect(resolve(expected.x()), resolve(expected.y()), resolve(expected.width()), resolve(expected.height()));
     QCOMPARE(w->size(), expected.size());
     // Centred on the size the window has when the show-and-fill steps place it.
     const int left = expected.x() >= 0 ? expected.x() : int(Available().width() / 2.0 - expected.width() / 2.0);

@@ -1,7 +1,9 @@
 // Every window as a user first sees it: no caption cut off (a list heading
-// too long for its column ends in "…", a tool bar shows every button), no control outside the window or a
-// part of it that cuts it off, or pressed against its neighbour, every input
-// named for screen readers, and nothing larger than a 1280x1024 desktop.
+// too long for its column ends in "…", a tool bar shows every button, a
+// message's text shows whole), no control outside the window or a part of
+// it that cuts it off, or pressed against its neighbour, no label lying over
+// another, every input named for screen readers, and nothing larger than a
+// 1280x1024 desktop.
 // CMake runs it again at a font DPI of 144 and at a scale of 2.
 #include "autofill/CommandsWindow.h"
 #include "autofill/LaunchWindow.h"
@@ -10,6 +12,13 @@
 #include "browse/DeletedWindow.h"
 #include "browse/FindWindow.h"
 #include "controls/ElidedLabel.h"
+#include "controls/ScrollingLabel.h"
+#include "core/AboutWindow.h"
+#include "core/Globals.h"
+#include "core/NotifyBoxWindow.h"
+#include "core/Pictures.h"
+#include "core/YesNoWindow.h"
+#include "data/SupPrefs.h"
 #include "editing/CategoryWindow.h"
 #include "editing/GenerateWindow.h"
 #include "editing/MoveToWindow.h"
@@ -34,10 +43,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
@@ -64,7 +75,10 @@ bool IsControl(const QWidget* widget) {
            qobject_cast<const QTabBar*>(widget) || qobject_cast<const QLabel*>(widget);
 }
 
+// A ScrollingLabel scrolls, yet is a label (a message's text), no input.
 bool IsInput(const QWidget* widget) {
+    if (qobject_cast<const ScrollingLabel*>(widget))
+        return false;
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
            qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
            qobject_cast<const QProgressBar*>(widget);
@@ -139,10 +153,20 @@ QString HeadingFault(const QAbstractItemView* list) {
     return QString();
 }
 
-// A caption that needs more room than it has, "" when it fits.
-QString CaptionFault(const QWidget* control) {
+// A caption that needs more room than it has, "" when it fits. `byHand`:
+// the window sets its controls' pixels itself (see Faults).
+QString CaptionFault(const QWidget* control, bool byHand) {
     if (const auto* list = qobject_cast<const QAbstractItemView*>(control))
         return HeadingFault(list);
+    // A message's text scrolls only for a word too long for any line; the
+    // texts shown here have none, so they must show whole.
+    if (const auto* text = qobject_cast<const ScrollingLabel*>(control)) {
+        const int needed = text->Label()->heightForWidth(text->viewport()->width());
+        if (text->horizontalScrollBar()->isVisible() || text->verticalScrollBar()->isVisible() ||
+            needed > text->viewport()->height())
+            return QStringLiteral("text scrolls, needs height %1, has %2").arg(needed).arg(text->viewport()->height());
+        return QString();
+    }
     const QSize hint = control->sizeHint();
     // Cut short on purpose, with "…" and the whole text as its tool tip.
     if (qobject_cast<const ElidedLabel*>(control))
@@ -155,6 +179,11 @@ QString CaptionFault(const QWidget* control) {
             return needed > label->height() ? QStringLiteral("needs height %1, has %2").arg(needed).arg(label->height())
                                             : QString();
         }
+    } else if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control)) {
+        // A one-line box lower than its text cuts the letters off.
+        return !byHand && control->height() < hint.height()
+                   ? QStringLiteral("text cut, needs height %1, has %2").arg(hint.height()).arg(control->height())
+                   : QString();
     } else if (!qobject_cast<const QAbstractButton*>(control)) {
         return QString();
     }
@@ -163,8 +192,11 @@ QString CaptionFault(const QWidget* control) {
     return QString();
 }
 
-// Everything wrong with the window as it is now shown.
-QStringList Faults(QWidget* window) {
+// Everything wrong with the window as it is now shown. A window that sets
+// its controls' pixels itself (`byHand`: the auto-complete window, whose
+// small and large forms share them) is held to the older rules alone: its
+// boxes' heights and its labels' neighbours are not looked at.
+QStringList Faults(QWidget* window, bool byHand = false) {
     QStringList faults;
     if (window->width() > kDesktop.width() || window->height() > kDesktop.height())
         faults << QStringLiteral("window %1x%2 is larger than the desktop").arg(window->width()).arg(window->height());
@@ -180,6 +212,7 @@ QStringList Faults(QWidget* window) {
                                       .arg(bar->width());
     const QList<QWidget*> controls = Controls(window);
     QList<QPair<QWidget*, QRect>> shown;
+    QList<QPair<QWidget*, QRect>> labels;
     for (QWidget* control : controls) {
         if (IsInput(control) && !NamedForScreenReaders(control, controls))
             faults << Name(control) + QStringLiteral(": no name for screen readers");
@@ -194,9 +227,11 @@ QStringList Faults(QWidget* window) {
             faults << Name(control) + QStringLiteral(": partly outside the window");
         else if (const QWidget* cut = CuttingParent(control, window))
             faults << Name(control) + QStringLiteral(": partly outside ") + Name(cut);
-        if (const QString caption = CaptionFault(control); !caption.isEmpty())
+        if (const QString caption = CaptionFault(control, byHand); !caption.isEmpty())
             faults << Name(control) + QStringLiteral(": caption cut, ") + caption;
-        if (!qobject_cast<QLabel*>(control))
+        if (qobject_cast<QLabel*>(control))
+            labels.append({control, place});
+        else
             shown.append({control, place});
     }
     // A pixel of air at least between neighbours: pressed together they read as one.
@@ -204,6 +239,16 @@ QStringList Faults(QWidget* window) {
         for (int b = a + 1; b < shown.size(); ++b)
             if (shown[a].second.adjusted(-1, -1, 1, 1).intersects(shown[b].second))
                 faults << Name(shown[a].first) + QStringLiteral(" touches ") + Name(shown[b].first);
+    // A label may sit right against its neighbour (lines of text stack),
+    // but one lying over another control or label is partly hidden by it.
+    for (int a = 0; a < labels.size() && !byHand; ++a) {
+        for (int b = a + 1; b < labels.size(); ++b)
+            if (labels[a].second.intersects(labels[b].second))
+                faults << Name(labels[a].first) + QStringLiteral(" overlaps ") + Name(labels[b].first);
+        for (const auto& [control, place] : std::as_const(shown))
+            if (labels[a].second.intersects(place) && !control->isAncestorOf(labels[a].first))
+                faults << Name(labels[a].first) + QStringLiteral(" overlaps ") + Name(control);
+    }
     return faults;
 }
 
@@ -244,6 +289,48 @@ QWidget* FailedConverter() {
     return Shown(window);
 }
 
+// The record view as it shows a trashed entry, every box filled.
+QWidget* FilledRecordView() {
+    DeletedViewWindow* window = DeletedViewWindow::Instance();
+    window->edDescription->setText(QStringLiteral("Online banking"));
+    Globals::FieldsToListBox(QStringLiteral("Username\nPassword\nURL"),
+                             QStringLiteral("anna\nsecret\nhttps://bank.example/"),
+                             QStringLiteral("False\nTrue\nFalse"), window->Listbox1);
+    window->edFile->setText(QStringLiteral("/home/anna/Documents/bank.pdf"));
+    window->edNotes->setPlainText(QStringLiteral("Card ends in 4711."));
+    window->edCmd->setText(QStringLiteral("<Username>TAB<Password>TAB<URL>ENTER"));
+    window->FitToTexts();
+    return Shown(window);
+}
+
+// The main window placed as at a start, with the size it had when the text
+// was smaller: it grows until its tool bar shows every button.
+QWidget* MainWindowRememberedSmall() {
+    SupPrefs::PutPref(QStringLiteral("prefW"), QStringLiteral("300"));
+    SupPrefs::PutPref(QStringLiteral("prefH"), QStringLiteral("120"));
+    MainWindow* window = MainWindow::Instance();
+    window->SetWindowPos();
+    return Shown(window);
+}
+
+// A message or question as its function shows it, sized for its text.
+QWidget* Message(NotifyWindow* window, const QPixmap& icon) {
+    window->Canvas1->setPixmap(icon);
+    window->stMsg->setText(
+        QStringLiteral("The database could not be moved to the folder you chose.\nThe old database is still in "
+                       "use and nothing was changed."));
+    DialogBase::FitHeight(window);
+    return Shown(window);
+}
+
+QWidget* Question() {
+    auto* window = new YesNoWindow;
+    window->stMsg->setText(
+        QStringLiteral("Are you sure you want to delete the category \"Online banking\" and every entry in it?"));
+    DialogBase::FitHeight(window);
+    return Shown(window);
+}
+
 // The prompt for an entry whose description is far wider than the window.
 QWidget* LongSecureCodePrompt() {
     auto* window = new SecureCodeWindow;
@@ -262,9 +349,11 @@ private Q_SLOTS:
     void windows_data() {
         QTest::addColumn<Builder>("build");
         QTest::addColumn<qreal>("fontScale");
+        QTest::addColumn<bool>("byHand");
         const QList<std::pair<const char*, Builder>> windows = {
             {"trash", Builder([] { return Shown(DeletedWindow::Instance()); })},
             {"record view", Builder([] { return Shown(DeletedViewWindow::Instance()); })},
+            {"record view, filled", Builder(FilledRecordView)},
             {"find", Builder([] { return Shown(FindWindow::Instance()); })},
             {"preferences, general", Builder([] { return WithTab(PrefsWindow::Instance(), 0); })},
             {"preferences, database", Builder([] { return WithTab(PrefsWindow::Instance(), 1); })},
@@ -280,10 +369,15 @@ private Q_SLOTS:
             {"category", Builder([] { return Shown(CategoryWindow::Instance()); })},
             {"move", Builder([] { return Shown(MoveToWindow::Instance()); })},
             {"main window", Builder([] { return Shown(MainWindow::Instance()); })},
+            {"main window, remembered small", Builder(MainWindowRememberedSmall)},
             {"log-in", Builder([] { return Shown(LogInWindow::Instance()); })},
             {"secure code", Builder(LongSecureCodePrompt)},
             {"change master password", Builder([] { return Shown(ChangeMasterWindow::Instance()); })},
             {"remove master password", Builder([] { return Shown(RemoveMasterWindow::Instance()); })},
+            {"about", Builder([] { return Shown(AboutWindow::Instance()); })},
+            {"message", Builder([] { return Message(new NotifyWindow, info_48()); })},
+            {"message box", Builder([] { return Message(new NotifyBoxWindow, close_48()); })},
+            {"question", Builder(Question)},
         };
         // As installed, and with the larger text a user may choose, unless
         // the screen's text is large already (a font DPI above 96).
@@ -291,12 +385,14 @@ private Q_SLOTS:
         for (const qreal scale : {1.0, 1.3})
             if (scale == 1.0 || !largeText)
                 for (const auto& [name, build] : windows)
-                    QTest::addRow("%s, text x%.1f", name, scale) << build << scale;
+                    QTest::addRow("%s, text x%.1f", name, scale)
+                        << build << scale << QByteArray(name).startsWith("auto-complete");
     }
 
     void windows() {
         QFETCH(Builder, build);
         QFETCH(qreal, fontScale);
+        QFETCH(bool, byHand);
         const QFont usual = QApplication::font();
         QVERIFY(usual.pointSizeF() > 0);
         QFont larger = usual;
@@ -306,10 +402,28 @@ private Q_SLOTS:
         MainWindowHarness harness;
         harness.Start();
         QPointer<QWidget> window(build());
-        const QStringList faults = Faults(window);
+        const QStringList faults = Faults(window, byHand);
         if (window && window != harness.window)
             delete window.data();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The record view's file and commands show whole and from their start,
+    // at every text size, as they do with the usual one.
+    void recordViewShowsItsLinesWhole() {
+        MainWindowHarness harness;
+        harness.Start();
+        std::unique_ptr<QWidget> window(FilledRecordView());
+        auto* view = static_cast<DeletedViewWindow*>(window.get());
+        for (QLineEdit* box : {view->edFile, view->edCmd}) {
+            QCOMPARE(box->cursorPosition(), 0);
+            // The text's end comes into sight without scrolling it.
+            const auto cursorAt = [box] { return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(); };
+            const int start = cursorAt();
+            box->setCursorPosition(int(box->text().size()));
+            QVERIFY2(cursorAt() - start == box->fontMetrics().horizontalAdvance(box->text()),
+                     qPrintable(box->objectName()));
+        }
     }
 
     // Tab walks the tabs, the page's controls, then help, OK and Cancel; the window
