@@ -76,15 +76,27 @@ QString EntryListing::CategoryQuery() {
 }
 
 std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
+    try {
+        return read(categoryId);
+    } catch (...) {
+        // No memory for the rows, their parts or their join, on any of the
+        // threads: no list, and the connection's error says why.
+        db_.SetErrorFrom(std::current_exception());
+    }
+    return std::nullopt;
+}
+
+std::optional<EntryListing::Columns> EntryListing::read(const QString& categoryId) {
     std::vector<Columns> parts(1);
     qint64 firstRead = 0;
     qint64 lastRead = 0;
-    if (!ReadRows(db_, QString::fromLatin1(kFirstEntries), {categoryId, kRowsReadAtOnce}, parts.front(), &firstRead,
-                  &lastRead))
+    if (!ReadRows(db_, QString::fromLatin1(kFirstEntries), PartedRead::Values({categoryId, kRowsReadAtOnce}),
+                  parts.front(), &firstRead, &lastRead))
         return std::nullopt;
     if (parts.front().ids.Count() < kRowsReadAtOnce)
         return std::move(parts.front());
-    const std::optional<qint64> last = db_.SQLSelectInteger(QString::fromLatin1(kLastID), {categoryId});
+    const std::optional<qint64> last =
+        db_.SQLSelectInteger(QString::fromLatin1(kLastID), PartedRead::Values({categoryId}));
     if (!last)
         return std::nullopt;
     if (*last <= lastRead)
@@ -97,15 +109,9 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
     // so that a failure leaves its reason on this connection.
     const int readers =
         db_.InTransaction() ? 0 : ThreadCount::For(qint64(std::min(rowsLeft, 1e15)), kRowsPerReader) - 1;
-    try {
-        if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
-            (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))
-            return Joined(std::move(parts));
-    } catch (...) {
-        // No memory for the parts or their join, on any of the threads:
-        // no list, and the connection's error says why.
-        db_.SetErrorFrom(std::current_exception());
-    }
+    if (readParts(readers, lastRead + 1, *last, categoryId, parts) ||
+        (readers > 0 && readParts(0, lastRead + 1, *last, categoryId, parts)))
+        return Joined(std::move(parts));
     return std::nullopt;
 }
 
@@ -118,7 +124,7 @@ bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QStrin
     parts.resize(1);
     parts.resize(ranges.size() + 1);
     const auto readPart = [&](Database& connection, const PartedRead::Range& range, size_t part) {
-        const PartedRead::Query query = PartedRead::InRange(kEntriesInRange, {categoryId}, range);
+        const PartedRead::Query query = PartedRead::InRange(kEntriesInRange, PartedRead::Values({categoryId}), range);
         // Filled on this thread's own stack and moved in when whole: the
         // parts lie side by side, and their sizes, written at every row by
         // threads of their own, would share cache lines.

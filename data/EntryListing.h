@@ -39,6 +39,7 @@ public:
     [[nodiscard]] std::optional<Columns> Category(const QString& categoryId);
 
 private:
+    std::optional<Columns> read(const QString& categoryId);  // throws when there is no memory
     [[nodiscard]] bool readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
                                  std::vector<Columns>& parts);
 

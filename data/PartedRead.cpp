@@ -21,6 +21,13 @@ std::vector<PartedRead::Range> PartedRead::Split(qint64 low, qint64 high, int co
     return ranges;
 }
 
+QVariantList PartedRead::Values(std::initializer_list<QVariant> values) {
+    QVariantList list;
+    for (const QVariant& value : values)
+        list.append(value);
+    return list;
+}
+
 PartedRead::Query PartedRead::InRange(const char* sql, QVariantList values, const Range& range) {
     values << range.from;
     if (range.before)

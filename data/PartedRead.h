@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // `range`, and `values` followed by the range's bounds: "%1" must stand
     // after every other "?" of `sql`.
     static Query InRange(const char* sql, QVariantList values, const Range& range);
+
+    // Values to bind, as a brace list gives them but made one by one: a
+    // list made at once from a brace list writes through memory it did not
+    // get, where one that grows throws std::bad_alloc.
+    static QVariantList Values(std::initializer_list<QVariant> values);
 
     // Reads one part on the connection given; false when it failed.
     using ReadPart = std::function<bool(Database& connection, const Range& range, size_t part)>;

@@ -5,6 +5,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <new>
 
 // Set up as QCollator sets up its ICU collation, so that the keys are the
 // bytes its sort keys hold and compare as its comparison does. Like it, a
@@ -13,6 +14,10 @@ CollationKeys::CollationKeys(const QCollator& collator) {
     const QByteArray name = collator.locale().bcp47Name().replace(u'-', u'_').toLatin1();
     UErrorCode status = U_ZERO_ERROR;
     collator_ = ucol_open(name.constData(), &status);
+    // No memory for the collation fails the sort; a locale ICU does not
+    // know leaves every key alike, as QCollator's are then.
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
     if (U_FAILURE(status)) {
         collator_ = nullptr;
         return;
@@ -40,13 +45,11 @@ const char* CollationKeys::Key(QStringView text) {
         NewBlock(std::max(kBlockBytes, length));
         length = Write(text, free_, room_);
     }
-    if (length == 0 || length > room_) {
-        // ICU failed: the empty key, as QCollator gives then.
-        if (room_ == 0)
-            NewBlock(kBlockBytes);
-        *free_ = 0;
-        length = 1;
-    }
+    // Every key ICU makes has its level separators and its end: none means
+    // it found no memory for its work, which fails the sort rather than
+    // leave rows out of order.
+    if (length == 0 || length > room_)
+        throw std::bad_alloc();
     const char* const key = free_;
     free_ += length;
     room_ -= length;

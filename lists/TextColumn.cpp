@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -49,7 +50,11 @@ TextColumn TextColumn::Join(std::vector<TextColumn>&& parts) {
     }
     TextColumn joined;
     joined.cells_.resize(rows);
+    // A list that finds no memory to reserve says nothing: looked at here,
+    // before any part gives up its blocks.
     joined.blocks_.reserve(blocks);
+    if (joined.blocks_.capacity() < blocks)
+        throw std::bad_alloc();
     Cell* const cells = joined.cells_.data();
     const auto copyPart = [&parts, &blockOffsets, &rowOffsets, cells](size_t part) {
         CopyCells(parts[part], blockOffsets[part], cells + rowOffsets[part]);

@@ -2,7 +2,10 @@
 // sort, the listing's parted read and join, and the find's parted read each
 // end every thread and come back with an error (or do the work on the
 // calling thread alone), never hang or end the program, and leave the list
-// empty or as it was. The failures come through WorkerThreads' test hook.
+// empty or as it was. The failures come through WorkerThreads' test hook,
+// and through this program's own allocator, which fails any one allocation
+// asked for: one that a Qt container makes as it grows (Qt writes through
+// what it got without looking) as well as the engine's and the threads'.
 
 #include "data/EntryListing.h"
 #include "data/find/EntrySearch.h"
@@ -18,6 +21,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -27,7 +35,89 @@ using On = WorkerThreads::On;
 
 Q_DECLARE_METATYPE(WorkerThreads::On)
 
+// ---- an allocator that fails one allocation on request ---------------------
+//
+// This program's malloc, calloc and realloc stand in for the C library's in
+// every library it loads (Qt, the engine, the C++ library's new). Armed, they
+// count the allocations made on the threads asked for (the test's own, or
+// every other) and fail the one numbered as asked. The sanitizers bring an
+// allocator of their own, which this one cannot stand in for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRINDLECOVE_FAILING_ALLOCATOR 0
+#else
+#define BRINDLECOVE_FAILING_ALLOCATOR 1
+#endif
+
 namespace {
+
+std::atomic<bool> gArmed{false};
+std::atomic<bool> gOnTestThread{false};
+pthread_t gTestThread;
+std::atomic<long> gAllocations{0};
+long gFailAt = 0;
+std::atomic<int> gFailedAllocations{0};
+
+[[maybe_unused]] bool FailsNow(size_t size) {
+    if (size == 0 || !gArmed.load(std::memory_order_acquire))
+        return false;
+    if ((pthread_equal(pthread_self(), gTestThread) != 0) != gOnTestThread.load(std::memory_order_relaxed))
+        return false;
+    if (gAllocations.fetch_add(1) != gFailAt)
+        return false;
+    ++gFailedAllocations;
+    return true;
+}
+
+}  // namespace
+
+#if BRINDLECOVE_FAILING_ALLOCATOR
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) noexcept { return FailsNow(size) ? nullptr : __libc_malloc(size); }
+void* calloc(size_t count, size_t size) noexcept {
+    return FailsNow(count * size) ? nullptr : __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept { return FailsNow(size) ? nullptr : __libc_realloc(block, size); }
+}
+#endif
+
+namespace {
+
+// Runs `attempt` again and again, each time with another of the allocations
+// it makes on the threads asked for failing (on the test's thread, or on
+// every other), until one run makes fewer; `prepare` comes before and `check`
+// after each run. Of many allocations, every so many fail in turn, so that a
+// test runs a few hundred times. Returns the allocations that failed.
+template <typename Prepare, typename Attempt, typename Check>
+int EachAllocationFailing(bool onTestThread, const Prepare& prepare, const Attempt& attempt, const Check& check) {
+    constexpr long kMostRuns = 500;
+    const auto run = [&](long failAt) {
+        prepare();
+        gTestThread = pthread_self();
+        gOnTestThread = onTestThread;
+        gFailAt = failAt;
+        gAllocations = 0;
+        gFailedAllocations = 0;
+        gArmed.store(true, std::memory_order_release);
+        attempt();
+        gArmed = false;
+    };
+    run(-1);  // counted only
+    const long step = std::max(1L, gAllocations.load() / kMostRuns);
+    int failed = 0;
+    for (long at = 0;; at += step) {
+        run(at);
+        if (gFailedAllocations == 0)
+            return failed;
+        ++failed;
+        check();
+        if (QTest::currentTestFailed())
+            return failed;
+    }
+}
 
 constexpr int kEntries = 30000;  // enough for every section to use threads when each takes a thousand rows
 
@@ -68,6 +158,13 @@ private Q_SLOTS:
     void failedFindReadsInOnePass();
     void rowCallbackThatThrowsIsAnError_data();
     void rowCallbackThatThrowsIsAnError();
+    void allocationFailing_data();
+    void allocationFailingInAListing_data() { allocationFailing_data(); }
+    void allocationFailingInAListing();
+    void allocationFailingInASort_data();
+    void allocationFailingInASort();
+    void allocationFailingInAFind_data() { allocationFailing_data(); }
+    void allocationFailingInAFind();
 
 private:
     bool manyThreads() const { return ThreadCount::Usable() > 1; }
@@ -258,6 +355,121 @@ void TestParallelFaults::rowCallbackThatThrowsIsAnError() {
     QVERIFY(db->Commit());
     db->Close();
     QCOMPARE(TestDatabase::EntriesIn(file_, QString()), kEntries);
+}
+
+void TestParallelFaults::allocationFailing_data() {
+    QTest::addColumn<bool>("onTestThread");
+    QTest::newRow("on the other threads") << false;
+    QTest::newRow("on the calling thread") << true;
+}
+
+// Whichever allocation of a listing fails, on whichever thread, the listing
+// is whole or there is none and the connection says there was no memory.
+void TestParallelFaults::allocationFailingInAListing() {
+    QFETCH(bool, onTestThread);
+    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+        QSKIP("The sanitizer's allocator cannot be made to fail.");
+    if (!onTestThread && !manyThreads())
+        QSKIP("The listing reads on one connection here.");
+    auto db = open();
+    QVERIFY(db);
+    const auto whole = EntryListing(*db).Category(u"1"_s);
+    QVERIFY(whole);
+    std::optional<EntryListing::Columns> got;
+    int lost = 0;
+    const int failed = EachAllocationFailing(
+        onTestThread, [&] { got.reset(); }, [&] { got = EntryListing(*db).Category(u"1"_s); },
+        [&] {
+            if (!got) {
+                ++lost;
+                QCOMPARE(db->ErrorCode(), 7);
+                return;
+            }
+            QVERIFY(got->ids == whole->ids);
+            QVERIFY(got->descriptions == whole->descriptions);
+            QVERIFY(got->secured == whole->secured);
+        });
+    QVERIFY(failed > 0);
+    qInfo("%d allocations failed one at a time, %d listings lost", failed, lost);
+    const auto again = EntryListing(*db).Category(u"1"_s);
+    QVERIFY(again);
+    QVERIFY(again->ids == whole->ids);
+}
+
+void TestParallelFaults::allocationFailingInASort_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("onTestThread");
+    QTest::newRow("C, the other threads") << u"C"_s << false;
+    QTest::newRow("C, the calling thread") << u"C"_s << true;
+    QTest::newRow("en_US, the other threads") << u"en_US"_s << false;
+    QTest::newRow("en_US, the calling thread") << u"en_US"_s << true;
+}
+
+// Whichever allocation of a sort fails, the rows are sorted or as they came.
+void TestParallelFaults::allocationFailingInASort() {
+    QFETCH(QString, locale);
+    QFETCH(bool, onTestThread);
+    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+        QSKIP("The sanitizer's allocator cannot be made to fail.");
+    if (!onTestThread && !manyThreads())
+        QSKIP("The sort runs on one thread here.");
+    QRandomGenerator random(7);
+    QStringList texts;
+    for (int i = 0; i < kEntries; ++i)
+        texts << QString::number(random.bounded(100000)) + (i % 3 ? u" Bank"_s : u" öl"_s);
+    QCollator collator{QLocale(locale)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::unique_ptr<ListBoxModel> model;
+    bool sorted = false;
+    const int failed = EachAllocationFailing(
+        onTestThread,
+        [&] {
+            model = std::make_unique<ListBoxModel>(1);
+            model->AppendColumns({TextColumn::FromList(texts)}, QList<int>(texts.size(), -1), {});
+        },
+        [&] { sorted = model->Sort(0, collator); },
+        [&] {
+            const QStringList shown = Texts(*model);
+            if (!sorted) {
+                QCOMPARE(shown, texts);
+                return;
+            }
+            for (qsizetype row = 1; row < shown.size(); ++row)
+                QVERIFY2(collator.compare(shown[row - 1], shown[row]) <= 0, qPrintable(shown[row]));
+        });
+    QVERIFY(failed > 0);
+    qInfo("%d allocations failed one at a time", failed);
+}
+
+// Whichever allocation of a find fails, its hits are all there or there are
+// none and the connection says there was no memory.
+void TestParallelFaults::allocationFailingInAFind() {
+    QFETCH(bool, onTestThread);
+    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+        QSKIP("The sanitizer's allocator cannot be made to fail.");
+    auto db = open();
+    QVERIFY(db);
+    const auto expected = EntrySearch(*db, 3).FindWithoutTexts(u"needle"_s, {});
+    QVERIFY(expected);
+    std::optional<FoundHits> found;
+    int lost = 0;
+    const int failed = EachAllocationFailing(
+        onTestThread, [&] { found.reset(); }, [&] { found = EntrySearch(*db, 3).FindWithoutTexts(u"needle"_s, {}); },
+        [&] {
+            if (!found) {
+                ++lost;
+                QCOMPARE(db->ErrorCode(), 7);
+                return;
+            }
+            QCOMPARE(found->Size(), expected->Size());
+            for (qsizetype hit = 0; hit < found->Size(); hit += 97) {
+                QCOMPARE(found->EntryID(hit), expected->EntryID(hit));
+                QCOMPARE(found->Description(hit), expected->Description(hit));
+            }
+        });
+    QVERIFY(failed > 0);
+    qInfo("%d allocations failed one at a time, %d finds lost", failed, lost);
 }
 
 QTEST_MAIN(TestParallelFaults)

@@ -7,6 +7,7 @@
 #include "database/Database.h"
 #include "database/RecordSet.h"
 #include "platform/ThreadCount.h"
+#include "platform/WorkerThreads.h"
 
 #include <QHash>
 
@@ -180,6 +181,17 @@ std::optional<bool> EntrySearch::HasEntries() {
 }
 
 std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions options) {
+    try {
+        return find(text, options);
+    } catch (...) {
+        // No memory for the hits: no results, and the connection's error
+        // says why. The threads' failures come back as the read's error.
+        db_.SetErrorFrom(std::current_exception());
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<FindHit>> EntrySearch::find(const QString& text, FindOptions options) {
     FoundHits found;
     QStringList texts;
     if (!search(text, options, found, &texts))
@@ -195,11 +207,16 @@ std::optional<QList<FindHit>> EntrySearch::Find(const QString& text, FindOptions
 }
 
 std::optional<FoundHits> EntrySearch::FindWithoutTexts(const QString& text, FindOptions options) {
-    FoundHits found;
-    if (!search(text, options, found, nullptr))
-        return std::nullopt;
-    found.GroupByCategory();
-    return found;
+    try {
+        FoundHits found;
+        if (!search(text, options, found, nullptr))
+            return std::nullopt;
+        found.GroupByCategory();
+        return found;
+    } catch (...) {
+        db_.SetErrorFrom(std::current_exception());
+    }
+    return std::nullopt;
 }
 
 bool EntrySearch::search(const QString& text, FindOptions options, FoundHits& hits, QStringList* texts) {
@@ -221,7 +238,8 @@ bool EntrySearch::search(const QString& text, FindOptions options, FoundHits& hi
         return false;
 
     const bool withTexts = texts != nullptr;
-    const QVariantList values{text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0, withTexts ? 1 : 0};
+    const QVariantList values =
+        PartedRead::Values({text, options.wholeWord ? 1 : 0, options.caseSensitive ? 1 : 0, withTexts ? 1 : 0});
     const int threads = threads_ > 0 ? threads_ : ThreadsFor(db_);
     std::optional<std::vector<FoundPart>> parts;
     // Other connections would not see changes not committed yet.
@@ -230,6 +248,7 @@ bool EntrySearch::search(const QString& text, FindOptions options, FoundHits& hi
     if (!parts) {
         threadsUsed_ = 1;
         parts.emplace(1);
+        WorkerThreads::Taking("read", 0);  // the whole read, one piece
         if (!FindEntries(db_, values, PartedRead::kAll, categories, parts->front()))
             return false;
     }

@@ -45,8 +45,10 @@ public:
     int ThreadsUsed() const { return threadsUsed_; }
 
 private:
+    // Find, throwing when there is no memory for the hits.
+    std::optional<QList<FindHit>> find(const QString& text, FindOptions options);
     // The hits in the order of their entries' IDs, and with texts also
-    // each hit's text in `texts`.
+    // each hit's text in `texts`. Throws when there is no memory for them.
     bool search(const QString& text, FindOptions options, FoundHits& hits, QStringList* texts);
 
     Database& db_;
