@@ -12,6 +12,7 @@
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/WorkFileRecord.h"
+#include "lists/SortMemory.h"
 #include "platform/Desktop.h"
 #include "platform/InstanceChannel.h"
 #include "platform/OwnerOnlyFile.h"
@@ -250,6 +251,8 @@ void App::RemoveStaleWorkFiles() {
 void App::Event_Close() {
     if (DB)
         DB->Close();
+    // The lists' kept sorts hold entry titles and category names.
+    SortMemory::ForgetAll();
     lock_.Release();
     if (SupPrefs::PrefIsTrue(QStringLiteral("ClearAfterQuit")))
         Desktop::ClearClipboard();

@@ -14,8 +14,24 @@ class QCollator;
 // instead of sorting anew: comparing the texts costs a few milliseconds where
 // sorting a hundred thousand rows costs tens. The texts are shared with the
 // list, not copied, while it shows them.
+//
+// The texts kept are entry titles and category names: every list's kept
+// sorts go when the program locks or closes its database (ForgetAll), as
+// the lists are emptied then. Lists live on the program's main thread only.
 class SortMemory {
 public:
+    SortMemory();
+    ~SortMemory();
+    SortMemory(const SortMemory&) = delete;
+    SortMemory& operator=(const SortMemory&) = delete;
+
+    // Drops the sorts kept by every list there is.
+    static void ForgetAll();
+    // How many sorts all lists keep, for tests.
+    static size_t KeptInAll();
+    void Forget();
+    bool IsEmpty() const { return kept_.empty(); }
+
     // When the texts, the rows given and the collator are those of a sort
     // kept, sets `rows` to the order it made and says true.
     [[nodiscard]] bool Recall(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
@@ -40,11 +56,12 @@ private:
         TextColumn texts;
         std::vector<int> given;
         std::vector<int> sorted;
-        QString setting;
+        QString order;  // SortOrder::OrderName of the collator
     };
 
-    // What of a collator makes its order.
-    static QString Setting(const QCollator& collator);
-
     std::vector<Sort> kept_;  // the one used last first
+    // Every SortMemory there is, for ForgetAll: linked through themselves,
+    // so that making one never fails for want of memory.
+    SortMemory* previous_ = nullptr;
+    SortMemory* next_ = nullptr;
 };

@@ -237,9 +237,7 @@ bool SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCol
     if (rows.size() < 2)
         return true;
     try {
-        // The C locale's sort keys would not ignore case as its comparison
-        // does; folded texts order exactly as that comparison.
-        if (collator.locale().language() == QLocale::C)
+        if (Folded(collator))
             FoldedOrder(texts, rows);
         else
             CollatedOrder(texts, rows, collator);
@@ -247,6 +245,19 @@ bool SortOrder::Sort(const TextColumn& texts, std::vector<int>& rows, const QCol
     } catch (...) {
         return false;
     }
+}
+
+// The C locale's sort keys would not ignore case as its comparison does;
+// folded texts order exactly as that comparison.
+bool SortOrder::Folded(const QCollator& collator) { return collator.locale().language() == QLocale::C; }
+
+// The language tag alone would not do: it is "en" for the C locale and for
+// en_US alike, whose orders differ.
+QString SortOrder::OrderName(const QCollator& collator) {
+    if (Folded(collator))
+        return QStringLiteral("C");
+    return collator.locale().bcp47Name() + u'/' + QString::number(int(collator.caseSensitivity())) +
+           QString::number(int(collator.numericMode())) + QString::number(int(collator.ignorePunctuation()));
 }
 
 // The rows are read while the items are made and written only once every

@@ -2,6 +2,8 @@
 
 #include "lists/TextColumn.h"
 
+#include <QString>
+
 #include <vector>
 
 class QCollator;
@@ -19,7 +21,15 @@ public:
     // rows are then as they came.
     [[nodiscard]] static bool Sort(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
 
+    // What decides the order Sort makes with `collator`: two collators with
+    // the same name order every list alike, two with different names may
+    // not. The C locale's folded texts are one order whatever else the
+    // collator says; every other locale's is the ICU collation its language
+    // tag names, with the collator's settings.
+    static QString OrderName(const QCollator& collator);
+
 private:
+    static bool Folded(const QCollator& collator);
     static void FoldedOrder(const TextColumn& texts, std::vector<int>& rows);
     static void CollatedOrder(const TextColumn& texts, std::vector<int>& rows, const QCollator& collator);
 };

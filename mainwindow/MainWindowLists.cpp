@@ -16,6 +16,7 @@
 #include "data/SupPrefs.h"
 #include "lists/KeyPress.h"
 #include "lists/ListBox.h"
+#include "lists/SortMemory.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
@@ -125,6 +126,8 @@ void MainWindow::EmptyLists() {
     }
     // The entry list goes with its heading, which names the category.
     ShowCategoryEntries(-1);
+    // Nor do the lists keep their texts for a sort to come.
+    SortMemory::ForgetAll();
     ToolbarStatus();
 }
 

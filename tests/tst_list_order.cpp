@@ -5,7 +5,9 @@
 
 #include "core/App.h"
 #include "data/SupPrefs.h"
+#include "database/Database.h"
 #include "lists/ListBox.h"
+#include "lists/SortMemory.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/ThreadCount.h"
@@ -129,6 +131,8 @@ private Q_SLOTS:
     void givenColumnStaysWithItsRow();
     void sortedAgainAfterAChange_data();
     void sortedAgainAfterAChange();
+    void keptSortsGoWhenLockedOrClosed_data();
+    void keptSortsGoWhenLockedOrClosed();
 
 private:
     static void AddColumns();
@@ -326,6 +330,8 @@ void TestListOrder::sortedAgainAfterAChange_data() {
     QTest::newRow("one row fewer") << u"fewer"_s;
     QTest::newRow("rows in another order") << u"order"_s;
     QTest::newRow("locale") << u"locale"_s;
+    // Both "en" as a language tag, but the C locale orders by folded texts.
+    QTest::newRow("locale, to C") << u"C"_s;
 }
 
 // A long list filled again (a category listed again) sorts exactly as a list
@@ -366,6 +372,8 @@ void TestListOrder::sortedAgainAfterAChange() {
         std::reverse(places.begin(), places.end());
     } else if (change == u"locale") {
         QLocale::setDefault(QLocale(u"sv_SE"_s));
+    } else if (change == u"C") {
+        QLocale::setDefault(QLocale::c());
     }
     fill(list, texts, places);
 
@@ -383,6 +391,35 @@ void TestListOrder::sortedAgainAfterAChange() {
     for (int row = 0; row < list.ListCount(); ++row)
         sorted << list.Cell(row, 1).toInt();
     QCOMPARE(sorted, expected);
+}
+
+void TestListOrder::keptSortsGoWhenLockedOrClosed_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("locked") << u"lock"_s;
+    QTest::newRow("database closed") << u"close"_s;
+}
+
+// A long list keeps its sort, with its texts (entry titles), for the next
+// listing; nothing of it stays once the program is locked or its database
+// is closed.
+void TestListOrder::keptSortsGoWhenLockedOrClosed() {
+    QFETCH(QString, how);
+    MainWindowHarness h;
+    h.Start();
+    const qint64 category = h.AddCategory(u"Large"_s);
+    Database& db = *h.app->DB;
+    for (const QString& text : RandomTexts(5, 12000))
+        QVERIFY(db.SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES (?, ?)"_s, {text, category}));
+    QVERIFY(db.Commit());
+    SupPrefs::PutPref(u"CIdx"_s, u"0"_s);
+    MainWindow* w = h.Restart();
+    QCOMPARE(w->PasswordListBox->ListCount(), 12000);
+    QVERIFY(SortMemory::KeptInAll() > 0);
+    if (how == u"lock")
+        w->EmptyLists();
+    else
+        App::Instance()->Event_Close();
+    QCOMPARE(SortMemory::KeptInAll(), size_t(0));
 }
 
 QTEST_MAIN(TestListOrder)
