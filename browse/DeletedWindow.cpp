@@ -3,6 +3,7 @@
 #include "browse/DeletedViewWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/ListFailure.h"
 #include "core/Pictures.h"
 #include "core/SupMisc.h"
 #include "data/TrashStore.h"
@@ -113,13 +114,9 @@ void DeletedWindow::Event_Open() {
         const std::optional<QList<TrashItem>> items = TrashStore(*db).List();
         if (!items) {
             App::Instance()->DisplayDatabaseError(false);
-        } else {
-            QList<QStringList> rows;
-            rows.reserve(items->size());
-            for (const TrashItem& item : *items)
-                rows.append({item.category, item.description, QString::number(item.id)});
-            Listbox1->AddRows(rows);
-            Listbox1->Sort();
+        } else if (!FillList(*items)) {
+            // Shown whole and sorted, or not at all.
+            ListFailure::TellNoMemory();
         }
     }
     if (Listbox1->ListCount() > 0) {
@@ -127,6 +124,17 @@ void DeletedWindow::Event_Open() {
         Listbox1->SetListIndex(0);
     }
     DoButtonStatus();
+}
+
+bool DeletedWindow::FillList(const QList<TrashItem>& items) {
+    QList<QStringList> rows;
+    try {
+        for (const TrashItem& item : items)
+            rows.append(QStringList{item.category, item.description, QString::number(item.id)});
+    } catch (...) {
+        return false;
+    }
+    return Listbox1->ReplaceRows(rows);
 }
 
 void DeletedWindow::DoButtonStatus() {

@@ -2,7 +2,10 @@
 
 #include "core/DialogBase.h"
 
+#include <QList>
+
 class ListBox;
+struct TrashItem;
 class QLabel;
 class QPushButton;
 
@@ -45,4 +48,7 @@ private:
     DeletedWindow();
     void BuildLayout();
     void ReloadMainLists(int categoryRow, int entryRow);
+    // The list replaced by the items, sorted; false (the list as it was)
+    // when there was no memory for them.
+    [[nodiscard]] bool FillList(const QList<TrashItem>& items);
 };

@@ -5,6 +5,7 @@
 #include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/ListFailure.h"
 #include "core/Pictures.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
@@ -202,26 +203,42 @@ void FindWindow::btnFind_Action() {
         Globals::ErrorMsg(QStringLiteral("You need to enter something more than that."));
         return;
     }
-    Listbox1->DeleteAllRows();
-    hits_ = FoundHits();
-    FillResults(text);
+    // A search that fails leaves the results of the last one.
+    if (!FillResults(text))
+        return;
     if (Listbox1->ListCount() > 0) {
         Listbox1->SetListIndex(0);
         Listbox1->setFocus();
     }
 }
 
-void FindWindow::FillResults(const QString& text) {
+bool FindWindow::FillResults(const QString& text) {
     Database* db = App::ConnectedDatabase();
     const FindOptions options{cbWhole->isChecked(), cbCase->isChecked()};
     std::optional<FoundHits> hits = EntrySearch(*db).FindWithoutTexts(text, options);
     if (!hits) {
         App::Instance()->DisplayDatabaseError(false);
-        return;
+        return false;
     }
-    hits_ = std::move(*hits);
-    // No cell is kept: every column reads its hit.
-    Listbox1->AddColumns(QList<TextColumn>(), QList<int>(hits_.Size(), -1), {});
+    QList<int> noPicture;
+    try {
+        // Grown, not sized at once: a list sized at once that finds no
+        // memory is not told so.
+        for (qsizetype hit = 0; hit < hits->Size(); ++hit)
+            noPicture.append(-1);
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
+    // No cell is kept: every column reads its hit, so the hits change with
+    // the rows, or go back.
+    std::swap(hits_, *hits);
+    if (!Listbox1->ReplaceRows(QList<TextColumn>(), noPicture, {}, false)) {
+        std::swap(hits_, *hits);
+        ListFailure::TellNoMemory();
+        return false;
+    }
+    return true;
 }
 
 // A search may find a quarter of a million entries: the list keeps no text

@@ -64,7 +64,7 @@ private:
     FindWindow();
     void BuildLayout();
     void ConnectEvents();
-    void FillResults(const QString& text);
+    bool FillResults(const QString& text);  // false when it failed and told the user
     void ShowHitsInColumns();
     QString ContentText(int row) const;
 

@@ -293,11 +293,60 @@ void ListBox::SetSortedColumn(int column) { sortedColumn_ = column; }
 
 int ListBox::SortedColumn() const { return sortedColumn_; }
 
-void ListBox::Sort() {
+namespace {
+
+// The order of every list: case ignored, numbers inside names by value.
+QCollator ListCollator() {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    rows_->Sort(sortedColumn_, collator);
+    return collator;
+}
+
+}  // namespace
+
+bool ListBox::Sort() {
+    try {
+        return rows_->Sort(sortedColumn_, ListCollator());
+    } catch (...) {
+        return false;  // no memory for the collator: the order stays
+    }
+}
+
+bool ListBox::ReplaceRows(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures,
+                          bool sorted) {
+    try {
+        if (!rows_->Stage(std::move(columns), pictureOfRow, pictures, sorted ? sortedColumn_ : -1, ListCollator()))
+            return false;
+    } catch (...) {
+        return false;  // no memory for the collator
+    }
+    // As DeleteAllRows does: the selection's end is reported.
+    selectionModel()->clear();
+    rows_->ShowStaged();
+    lastIndex_ = rows_->rowCount() - 1;
+    return true;
+}
+
+bool ListBox::ReplaceRows(const QList<QStringList>& rows, const QPixmap& picture) {
+    QList<TextColumn> columns;
+    QList<int> pictureOfRow;
+    try {
+        const int count = rows_->columnCount();
+        for (int column = 0; column < count; ++column) {
+            TextColumn texts;
+            for (const QStringList& row : rows)
+                texts.Append(row.value(column));
+            columns.append(std::move(texts));
+        }
+        // Grown, not sized at once: a list sized at once that finds no
+        // memory is not told so.
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            pictureOfRow.append(0);
+    } catch (...) {
+        return false;
+    }
+    return ReplaceRows(std::move(columns), pictureOfRow, {picture});
 }
 
 bool ListBox::TypeSelect(const QString& key) {

@@ -72,7 +72,15 @@ public:
     int SortedColumn() const;
     // Ascending on the sorted column, case ignored, numbers inside names by
     // value, in the user's language; rows with equal names keep their order.
-    void Sort();
+    // False when there was no memory for the sort: the rows keep their order.
+    bool Sort();
+    // Every row replaced by those given (as AddColumns takes them), sorted
+    // as Sort sorts when `sorted`. When there is no memory for the new rows
+    // or their sort, nothing changes (rows, order, selection) and it says
+    // false; a list filled this way is never seen half filled or unsorted.
+    [[nodiscard]] bool ReplaceRows(QList<TextColumn> columns, const QList<int>& pictureOfRow,
+                                   const QList<QPixmap>& pictures, bool sorted = true);
+    [[nodiscard]] bool ReplaceRows(const QList<QStringList>& rows, const QPixmap& picture = QPixmap());
 
     // Type-to-select: selects the first row whose column 0 starts with the
     // key's character when it is a letter or a digit. True when the key took

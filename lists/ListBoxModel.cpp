@@ -3,6 +3,7 @@
 #include "lists/SortOrder.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 ListBoxModel::ListBoxModel(int columnCount, QObject* parent)
@@ -248,38 +249,82 @@ bool ListBoxModel::Sort(int column, const QCollator& collator) {
             order_ = std::move(givenRows);
         }
     } else {
-        sorted = SortByKeptCells(columns_[size_t(column)], collator);
+        sorted = SortByKeptCells(columns_[size_t(column)], order_, collator);
     }
     endResetModel();
     return sorted;
 }
 
-bool ListBoxModel::SortByKeptCells(const TextColumn& texts, const QCollator& collator) {
-    if (keptSorts_.Recall(texts, order_, collator))
+bool ListBoxModel::SortByKeptCells(const TextColumn& texts, std::vector<int>& order, const QCollator& collator) {
+    if (keptSorts_.Recall(texts, order, collator))
         return true;
     std::vector<int> given;
-    if (SortMemory::Worth(order_.size())) {
+    if (SortMemory::Worth(order.size())) {
         try {
-            given = order_;
+            given = order;
         } catch (...) {
             // Sorted all the same, and not kept.
         }
     }
-    if (!SortOrder::Sort(texts, order_, collator))
+    if (!SortOrder::Sort(texts, order, collator))
         return false;
     if (!given.empty())
-        keptSorts_.Keep(texts, std::move(given), order_, collator);
+        keptSorts_.Keep(texts, std::move(given), order, collator);
     return true;
 }
 
-int ListBoxModel::pictureNumber(const QPixmap& picture) {
+bool ListBoxModel::Stage(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures,
+                         int sortColumn, const QCollator& collator) {
+    staged_.reset();
+    const qsizetype count = pictureOfRow.size();
+    try {
+        Staged next;
+        next.columns.resize(columns_.size());
+        for (size_t column = 0; column < columns_.size() && qsizetype(column) < columns.size(); ++column)
+            next.columns[column] = std::move(columns[qsizetype(column)]);
+        for (TextColumn& column : next.columns)
+            column.Resize(count);
+        std::vector<int> numbers;
+        for (const QPixmap& picture : pictures)
+            numbers.push_back(PictureNumber(picture, next.icons, next.iconKeys));
+        next.pictures.reserve(size_t(count));
+        for (const int picture : pictureOfRow)
+            next.pictures.push_back(picture >= 0 && size_t(picture) < numbers.size() ? numbers[size_t(picture)] : -1);
+        next.order.resize(size_t(count));
+        std::iota(next.order.begin(), next.order.end(), 0);
+        if (sortColumn >= 0 && size_t(sortColumn) < columns_.size() && count >= 2 &&
+            !SortByKeptCells(next.columns[size_t(sortColumn)], next.order, collator))
+            return false;
+        staged_ = std::move(next);
+        return true;
+    } catch (...) {
+        return false;  // no memory for them: the rows shown stay
+    }
+}
+
+void ListBoxModel::ShowStaged() {
+    if (!staged_)
+        return;
+    beginResetModel();
+    columns_.swap(staged_->columns);
+    pictures_.swap(staged_->pictures);
+    order_.swap(staged_->order);
+    icons_.swap(staged_->icons);
+    iconKeys_.swap(staged_->iconKeys);
+    endResetModel();
+    staged_.reset();
+}
+
+int ListBoxModel::pictureNumber(const QPixmap& picture) { return PictureNumber(picture, icons_, iconKeys_); }
+
+int ListBoxModel::PictureNumber(const QPixmap& picture, QList<QIcon>& icons, QList<qint64>& iconKeys) {
     if (picture.isNull())
         return -1;
     const qint64 key = picture.cacheKey();
-    const qsizetype known = iconKeys_.indexOf(key);
+    const qsizetype known = iconKeys.indexOf(key);
     if (known >= 0)
         return static_cast<int>(known);
-    iconKeys_.append(key);
-    icons_.append(QIcon(picture));
-    return static_cast<int>(icons_.size() - 1);
+    iconKeys.append(key);
+    icons.append(QIcon(picture));
+    return static_cast<int>(icons.size() - 1);
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCollator;
@@ -73,11 +74,32 @@ public:
     // are kept: the same texts sorted again take the kept order at once.
     bool Sort(int column, const QCollator& collator);
 
+    // Every row replaced at once, in two steps, so that a list whose new
+    // rows find no memory stays as it was. Stage makes the new rows (as
+    // AppendColumns takes them) apart from those shown, sorted by
+    // `sortColumn` (a column of kept cells; -1: in the order given); false
+    // when there was no memory for them or their sort, and nothing changed.
+    // ShowStaged then shows them (a reset), which cannot fail, and frees the
+    // rows shown before.
+    [[nodiscard]] bool Stage(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures,
+                             int sortColumn, const QCollator& collator);
+    void ShowStaged();
+
 private:
-    // Sorts the rows by a column of kept cells, or takes the order of a
-    // long sort kept when nothing it sorted has changed since.
-    bool SortByKeptCells(const TextColumn& texts, const QCollator& collator);
+    // Rows and their order as Stage makes them.
+    struct Staged {
+        std::vector<TextColumn> columns;
+        std::vector<int> pictures;
+        std::vector<int> order;
+        QList<QIcon> icons;
+        QList<qint64> iconKeys;
+    };
+
+    // Sorts `order` (stored rows) by a column of kept cells, or takes the
+    // order of a long sort kept when nothing it sorted has changed since.
+    bool SortByKeptCells(const TextColumn& texts, std::vector<int>& order, const QCollator& collator);
     int pictureNumber(const QPixmap& picture);  // -1 for a null picture
+    static int PictureNumber(const QPixmap& picture, QList<QIcon>& icons, QList<qint64>& iconKeys);
     // Bracket an append of `count` rows; true when the list was empty and is reset instead.
     bool beginAppend(qsizetype count);
     void endAppend(bool wasReset);
@@ -94,4 +116,5 @@ private:
     int shownColumns_;                                    // the model's columns: the first kept ones
     QHash<qint64, QString> pictureDescriptions_;          // by the pixmap's cache key
     SortMemory keptSorts_;                                // of a column of kept cells
+    std::optional<Staged> staged_;
 };

@@ -206,8 +206,8 @@ private:
     void BuildControls();
     void ConnectEvents();
     void SelectRow(ListBox* list, int selectIndex);
-    void FillCategoryList(int selectIndex);
-    void FillPasswordList(int selectIndex);
+    [[nodiscard]] bool FillCategoryList(int selectIndex);  // false when it failed and told the user
+    bool FillPasswordList(int selectIndex);                // false when it failed and told the user
     void ShowCategoryEntries(int selectIndex);
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
     void PopUpAt(QMenu* menu, const QPoint& at);

@@ -5,6 +5,7 @@
 #include "core/AboutWindow.h"
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/ListFailure.h"
 #include "core/MenuBar1.h"
 #include "core/Pictures.h"
 #include "core/SupMisc.h"
@@ -53,35 +54,50 @@ void MainWindow::SelectRow(ListBox* list, int selectIndex) {
 }
 
 void MainWindow::UpdateCategoryList(int selectIndex) {
-    FillCategoryList(selectIndex);
+    // A list that could not be filled stays as it was, and so does the
+    // entry list that goes with its selection.
+    if (!FillCategoryList(selectIndex))
+        return;
     // The entry list follows the new selection as it does a user's choice.
     CategoryListBox_Change();
 }
 
 void MainWindow::UpdateLists(int categoryIndex, int passwordIndex) {
     listsEmptied_ = false;
-    FillCategoryList(categoryIndex);
-    ShowCategoryEntries(passwordIndex);
+    if (FillCategoryList(categoryIndex))
+        ShowCategoryEntries(passwordIndex);
     ToolbarStatus();
 }
 
-void MainWindow::FillCategoryList(int selectIndex) {
+// Read whole and sorted before the list changes: a read or a sort that
+// fails is told and leaves the list as it was.
+bool MainWindow::FillCategoryList(int selectIndex) {
     const QSignalBlocker quiet(CategoryListBox);
-    CategoryListBox->DeleteAllRows();
     CategoryListBox->SetSortedColumn(0);
     Database* db = App::ConnectedDatabase();
-    if (!db)
-        return;
+    if (!db) {
+        CategoryListBox->DeleteAllRows();
+        return true;
+    }
     const auto categories = CategoryStore(*db).All();
-    if (!categories)
-        return;
+    if (!categories) {
+        App::Instance()->DisplayDatabaseError(false);
+        return false;
+    }
     QList<QStringList> rows;
-    rows.reserve(categories->size());
-    for (const CategoryStore::Category& category : *categories)
-        rows << QStringList{category.Name, QString::number(category.ID)};
-    CategoryListBox->AddRows(rows, folder_16());
-    CategoryListBox->Sort();
+    try {
+        for (const CategoryStore::Category& category : *categories)
+            rows.append(QStringList{category.Name, QString::number(category.ID)});
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
+    if (!CategoryListBox->ReplaceRows(rows, folder_16())) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
     SelectRow(CategoryListBox, selectIndex);
+    return true;
 }
 
 void MainWindow::UpdatePasswordList(int selectIndex) {
@@ -92,30 +108,40 @@ void MainWindow::UpdatePasswordList(int selectIndex) {
     ToolbarStatus();
 }
 
-void MainWindow::FillPasswordList(int selectIndex) {
-    PasswordListBox->DeleteAllRows();
+bool MainWindow::FillPasswordList(int selectIndex) {
     PasswordListBox->SetSortedColumn(0);
     Database* db = App::ConnectedDatabase();
     const int category = CategoryListBox->ListIndex();
-    if (!db || category < 0)
-        return;
+    if (!db || category < 0) {
+        PasswordListBox->DeleteAllRows();
+        return true;
+    }
     auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
-    if (!entries)
-        return;
+    if (!entries) {
+        App::Instance()->DisplayDatabaseError(false);
+        return false;
+    }
     // Pictures by number: 0 a plain entry, 1 one behind a secure code.
     QList<int> pictureOfRow;
-    pictureOfRow.reserve(entries->ids.Count());
-    for (const bool secured : entries->secured)
-        pictureOfRow.append(secured ? 1 : 0);
-    // Moved in, not copied: an initializer list would copy them.
     QList<TextColumn> columns;
-    columns.append(std::move(entries->descriptions));
-    columns.append(std::move(entries->ids));
+    try {
+        for (const bool secured : entries->secured)
+            pictureOfRow.append(secured ? 1 : 0);
+        // Moved in, not copied: an initializer list would copy them.
+        columns.append(std::move(entries->descriptions));
+        columns.append(std::move(entries->ids));
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
     // A screen reader hears in words what the padlock shows.
     PasswordListBox->DescribePicture(padlock_16(), QStringLiteral("Has a secure code"));
-    PasswordListBox->AddColumns(std::move(columns), pictureOfRow, {document_16(), padlock_16()});
-    PasswordListBox->Sort();
+    if (!PasswordListBox->ReplaceRows(std::move(columns), pictureOfRow, {document_16(), padlock_16()})) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
     SelectRow(PasswordListBox, selectIndex);
+    return true;
 }
 
 void MainWindow::EmptyLists() {
@@ -146,14 +172,15 @@ void MainWindow::CategoryListBox_Change() {
 // row selectIndex selected.
 void MainWindow::ShowCategoryEntries(int selectIndex) {
     const QSignalBlocker quiet(PasswordListBox);
-    PasswordListBox->DeleteAllRows();
-    QString suffix;
     const int row = CategoryListBox->ListIndex();
-    if (row >= 0) {
-        suffix = QStringLiteral(" - ") + CategoryListBox->Cell(row, 0);
-        FillPasswordList(selectIndex);
+    if (row < 0) {
+        PasswordListBox->DeleteAllRows();
+        PasswordListBox->SetHeading(0, QStringLiteral("Passwords"));
+        return;
     }
-    PasswordListBox->SetHeading(0, QStringLiteral("Passwords") + suffix);
+    // A listing that fails leaves the list with the heading of its rows.
+    if (FillPasswordList(selectIndex))
+        PasswordListBox->SetHeading(0, QStringLiteral("Passwords - ") + CategoryListBox->Cell(row, 0));
 }
 
 void MainWindow::PasswordListBox_Change() { ToolbarStatus(); }

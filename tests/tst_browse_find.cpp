@@ -8,6 +8,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/WorkerThreads.h"
 #include "security/SecureCodeWindow.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void searchChecks_data();
     void searchChecks();
     void refusedSearchKeepsTheResults();
+    void failedSearchKeepsTheResults();
     void noResultsLeavesTheListEmpty();
     void viewShowsTheEntryBehindItsCode_data();
     void viewShowsTheEntryBehindItsCode();
@@ -495,6 +497,27 @@ void TestBrowseFind::refusedSearchKeepsTheResults() {
 
     QCOMPARE(driver->messages, QStringList{kTooShort});
     QCOMPARE(find->Listbox1->ListCount(), 2);
+    QCOMPARE(find->Listbox1->ListIndex(), 1);
+}
+
+// A search that finds no memory for what it reads is told as the database's
+// error, and the results of the last search stay, with their selection.
+void TestBrowseFind::failedSearchKeepsTheResults() {
+    const qint64 category = h->AddCategory(QStringLiteral("Home"));
+    h->AddEntry(category, QStringLiteral("Mail box"));
+    h->AddEntry(category, QStringLiteral("Mail server"));
+    FindWindow* find = Search(QStringLiteral("mail"));
+    find->Listbox1->SetListIndex(1);
+
+    WorkerThreads::FailPieces("read", 0, WorkerThreads::On::AnyThread);
+    Search(QStringLiteral("server"));
+    WorkerThreads::StopFailing();
+
+    QVERIFY(WorkerThreads::Failures() > 0);
+    QCOMPARE(driver->messages, QStringList{QStringLiteral("Database error: 7\nout of memory")});
+    QCOMPARE(find->Listbox1->ListCount(), 2);
+    QCOMPARE(find->Listbox1->Cell(0, FindWindow::DescriptionColumn), QStringLiteral("Mail box"));
+    QCOMPARE(find->Listbox1->Cell(1, FindWindow::DescriptionColumn), QStringLiteral("Mail server"));
     QCOMPARE(find->Listbox1->ListIndex(), 1);
 }
 

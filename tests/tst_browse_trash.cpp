@@ -9,6 +9,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/WorkerThreads.h"
 #include "security/SecureCodeWindow.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void countText();
     void openingMakesAMissingTrashTable();
     void listShowsCategoriesSorted();
+    void failedSortShowsNoList();
     void restoreIntoItsCategoryOrOneUnknown();
     void restoreReloadsTheMainListsAtTheSameRows();
     void failedRestoreLeavesBothTablesAsTheyWere();
@@ -165,6 +167,21 @@ void TestBrowseTrash::listShowsCategoriesSorted() {
              QStringList({"Bank | Savings", "Unknown | Forum", "Unknown | Nameless", "Work | VPN"}));
     QCOMPARE(trash->Listbox1->ListIndex(), 0);
     QCOMPARE(trash->Listbox1->SelCount(), 1);
+}
+
+// The list is shown whole and sorted or not at all, and the user is told.
+void TestBrowseTrash::failedSortShowsNoList() {
+    const qint64 work = h->AddCategory(QStringLiteral("Work"));
+    h->AddTrashed(work, QStringLiteral("VPN"));
+    h->AddTrashed(work, QStringLiteral("Mail"));
+    WorkerThreads::FailPieces("sort run", 0, WorkerThreads::On::AnyThread);
+    DeletedWindow* trash = Open();
+    WorkerThreads::StopFailing();
+    QVERIFY(WorkerThreads::Failures() > 0);
+    QCOMPARE(driver->messages,
+             QStringList{QStringLiteral("There is not enough memory to show the list. It was left as it was.")});
+    QCOMPARE(trash->Listbox1->ListCount(), 0);
+    QVERIFY(!trash->btnRestore->isEnabled());
 }
 
 void TestBrowseTrash::restoreIntoItsCategoryOrOneUnknown() {

@@ -3,6 +3,7 @@
 // and row colours.
 
 #include "core/App.h"
+#include "core/ListFailure.h"
 #include "data/SecureCode.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
@@ -10,6 +11,8 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/ThreadCount.h"
+#include "platform/WorkerThreads.h"
 #include "support/CommandEffects.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
@@ -33,6 +36,9 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using On = WorkerThreads::On;
+
+Q_DECLARE_METATYPE(WorkerThreads::On)
 
 class TestMainWindowLists : public QObject {
     Q_OBJECT
@@ -61,6 +67,8 @@ private slots:
     void rowColours();
     void escapeSQLData_data();
     void escapeSQLData();
+    void failedListingLeavesTheListAsItWas_data();
+    void failedListingLeavesTheListAsItWas();
 
 private:
     std::unique_ptr<MainWindowHarness> h;
@@ -81,7 +89,11 @@ void TestMainWindowLists::init() {
         h->AddEntry(banking, QString::fromLatin1(name));
 }
 
-void TestMainWindowLists::cleanup() { h.reset(); }
+void TestMainWindowLists::cleanup() {
+    WorkerThreads::StopFailing();
+    ThreadCount::SetLeastForTests(0);
+    h.reset();
+}
 
 void TestMainWindowLists::categorySelectionRule_data() {
     QTest::addColumn<int>("selectIndex");
@@ -413,6 +425,60 @@ void TestMainWindowLists::escapeSQLData() {
     QFETCH(QString, text);
     QFETCH(QString, escaped);
     QCOMPARE(MainWindow::EscapeSQLData(text), escaped);
+}
+
+void TestMainWindowLists::failedListingLeavesTheListAsItWas_data() {
+    QTest::addColumn<QByteArray>("what");
+    QTest::addColumn<On>("thread");
+    QTest::addColumn<bool>("readFails");  // told as a database error, else as no memory for the list
+    QTest::newRow("the listing's own part") << QByteArray("read") << On::CallingThread << true;
+    QTest::newRow("joining the parts") << QByteArray("join") << On::AnyThread << true;
+    QTest::newRow("a run of the sort") << QByteArray("sort run") << On::AnyThread << false;
+    QTest::newRow("a part of the sort") << QByteArray("sort part") << On::AnyThread << false;
+}
+
+// A category whose listing or sort finds no memory, on whichever thread:
+// the user is told, and the entry list keeps the rows, heading and
+// selection it had. Chosen again when there is memory, it is listed whole.
+void TestMainWindowLists::failedListingLeavesTheListAsItWas() {
+    QFETCH(QByteArray, what);
+    QFETCH(On, thread);
+    QFETCH(bool, readFails);
+    ThreadCount::SetLeastForTests(1000);
+    const qint64 large = h->AddCategory(u"Large"_s);
+    QRandomGenerator random(5);
+    Database& db = *h->app->DB;
+    for (int i = 0; i < 6000; ++i)
+        QVERIFY(db.SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES (?, ?)"_s,
+                              {QString::number(random.bounded(100000)) + u" Bank"_s, large}));
+    QVERIFY(db.Commit());
+    w->UpdateCategoryList(2);  // banking
+    w->UpdatePasswordList(1);
+    const QStringList names{u"current"_s, u"Loan"_s, u"Savings"_s};
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), names);
+
+    ModalDriver driver;
+    WorkerThreads::FailPieces(what.constData(), 0, thread);
+    w->CategoryListBox->SetListIndex(3);  // Large
+    WorkerThreads::StopFailing();
+    QVERIFY(WorkerThreads::Failures() > 0);
+    const QString told = readFails ? u"Database error: 7\nout of memory"_s
+                                   : u"There is not enough memory to show the list. It was left as it was."_s;
+    QCOMPARE(driver.messages, QStringList{told});
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), names);
+    QCOMPARE(w->PasswordListBox->Heading(0), u"Passwords - banking"_s);
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{1});
+
+    w->CategoryListBox->SetListIndex(2);
+    w->CategoryListBox->SetListIndex(3);
+    QCOMPARE(driver.messages.size(), 1);
+    QCOMPARE(w->PasswordListBox->ListCount(), 6000);
+    QCOMPARE(w->PasswordListBox->Heading(0), u"Passwords - Large"_s);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    for (int row = 1; row < 6000; ++row)
+        QVERIFY(collator.compare(w->PasswordListBox->Cell(row - 1, 0), w->PasswordListBox->Cell(row, 0)) <= 0);
 }
 
 QTEST_MAIN(TestMainWindowLists)
