@@ -332,8 +332,11 @@ bool ListBox::ReplaceRows(const QList<QStringList>& rows, const QPixmap& picture
     QList<TextColumn> columns;
     QList<int> pictureOfRow;
     try {
-        const int count = rows_->columnCount();
-        for (int column = 0; column < count; ++column) {
+        // Every cell the rows hold, hidden columns too; the list keeps those it has.
+        qsizetype count = 0;
+        for (const QStringList& row : rows)
+            count = std::max(count, row.size());
+        for (qsizetype column = 0; column < count; ++column) {
             TextColumn texts;
             for (const QStringList& row : rows)
                 texts.Append(row.value(column));
