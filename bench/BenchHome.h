@@ -6,6 +6,7 @@
 #include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/HeapReuse.h"
 #include "security/SecurityDialogs.h"
 
 #include <QDir>
@@ -13,9 +14,24 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <memory>
 
 namespace bench {
+
+// First thing in main: the heap set up as the program sets it up, so that
+// freed memory is kept as the program keeps it. To weigh other settings,
+// BRINDLECOVE_BENCH_ARENAS=N (given to the parent, it reaches every child)
+// then lets the threads allocate from N heaps at most (0: the C library's
+// own limit, eight per processor).
+inline void ApplyHeap() {
+    HeapReuse::Apply();
+    bool given = false;
+    const int arenas = qEnvironmentVariableIntValue("BRINDLECOVE_BENCH_ARENAS", &given);
+    if (given)
+        mallopt(M_ARENA_MAX, arenas);
+}
 
 // Before the QApplication: the offscreen platform unless the environment names one.
 inline void DefaultToOffscreen() {

@@ -31,7 +31,6 @@
 #include "database/Database.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/HeapReuse.h"
 #include "platform/ThreadCount.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
@@ -220,8 +219,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Freed memory is kept as the program itself keeps it.
-    HeapReuse::Apply();
+    bench::ApplyHeap();
     bench::DefaultToOffscreen();
     if (argc > 1 && QByteArray(argv[1]) == "--child") {
         QApplication qtApp(argc, argv);

@@ -36,7 +36,6 @@
 #include "database/RecordSet.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/HeapReuse.h"
 #include "security/LogInWindow.h"
 #include "security/SecurityDialogs.h"
 
@@ -456,8 +455,7 @@ int RunPrepare(const QString& home, const QString& database, const QString& cach
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Freed memory is kept as the program itself keeps it.
-    HeapReuse::Apply();
+    bench::ApplyHeap();
     bench::DefaultToOffscreen();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--child" || mode == "--prepare" || mode == "--raw") {
