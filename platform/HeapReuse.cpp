@@ -1,5 +1,7 @@
 #include "platform/HeapReuse.h"
 
+#include "platform/ThreadCount.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,10 +22,13 @@ constexpr int kHeapAhead = 48 << 20;
 // and up to 64 MB of free memory stays at its top. Setting them also stops
 // the library from moving the first limit on its own.
 //
-// Every thread allocates from that one heap: a thread of its own would have
-// a heap of its own, fresh at a start and given back in part between two
-// changes, where the texts read on it lie. The threads' small blocks come
-// from per-thread caches without the heap's lock.
+// Threads allocate from one heap per processor the program may use
+// (ThreadCount::Usable), the most that run at once: the find's readers
+// allocate for every page and row they read, and on one heap they took
+// turns at its lock (the first find on 100,000 entries then took half as
+// long again, and more processor time). The C library's own limit, eight
+// heaps per processor, would leave a heap to nearly every thread a section
+// ever ran, each with its own free memory kept.
 //
 // The heap is then taken 48 MB ahead, as address space only (nothing is
 // touched, so nothing is resident), and marked for the system's 2 MB pages
@@ -34,7 +39,7 @@ constexpr int kHeapAhead = 48 << 20;
 void HeapReuse::Apply() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, ThreadCount::Usable());
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(sbrk(0));
     // One block larger than the free memory at the heap's top makes it grow,
     // by the block and as much again ahead; given back at once, only what

@@ -2,12 +2,20 @@
 // system's large pages, so that the fresh memory of a start comes in a few
 // page faults instead of thousands.
 #include "platform/HeapReuse.h"
+#include "platform/ThreadCount.h"
 
 #include <QFile>
 #include <QTest>
 
+#include <malloc.h>
 #include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +45,20 @@ QList<QByteArray> MappingOf(const void* address) {
     return lines;
 }
 
+// The heaps the C library has made so far, as it reports them.
+int Heaps() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* report = open_memstream(&text, &size);
+    if (!report)
+        return -1;
+    malloc_info(0, report);
+    std::fclose(report);
+    const QByteArray info(text, qsizetype(size));
+    std::free(text);
+    return int(info.count("<heap nr="));
+}
+
 // A field of those lines ("Rss:  128 kB" gives 128); -1 when it is not there.
 qint64 Field(const QList<QByteArray>& lines, const QByteArray& name) {
     for (const QByteArray& line : lines)
@@ -52,6 +74,7 @@ class TestHeapReuse : public QObject {
 
 private Q_SLOTS:
     void heapIsTakenAheadForLargePages();
+    void oneHeapPerProcessor();
 };
 
 void TestHeapReuse::heapIsTakenAheadForLargePages() {
@@ -70,6 +93,29 @@ void TestHeapReuse::heapIsTakenAheadForLargePages() {
     // Taken ahead as address space: hardly any of it is in memory yet.
     QVERIFY(Field(top, "Size") >= 40 << 10);
     QVERIFY2(Field(top, "Rss") <= 4 << 10, qPrintable(QString::number(Field(top, "Rss"))));
+}
+
+// Threads that run at once allocate from as many heaps as there are
+// processors to run them, and no more. Threads that have ended leave their
+// heap to the next, so these all live until each has allocated.
+void TestHeapReuse::oneHeapPerProcessor() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("The sanitizer's allocator keeps heaps of its own.");
+#endif
+    HeapReuse::Apply();
+    const int usable = ThreadCount::Usable();
+    const int threads = usable + 2;
+    std::latch allocated(threads);
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&allocated] {
+            void* volatile block = std::malloc(1000);
+            allocated.arrive_and_wait();
+            std::free(block);
+        });
+    for (std::thread& thread : running)
+        thread.join();
+    QCOMPARE(Heaps(), usable);
 }
 
 QTEST_GUILESS_MAIN(TestHeapReuse)
