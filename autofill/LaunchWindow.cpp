@@ -21,6 +21,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,8 +62,10 @@ bool OwnWindow(unsigned long window) {
     return false;
 }
 
-bool IsReturn(const QKeyEvent* event) {
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+// Return, Enter or Space, each of which pushes a button.
+bool IsPushKey(const QKeyEvent* event) {
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
@@ -96,9 +99,17 @@ LaunchWindow::LaunchWindow(QWidget* parent) : DialogBase(parent) {
     SetUpWindow(QStringLiteral("LaunchWindow"), QStringLiteral("Auto-complete"), Frame::Floating);
     Build();
     Event_Open();
-    // Not in the middle of a run: the keyboard belongs to the window it types into.
+    // Opened from the main window, it holds the keyboard at once; later it
+    // takes it when the user brings it there, but not in the middle of a
+    // run: the keyboard belongs to the window it types into.
     keyboardOffer_ = std::make_unique<KeyboardOffer>(
-        this, [this] { return !running_; }, [this] { TookKeyboard(); });
+        this, KeyboardOffer::Opening::TakesKeyboard, [this] { return !running_; },
+        [this](bool held) {
+            if (held)
+                TookKeyboard();
+            else
+                SetKeyboardReachable(false);
+        });
 }
 
 void LaunchWindow::TookKeyboard() {
@@ -117,12 +128,6 @@ void LaunchWindow::SetKeyboardReachable(bool reachable) {
     ReachWithTab();
 }
 
-void LaunchWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        SetKeyboardReachable(false);
-    DialogBase::changeEvent(event);
-}
-
 LaunchWindow::~LaunchWindow() = default;
 
 void LaunchWindow::Build() {
@@ -131,8 +136,27 @@ void LaunchWindow::Build() {
     edFile->setReadOnly(true);
     UseSmallText(edFile);
     NameForScreenReaders(edFile, StaticText2);
+    // The designed widths, or wider where larger text needs it (Show details
+    // becomes Hide details); each button starts 12 pixels after the last, and
+    // the picture 12 pixels after Close at the least. What the row needs
+    // beyond the designed width widens the window and whatever spans it.
+    btnAutoFill = NewButton(QStringLiteral("Auto-complete"), QStringLiteral("btnAutoFill"), this);
+    btnDetails = NewButton(QStringLiteral("Hide details"), QStringLiteral("btnDetails"), this);
+    const int detailsWidth = btnDetails->sizeHint().width();
+    btnDetails->setText(QStringLiteral("Show details"));
+    btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
+    const int buttonHeight = qMax(20, btnAutoFill->sizeHint().height());
+    int left = 20;
+    for (const auto& [button, width] :
+         {std::pair{btnAutoFill, 125}, {btnDetails, qMax(112, detailsWidth)}, {btnClose, 80}}) {
+        const int wide = qMax(width, button->sizeHint().width());
+        button->setGeometry(left, 14, wide, buttonHeight);
+        left += wide + 12;
+    }
+    extraWidth_ = qMax(0, left - 373);
     Canvas1 = NewPicture(wizard_32(), 32, QStringLiteral("Canvas1"), this);
-    Canvas1->setGeometry(373, 14, 32, 32);
+    Canvas1->setGeometry(373 + extraWidth_, 14, 32, 32);
+
     stInfo = NewLabel(QStringLiteral("..."), QStringLiteral("stInfo"), this);
     stInfo->setWordWrap(true);
     stInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -140,7 +164,7 @@ void LaunchWindow::Build() {
     if (small.pointSizeF() > 0)
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
-    stInfo->setGeometry(39, 50, 363, 32);
+    stInfo->setGeometry(39, 50, 363 + extraWidth_, 32);
     smallGrowth_ = CaptionGrowth(KeyboardWarning(true, true), 32);
     largeGrowth_ = CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
@@ -156,25 +180,13 @@ void LaunchWindow::Build() {
     CW->setGeometry(287, 24, 27, 22);
     CW->setVisible(false);
 
-    btnAutoFill = NewButton(QStringLiteral("Auto-complete"), QStringLiteral("btnAutoFill"), this);
-    btnDetails = NewButton(QStringLiteral("Show details"), QStringLiteral("btnDetails"), this);
-    btnClose = NewButton(QStringLiteral("Close"), QStringLiteral("btnClose"), this);
-    // The designed widths, or wider where larger fonts need it; each button
-    // then starts 12 pixels after the last.
-    const int buttonHeight = qMax(20, btnAutoFill->sizeHint().height());
-    int left = 20;
-    for (const auto& [button, width] : {std::pair{btnAutoFill, 125}, {btnDetails, 112}, {btnClose, 80}}) {
-        const int wide = qMax(width, button->sizeHint().width());
-        button->setGeometry(left, 14, wide, buttonHeight);
-        left += wide + 12;
-    }
     SetEscapeButton(btnClose);
 
     Listbox1 = new ListBox(4, this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->horizontalHeader()->show();
     Globals::SetUpFieldList(Listbox1);
-    Listbox1->setGeometry(11, 92 + largeGrowth_, 394, 161);
+    Listbox1->setGeometry(11, 92 + largeGrowth_, 394 + extraWidth_, 161);
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox1, &QWidget::customContextMenuRequested, this, &LaunchWindow::Listbox1_ContextualMenu);
 
@@ -189,7 +201,8 @@ void LaunchWindow::Build() {
     edNotes->setObjectName(QStringLiteral("edNotes"));
     edNotes->setReadOnly(true);
     edNotes->setAccessibleName(QStringLiteral("Notes"));
-    edNotes->setGeometry(11, 259 + largeGrowth_, 394, 120);
+    edNotes->setGeometry(11, 259 + largeGrowth_, 394 + extraWidth_, 120);
+    edFile->installEventFilter(this);
     for (QWidget* field : {static_cast<QWidget*>(edFile), static_cast<QWidget*>(edNotes)}) {
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QWidget::customContextMenuRequested, this,
@@ -234,7 +247,7 @@ void LaunchWindow::PlaceFileRow() {
     const int buttonWidth = qMax(58, btnOpen->sizeHint().width());
     const int top = 388 + largeGrowth_;
     StaticText2->setGeometry(11, top, labelWidth, 20);
-    btnOpen->setGeometry(405 - buttonWidth, top, buttonWidth, 22);
+    btnOpen->setGeometry(405 + extraWidth_ - buttonWidth, top, buttonWidth, 22);
     const int fieldLeft = 11 + labelWidth + 2;
     edFile->setGeometry(fieldLeft, top, btnOpen->x() - 6 - fieldLeft, 22);
 }
@@ -304,14 +317,14 @@ int LaunchWindow::CaptionGrowth(const QString& text, int room) const {
 
 void LaunchWindow::SmallWindow() {
     btnDetails->setText(QStringLiteral("Show details"));
-    setFixedSize(425, kSmallHeight + smallGrowth_);
+    setFixedSize(425 + extraWidth_, kSmallHeight + smallGrowth_);
     large_ = false;
     ReachWithTab();
 }
 
 void LaunchWindow::LargeWindow() {
     btnDetails->setText(QStringLiteral("Hide details"));
-    setFixedSize(425, kLargeHeight + largeGrowth_);
+    setFixedSize(425 + extraWidth_, kLargeHeight + largeGrowth_);
     large_ = true;
     ReachWithTab();
 }
@@ -505,25 +518,42 @@ void LaunchWindow::closeEvent(QCloseEvent* event) {
     DialogBase::closeEvent(event);
 }
 
+// The keys come here when no button took them: Return on any button (a
+// button takes only Space itself), Return or Space on the list, the notes or
+// the file row.
 void LaunchWindow::keyPressEvent(QKeyEvent* event) {
-    if (IsReturn(event)) {
-        if (!event->isAutoRepeat())
-            returnDown_ = true;
+    if (IsPushKey(event)) {
         event->accept();
+        if (!event->isAutoRepeat()) {
+            auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+            pushKey_ = event->key();
+            pushedByKey_ = focused ? focused : btnAutoFill;
+        }
         return;
     }
     DialogBase::keyPressEvent(event);
 }
 
 void LaunchWindow::keyReleaseEvent(QKeyEvent* event) {
-    if (IsReturn(event) && !event->isAutoRepeat() && returnDown_) {
-        returnDown_ = false;
-        event->accept();
-        if (btnAutoFill->isEnabled())
-            btnAutoFill->click();
-        return;
-    }
-    DialogBase::keyReleaseEvent(event);
+    if (!PushOnRelease(event))
+        DialogBase::keyReleaseEvent(event);
+}
+
+// A line edit keeps every key's release to itself, also when read-only.
+bool LaunchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edFile && event->type() == QEvent::KeyRelease && PushOnRelease(static_cast<QKeyEvent*>(event)))
+        return true;
+    return DialogBase::eventFilter(watched, event);
+}
+
+bool LaunchWindow::PushOnRelease(QKeyEvent* event) {
+    if (!IsPushKey(event) || event->isAutoRepeat() || !pushedByKey_ || event->key() != pushKey_)
+        return false;
+    const QPointer<QAbstractButton> button = std::exchange(pushedByKey_, nullptr);
+    event->accept();
+    if (button->isEnabled() && button->isVisible())
+        button->click();
+    return true;
 }
 
 void LaunchWindow::done(int result) {

@@ -2,11 +2,13 @@
 
 #include "core/DialogBase.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class KeyboardOffer;
+class QAbstractButton;
 class ListBox;
 class HelpIcon;
 class QLabel;
@@ -20,11 +22,13 @@ struct Entry;
 
 // The auto-complete window: shows one entry and types it into whichever
 // application has the keyboard. It floats above every application and takes
-// no keyboard when shown or clicked, so the form the user brought to the
-// front keeps it while "Auto-complete" is clicked. The user may give it the
-// keyboard through the window manager (Alt+Tab, a task bar): Tab then goes
-// round its controls and Return pushes Auto-complete, and the run types into
-// the window the user came from, given the keyboard back first.
+// no keyboard when clicked, so the form the user clicked into keeps it while
+// "Auto-complete" is clicked. Opened from the main window it holds the
+// keyboard, and the user may give it the keyboard again through the window
+// manager (Alt+Tab, a task bar): Tab then goes round its controls, Return or
+// Space pushes the button that has the keyboard (Auto-complete when none
+// has), Escape closes it, and a run types into the window the user came
+// from, given the keyboard back first.
 class LaunchWindow : public DialogBase {
     Q_OBJECT
 
@@ -79,15 +83,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Return pushes Auto-complete when it is let go, so that no key of the
-    // user's is down (nor repeating) while the run types.
+    // Return (and Space) push the button that has the keyboard, Auto-complete
+    // when none has, once let go: no key of the user's is down (nor
+    // repeating) while a run types.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way out (Close, Escape, the run's own close, a rejected dialog)
     // ends here.
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void Build();
@@ -105,16 +110,22 @@ private:
     // Tab reaches the buttons while the window holds the keyboard, and the
     // list, the notes and the file row too in the large form.
     void ReachWithTab();
+    // Pushes the button a key pressed in the window was for, once the key
+    // is let go; false for every other key.
+    bool PushOnRelease(QKeyEvent* event);
     [[nodiscard]] int CaptionGrowth(const QString& text, int room) const;
 
     bool running_ = false;
     bool closeAfterRun_ = false;
     bool closedByRun_ = false;  // the run's own close, after a run that went to its end
     bool closed_ = false;
-    bool returnDown_ = false;  // Return was pressed in the window and not yet let go
+    // The button a key pressed in the window pushes once it is let go.
+    QPointer<QAbstractButton> pushedByKey_;
+    int pushKey_ = 0;
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
     bool keyboardHeld_ = false;  // the window took the keyboard and is active
     bool large_ = false;         // the form shows its details
     int smallGrowth_ = 0;        // the forms' extra height for larger text
     int largeGrowth_ = 0;
+    int extraWidth_ = 0;  // the window's extra width for larger text
 };

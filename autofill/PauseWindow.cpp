@@ -1,5 +1,6 @@
 #include "autofill/PauseWindow.h"
 
+#include "autofill/KeyboardOffer.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
 
@@ -22,8 +23,9 @@ PauseWindow::PauseWindow(QWidget* parent) : DialogBase(parent) {
     btnContinue = NewButton(QStringLiteral("Continue"), QStringLiteral("btnContinue"), this);
     btnAbort = NewButton(QStringLiteral("Abort"), QStringLiteral("btnAbort"), this);
     btnAbort->setToolTip(QStringLiteral("Stop auto-complete"));
+    HoldKeyboard(false);
     for (QPushButton* button : {btnContinue, btnAbort})
-        button->setFocusPolicy(Qt::NoFocus);
+        button->installEventFilter(this);
     Canvas1 = NewPicture(wizard_48(), 48, QStringLiteral("Canvas1"), this);
 
     // The text needs more height than its first layout gave it when fonts
@@ -40,6 +42,19 @@ PauseWindow::PauseWindow(QWidget* parent) : DialogBase(parent) {
 
     connect(btnContinue, &QPushButton::clicked, this, &PauseWindow::btnContinue_Action);
     connect(btnAbort, &QPushButton::clicked, this, &PauseWindow::btnAbort_Action);
+    keyboardOffer_ = std::make_unique<KeyboardOffer>(this, KeyboardOffer::Opening::LeavesKeyboard, nullptr,
+                                                     [this](bool held) { HoldKeyboard(held); });
+}
+
+PauseWindow::~PauseWindow() = default;
+
+// A button that has the keyboard while the window does not lets go of a
+// click's press when Qt deems the window inactive: the click would be lost.
+void PauseWindow::HoldKeyboard(bool held) {
+    for (QPushButton* button : {btnContinue, btnAbort})
+        button->setFocusPolicy(held ? Qt::TabFocus : Qt::NoFocus);
+    if (held)
+        btnContinue->setFocus(Qt::TabFocusReason);
 }
 
 void PauseWindow::btnContinue_Action() {
@@ -54,8 +69,29 @@ void PauseWindow::btnAbort_Action() {
     close();
 }
 
-// Neither Return nor Escape answers this dialog: only its two buttons do.
+// Neither Return nor Escape answers this dialog: only its two buttons do
+// (Space pushes the one that has the keyboard; Tab is handled before this).
 void PauseWindow::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+// The desktop's platform theme may let Return (and Enter) push the button
+// that has the keyboard, before the key reaches the window: the buttons
+// keep those keys from themselves.
+bool PauseWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return DialogBase::eventFilter(watched, event);
+}
+
+// The run goes on in the window the user was filling in: when the user
+// brought the keyboard here from it, it gets the keyboard back before the
+// run checks that it has it.
+void PauseWindow::done(int result) {
+    keyboardOffer_->GiveBack();
+    DialogBase::done(result);
+}
 
 void PauseWindow::closeEvent(QCloseEvent* event) {
     if (answered_)

@@ -137,7 +137,11 @@ QList<std::pair<const char*, Builder>> Windows() {
              window->TookKeyboard();
              return Shown(window);
          })},
-        {"pause", Builder([] { return Shown(new PauseWindow); })},
+        {"pause", Builder([] {
+             auto* window = new PauseWindow;
+             window->HoldKeyboard(true);
+             return Shown(window);
+         })},
     };
 }
 
@@ -207,9 +211,6 @@ QString Told(QAccessibleEvent* event) {
     }
 }
 
-// The pause window leaves the keyboard with the application being filled in.
-bool TakesKeyboard(const QWidget* window) { return !qobject_cast<const PauseWindow*>(window); }
-
 }  // namespace
 
 class TestAccessibility : public QObject {
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QPointer<QWidget> window(build());
         QStringList faults;
         for (QWidget* control : ShownControls(window)) {
-            if (TakesKeyboard(window) && !(control->focusPolicy() & Qt::TabFocus))
+            if (!(control->focusPolicy() & Qt::TabFocus))
                 faults << Describe(control) + QStringLiteral(": Tab does not reach it");
             if (SpokenName(control).isEmpty())
                 faults << Describe(control) + QStringLiteral(": no name for screen readers");
@@ -246,9 +247,8 @@ private Q_SLOTS:
             if (described->role() != QAccessible::Whitespace || !described->text(QAccessible::Name).isEmpty())
                 faults << Describe(label) + QStringLiteral(": a decoration a screen reader announces");
         }
-        if (TakesKeyboard(window))
-            if (const QString order = TabOrderFault(window); !order.isEmpty())
-                faults << order;
+        if (const QString order = TabOrderFault(window); !order.isEmpty())
+            faults << order;
         if (window && window != harness->window)
             delete window.data();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
@@ -329,10 +329,6 @@ private Q_SLOTS:
             QAccessibleInterface* described = QAccessible::queryAccessibleInterface(icon);
             QCOMPARE(described->role(), QAccessible::Button);
             QCOMPARE(described->text(QAccessible::Name), QStringLiteral("Help"));
-            if (!TakesKeyboard(window)) {
-                QCOMPARE(icon->focusPolicy(), Qt::NoFocus);
-                continue;
-            }
             recorder.launches.clear();
             QTest::keyClick(icon, Qt::Key_Space);
             QTest::keyClick(icon, Qt::Key_Return);

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
@@ -68,6 +69,8 @@ private Q_SLOTS:
 
     void fillsTheWindowAndHidesTheMainWindow();
     void keyboard();
+    void keysPushTheFocusedButton_data();
+    void keysPushTheFocusedButton();
     void closingByTheUser_data();
     void closingByTheUser();
     void launchOpensFileAndFirstAddress();
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void position_data();
     void position();
     void fieldListMenu();
+    void pictureAndCaptionsWhole_data();
+    void pictureAndCaptionsWhole();
 
 private:
     qint64 AddEntry(const QString& cmd, const QString& secureCode = QString());
@@ -173,8 +178,7 @@ void TestAutofillWindow::fillsTheWindowAndHidesTheMainWindow() {
 }
 
 // Given the keyboard, Tab goes round the buttons (and the large form's list,
-// notes and file row), and Return pushes Auto-complete once it is let go:
-// no key of the user's is down while the run types.
+// notes and file row).
 void TestAutofillWindow::keyboard() {
     AddEntry(QStringLiteral("\t<Username>"));
     OpenAndDrive(false, [&](LaunchWindow* w) {
@@ -191,11 +195,61 @@ void TestAutofillWindow::keyboard() {
             QCOMPARE(control->focusPolicy(), Qt::TabFocus);
         w->btnDetails->click();
         QCOMPARE(w->edNotes->focusPolicy(), Qt::NoFocus);
-        QTest::keyPress(w, Qt::Key_Return);
-        QVERIFY(keys.isEmpty());
-        QTest::keyRelease(w, Qt::Key_Return);
-        QVERIFY(keys.contains(QStringLiteral("char b")));
     });
+}
+
+// Return and Space push the button that has the keyboard, Auto-complete when
+// the keyboard is elsewhere (the file row), each once the key is let go: no
+// key of the user's is down while the run types.
+void TestAutofillWindow::keysPushTheFocusedButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("large");
+    for (const auto& [name, key] :
+         {std::pair{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}}) {
+        QTest::addRow("%s on Auto-complete", name) << "btnAutoFill" << int(key) << true << false << false;
+        QTest::addRow("%s on Close", name) << "btnClose" << int(key) << false << true << false;
+        QTest::addRow("%s on Show details", name) << "btnDetails" << int(key) << false << false << true;
+        QTest::addRow("%s on the file row", name) << "edFile" << int(key) << true << false << true;
+    }
+}
+
+void TestAutofillWindow::keysPushTheFocusedButton() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, typed);
+    QFETCH(bool, closes);
+    QFETCH(bool, large);
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("False"));
+    AddEntry(QStringLiteral("\t<Username>"));
+    bool closed = false;
+    bool closePushed = false;
+    bool largeAfter = false;
+    OpenAndDrive(false, [&](LaunchWindow* w) {
+        w->TookKeyboard();
+        // The file row is reached in the large form only.
+        if (focused == QLatin1String("edFile"))
+            w->LargeWindow();
+        auto* control = w->findChild<QWidget*>(focused);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->focusWidget(), control);
+        const QPointer<LaunchWindow> guard(w);
+        QTest::keyPress(control, Qt::Key(key));
+        QVERIFY(keys.isEmpty());
+        QVERIFY(w->isVisible());
+        QTest::keyRelease(control, Qt::Key(key));
+        closed = !guard || !guard->isVisible();
+        closePushed = Globals::LaunchWindowClosePushed;
+        largeAfter = guard && guard->btnDetails->text() == QLatin1String("Hide details");
+    });
+    QCOMPARE(keys.contains(QStringLiteral("char b")), typed);
+    QCOMPARE(closed, closes);
+    QCOMPARE(closePushed, closes);
+    if (!closes)
+        QCOMPARE(largeAfter, large);
 }
 
 void TestAutofillWindow::closingByTheUser_data() {
@@ -305,8 +359,18 @@ void TestAutofillWindow::pause() {
             title = pause->windowTitle();
             QTest::keyClick(pause, Qt::Key_Escape);
             QTest::keyClick(pause, Qt::Key_Return);
+            // Given the keyboard, Tab reaches both buttons, and Space pushes
+            // the one that has it; Return and Escape on it do nothing.
+            QCOMPARE(pause->btnContinue->focusPolicy(), Qt::NoFocus);
+            pause->HoldKeyboard(true);
+            QCOMPARE(pause->focusWidget(), pause->btnContinue);
+            QCOMPARE(pause->btnAbort->focusPolicy(), Qt::TabFocus);
+            QPushButton* answer = abort ? pause->btnAbort : pause->btnContinue;
+            answer->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(answer, Qt::Key_Return);
+            QTest::keyClick(answer, Qt::Key_Escape);
             pauseIgnoredKeys = pause->isVisible();
-            (abort ? pause->btnAbort : pause->btnContinue)->click();
+            QTest::keyClick(answer, Qt::Key_Space);
         });
         w->btnAutoFill->click();
     });
@@ -476,6 +540,47 @@ void TestAutofillWindow::fieldListMenu() {
     QCOMPARE(copied, QStringLiteral("s3"));
     QCOMPARE(desktop.urls, QStringList{QStringLiteral("https://mail.example")});
     QCOMPARE(enabled.value(2), (QList<bool>{true, false}));
+}
+
+// Larger text (a desktop at 144 dots per inch has it half as large again)
+// widens the buttons: they keep clear of the picture beside them, and every
+// caption stays whole, in both forms.
+void TestAutofillWindow::pictureAndCaptionsWhole_data() {
+    QTest::addColumn<qreal>("textScale");
+    QTest::newRow("usual text") << 1.0;
+    QTest::newRow("text x1.5") << 1.5;
+    QTest::newRow("text x2") << 2.0;
+}
+
+void TestAutofillWindow::pictureAndCaptionsWhole() {
+    QFETCH(qreal, textScale);
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * textScale);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    std::unique_ptr<LaunchWindow> w(new LaunchWindow);
+    w->show();
+    for (const bool large : {false, true}) {
+        if (large)
+            w->LargeWindow();
+        w->InfoStr();
+        QCoreApplication::processEvents();
+        const QRect window = w->rect();
+        const QRect picture = w->Canvas1->geometry();
+        QVERIFY2(window.contains(picture), large ? "large form" : "small form");
+        for (QWidget* control : w->findChildren<QWidget*>()) {
+            if (control == w->Canvas1 || control->parentWidget() != w.get() || !control->isVisibleTo(w.get()))
+                continue;
+            QVERIFY2(!control->geometry().adjusted(-1, -1, 1, 1).intersects(picture),
+                     qPrintable(control->objectName()));
+        }
+        for (QPushButton* button : {w->btnAutoFill, w->btnDetails, w->btnClose}) {
+            QVERIFY2(window.contains(button->geometry()), qPrintable(button->objectName()));
+            QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+        }
+        QVERIFY(w->stInfo->heightForWidth(w->stInfo->width()) <= w->stInfo->height());
+    }
 }
 
 QTEST_MAIN(TestAutofillWindow)

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -78,6 +79,28 @@ void PressKey(KeySym sym) {
     XSync(display, False);
 }
 
+// Alt+Tab on the real keyboard: the window manager gives the keyboard to
+// the window used before the one that has it (a new window comes second).
+// It goes round while it holds the keyboard, and gives it away as Alt is
+// let go: Alt stays down until it has taken the keyboard.
+bool AltTab() {
+    Display* display = xtst::TestDisplay();
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    PressKey(XK_Tab);
+    const bool handled = xtst::WaitForWindowManager();
+    XTestFakeKeyEvent(display, alt, False, CurrentTime);
+    XSync(display, False);
+    return handled;
+}
+
+// Moves the pointer off every window: a window manager's offer of the
+// keyboard with the pointer over a window is taken for a click.
+void PointerAway() {
+    XTestFakeMotionEvent(xtst::TestDisplay(), -1, 2, 2, CurrentTime);
+    XSync(xtst::TestDisplay(), False);
+}
+
 }  // namespace
 
 class TestAutofillReal : public QObject {
@@ -97,12 +120,25 @@ private Q_SLOTS:
     void stopsWhenTheTargetLosesTheKeyboard();
     void autoFillByKeyboard_data();
     void autoFillByKeyboard();
+    void keysPushTheFocusedButton_data();
+    void keysPushTheFocusedButton();
+    void openedFromTheMainWindowHoldsTheKeyboard_data();
+    void openedFromTheMainWindowHoldsTheKeyboard();
+    void pauseAnsweredByKeyboard_data();
+    void pauseAnsweredByKeyboard();
     void secureCodeAskedInTheRunGivesTheKeyboardBack();
     void automaticCloseLeavesTheKeyboardToTheTarget();
     void automaticCloseKeepsTheKeyboardForGood_data();
     void automaticCloseKeepsTheKeyboardForGood();
 
 private:
+    // Shows the auto-complete window of the test's entry (again, once closed).
+    void ShowWindow();
+    // Gives the window the keyboard from `from` and Tabs to `button`.
+    void TabTo(xtst::Recorder& from, QWidget* button);
+    // Whether nothing was typed into the recorder: the user types a letter
+    // there, and it is all the recorder holds once it comes.
+    bool NothingTypedInto(xtst::Recorder& recorder);
     void SetPassword(const QString& value);
     void UseLayout(const QString& layouts, int group);
     void ClickAutoComplete(LaunchWindow* window);
@@ -176,16 +212,20 @@ void TestAutofillReal::initTestCase() {
     h_->window->UpdatePasswordList(0);
     driver_ = std::make_unique<ModalDriver>();
 
+    ShowWindow();
+
+    QVERIFY2(bystander_.Start(&why, QPoint(680, 440)), qPrintable(why));
+    QVERIFY2(recorder_.Start(&why), qPrintable(why));
+    QVERIFY(recorder_.Focus());
+}
+
+void TestAutofillReal::ShowWindow() {
     window_ = LaunchWindow::Instance();
     window_->RecordNumber = static_cast<qint32>(id_);
     window_->CmdStr = QStringLiteral("\t<Password>");
     window_->setWindowTitle(QStringLiteral("Brindlecove Passwords - Shop"));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
-
-    QVERIFY2(bystander_.Start(&why, QPoint(680, 440)), qPrintable(why));
-    QVERIFY2(recorder_.Start(&why), qPrintable(why));
-    QVERIFY(recorder_.Focus());
 }
 
 void TestAutofillReal::cleanupTestCase() {
@@ -480,6 +520,213 @@ void TestAutofillReal::autoFillByKeyboard() {
     QVERIFY(window_ && window_->isVisible());
 }
 
+void TestAutofillReal::TabTo(xtst::Recorder& from, QWidget* button) {
+    QVERIFY(from.Focus());
+    AskToActivate(static_cast<Window>(window_->winId()));
+    QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(window_->winId()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->focusWidget(), window_->btnAutoFill, 5000);
+    while (window_->focusWidget() != button) {
+        QWidget* before = window_->focusWidget();
+        PressKey(XK_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->focusWidget() != before, 5000);
+    }
+}
+
+bool TestAutofillReal::NothingTypedInto(xtst::Recorder& recorder) {
+    // Clicked into even when it reports the keyboard: the report that it
+    // lost it may not be in yet.
+    xtst::Click(recorder.Center());
+    if (!QTest::qWaitFor([&] { return xtst::FocusedWindow() == recorder.WindowId(); }, 5000))
+        return false;
+    PressKey(XK_z);
+    return recorder.WaitForText(QStringLiteral("z"), 5000) == QLatin1String("z");
+}
+
+// Return and Space push the button that has the keyboard: Close closes,
+// Show details folds the details out, and only Auto-complete types, into
+// the window the user came from.
+void TestAutofillReal::keysPushTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const auto& [name, key] : {std::pair{"Return", XK_Return}, {"Space", XK_space}}) {
+        QTest::addRow("%s on Auto-complete", name) << QStringLiteral("btnAutoFill") << int(key);
+        QTest::addRow("%s on Show details", name) << QStringLiteral("btnDetails") << int(key);
+        QTest::addRow("%s on Close", name) << QStringLiteral("btnClose") << int(key);
+    }
+}
+
+void TestAutofillReal::keysPushTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    UseLayout(QStringLiteral("us"), 0);
+    const QString text = QStringLiteral("pushed by key");
+    SetPassword(text);
+    if (!window_)
+        ShowWindow();
+    recorder_.Clear();
+    driver_->messages.clear();
+    TabTo(recorder_, window_->findChild<QWidget*>(button));
+    if (QTest::currentTestFailed())
+        return;
+    PressKey(static_cast<KeySym>(key));
+    if (button == QLatin1String("btnAutoFill")) {
+        QCOMPARE(recorder_.WaitForText(text), text);
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), recorder_.WindowId(), 5000);
+    } else if (button == QLatin1String("btnDetails")) {
+        QTRY_COMPARE_WITH_TIMEOUT(window_->btnDetails->text(), QStringLiteral("Hide details"), 5000);
+        QVERIFY(window_->isVisible());
+        window_->SmallWindow();
+        QVERIFY(NothingTypedInto(recorder_));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
+        QVERIFY(Globals::LaunchWindowClosePushed);
+        // Closed by the user, the window hands the keyboard to the main window.
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(h_->window->winId()), 5000);
+        QVERIFY(NothingTypedInto(recorder_));
+        ShowWindow();
+    }
+    QVERIFY(driver_->messages.isEmpty());
+}
+
+// Opened from the main window with the keyboard (Ctrl+K), the auto-complete
+// window holds the keyboard: Escape closes it, Tab goes on to Show details,
+// and Return types nothing (the user came from none of the other
+// applications) but says so.
+void TestAutofillReal::openedFromTheMainWindowHoldsTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape closes it") << int(XK_Escape);
+    QTest::newRow("Tab reaches Show details") << int(XK_Tab);
+    QTest::newRow("Return types nowhere") << int(XK_Return);
+}
+
+void TestAutofillReal::openedFromTheMainWindowHoldsTheKeyboard() {
+    QFETCH(int, key);
+    UseLayout(QStringLiteral("us"), 0);
+    SetPassword(QStringLiteral("not typed"));
+    if (window_)
+        window_->btnClose->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
+    recorder_.Clear();
+    bystander_.Clear();
+    driver_->messages.clear();
+    QVERIFY(h_->Activate());
+    QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(h_->window->winId()), 5000);
+    bool opened = false;
+    bool closedByKey = false;
+    QString focusAfterKey;
+    driver_->QueueHandler([&](QWidget* modal) {
+        const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
+        QVERIFY(launch);
+        opened = true;
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(launch->winId()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(launch->focusWidget(), launch->btnAutoFill, 5000);
+        PressKey(static_cast<KeySym>(key));
+        if (key == XK_Escape) {
+            QTRY_VERIFY_WITH_TIMEOUT(!launch || !launch->isVisible(), 5000);
+            closedByKey = true;
+            return;
+        }
+        if (key == XK_Tab)
+            QTRY_VERIFY_WITH_TIMEOUT(launch->focusWidget() != launch->btnAutoFill, 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{KeySynth::NoTargetText()}, 5000);
+        focusAfterKey = launch->focusWidget() ? launch->focusWidget()->objectName() : QString();
+        launch->btnClose->click();
+    });
+    Display* display = xtst::TestDisplay();
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    PressKey(XK_k);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XSync(display, False);
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LaunchWindow::Exists(), 10000);
+    QVERIFY(Globals::LaunchWindowClosePushed);
+    if (key == XK_Escape)
+        QVERIFY(closedByKey);
+    else if (key == XK_Tab)
+        QCOMPARE(focusAfterKey, QStringLiteral("btnDetails"));
+    QCOMPARE(recorder_.Text(), QString());
+    QCOMPARE(bystander_.Text(), QString());
+    ShowWindow();
+}
+
+// The pause window is given the keyboard with Alt+Tab: Tab reaches Continue
+// and Abort, Return and Escape do nothing, Space pushes the button; the
+// window the user came from gets the keyboard back, and after Continue the
+// rest of the entry arrives there.
+void TestAutofillReal::pauseAnsweredByKeyboard_data() {
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Continue") << false << QStringLiteral("abcabc");
+    QTest::newRow("Abort") << true << QStringLiteral("abc");
+}
+
+void TestAutofillReal::pauseAnsweredByKeyboard() {
+    QFETCH(bool, abort);
+    QFETCH(QString, typed);
+    UseLayout(QStringLiteral("us"), 0);
+    SetPassword(QStringLiteral("abc"));
+    if (!window_)
+        ShowWindow();
+    window_->CmdStr = QStringLiteral("\t<Password>\tPAUSE\t<Password>");
+    const auto oneField = qScopeGuard([this] {
+        if (window_)
+            window_->CmdStr = QStringLiteral("\t<Password>");
+    });
+    recorder_.Clear();
+    bystander_.Clear();
+    QVERIFY(recorder_.Focus());
+    driver_->messages.clear();
+    bool answered = false;
+    driver_->QueueHandler([&](QWidget* modal) {
+        const QPointer<PauseWindow> pause = qobject_cast<PauseWindow*>(modal);
+        QVERIFY(pause);
+        // A failed step leaves the run no pause to wait at.
+        const auto unblock = qScopeGuard([&pause] {
+            if (QTest::currentTestFailed() && pause && pause->isVisible())
+                pause->btnAbort->click();
+        });
+        QCOMPARE(recorder_.WaitForText(QStringLiteral("abc")), QStringLiteral("abc"));
+        // Shown (and placed by the window manager), it left the keyboard
+        // where it was.
+        QVERIFY(QTest::qWaitForWindowExposed(pause));
+        // The window manager has answered the activation Qt asked for it,
+        // and the program has seen its answer.
+        QGuiApplication::sync();
+        QVERIFY(xtst::WaitForWindowManager());
+        QGuiApplication::sync();
+        QCOMPARE(xtst::FocusedWindow(), recorder_.WindowId());
+        PointerAway();
+        QVERIFY(AltTab());
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(pause->winId()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pause->focusWidget(), pause->btnContinue, 5000);
+        PressKey(XK_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(pause->focusWidget(), pause->btnAbort, 5000);
+        PressKey(XK_Return);
+        PressKey(XK_Escape);
+        PressKey(XK_Tab);
+        // The keys before this Tab have been handled: the window is still up.
+        QTRY_COMPARE_WITH_TIMEOUT(pause->focusWidget(), pause->btnContinue, 5000);
+        QVERIFY(pause->isVisible());
+        if (abort) {
+            PressKey(XK_Tab);
+            QTRY_COMPARE_WITH_TIMEOUT(pause->focusWidget(), pause->btnAbort, 5000);
+        }
+        answered = true;
+        PressKey(XK_space);
+    });
+    ClickAutoComplete(window_);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PauseWindow::Exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->Running(), 10000);
+
+    QCOMPARE(recorder_.WaitForText(typed), typed);
+    QCOMPARE(xtst::FocusedWindow(), recorder_.WindowId());
+    QCOMPARE(bystander_.Text(), QString());
+    QVERIFY(driver_->messages.isEmpty());
+}
+
 // The entry is given a secure code while the window is open: the run asks
 // for it, and the prompt takes the keyboard; once the code is given, the
 // window the run types into gets the keyboard back and the run goes on.
@@ -522,8 +769,9 @@ void TestAutofillReal::RunToAutomaticClose(xtst::Recorder& target, std::optional
         QVERIFY(launch);
         ran = true;
         QVERIFY(QTest::qWaitForWindowExposed(launch));
-        // Clicked into even when it reports the keyboard already: it may
-        // have lost it meanwhile, and the report not be in yet.
+        // Opened from the main window, it holds the keyboard; the user then
+        // clicks into the application to fill in.
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(launch->winId()), 5000);
         xtst::Click(target.Center());
         QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), target.WindowId(), 5000);
         watch.emplace(target.WindowId());
