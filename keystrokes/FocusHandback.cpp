@@ -1,5 +1,7 @@
 #include "keystrokes/FocusHandback.h"
 
+#include "keystrokes/WindowTree.h"
+
 #include <QtGlobal>
 
 #include <X11/Xlib.h>
@@ -44,21 +46,8 @@ public:
 
     // `inner` is `outer` or lies inside it.
     bool Within(Window inner, Window outer) const {
-        for (Window current = inner; current != None && current != PointerRoot;) {
-            if (current == outer)
-                return true;
-            Window root = None, parent = None;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display_, current, &root, &parent, &children, &count))
-                return false;
-            if (children)
-                XFree(children);
-            if (current == root)
-                return false;
-            current = parent;
-        }
-        return false;
+        return WindowTree::Climb(
+                   display_, inner, [outer](Window window) { return window == outer; }, false) != None;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "keystrokes/FocusTarget.h"
 
 #include "keystrokes/KeySynth.h"
+#include "keystrokes/WindowTree.h"
 
 #include <algorithm>
 
@@ -52,22 +53,8 @@ bool FocusTarget::HasWmState(Window window) const {
 // The application's top-level window that holds `window`: the one the
 // window manager put WM_STATE on, else the last one below the root.
 Window FocusTarget::TopLevelOf(Window window) const {
-    Window current = window;
-    for (int depth = 0; depth < 64; ++depth) {
-        if (HasWmState(current))
-            return current;
-        Window rootOf = None, parent = None;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, current, &rootOf, &parent, &children, &count))
-            return None;
-        if (children)
-            XFree(children);
-        if (parent == None || parent == rootOf)
-            return current;
-        current = parent;
-    }
-    return None;
+    return WindowTree::Climb(
+        display_, window, [this](Window each) { return HasWmState(each); }, true);
 }
 
 Window FocusTarget::FocusWindow() const {
