@@ -6,10 +6,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kNameAttempts = 16;
+
+bool IsLowerHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }
+
+// The work names earlier versions gave the files written beside the
+// preferences, which a kill could leave behind: "." and six letters of
+// both cases (the preferences and the record, written through QSaveFile)
+// or "." and 12 to 16 hexadecimal digits (the move's note, a random 64-bit
+// number). A name a user gives a copy ("backup", "old", "1") has neither.
+bool IsEarlierWorkNameOf(const QString& entry, const QString& name) {
+    if (entry.size() <= name.size() + 1 || !entry.startsWith(name) || entry.at(name.size()) != u'.')
+        return false;
+    const QStringView rest = QStringView(entry).mid(name.size() + 1);
+    const auto count = [rest](auto test) { return std::count_if(rest.begin(), rest.end(), test); };
+    const auto lower = count([](QChar c) { return c >= u'a' && c <= u'z'; });
+    const auto upper = count([](QChar c) { return c >= u'A' && c <= u'Z'; });
+    const bool letters = rest.size() == 6 && lower > 0 && upper > 0 && lower + upper == 6;
+    const bool digits = rest.size() >= 12 && rest.size() <= 16 && count(IsLowerHexDigit) == rest.size();
+    return letters || digits;
+}
 
 }  // namespace
 
@@ -74,26 +96,33 @@ bool WorkFileRecord::RemoveLeftovers(const QString& recordFile, QString* problem
 }
 
 bool WorkFileRecord::RemoveBeside(const QStringList& files, QString* problem) {
-    QStringList targets;
+    // Beside a link's target, which may be in a folder of the user's, only
+    // the present form is looked for.
+    struct Target {
+        QString file;
+        bool earlierForms;
+    };
+    QList<Target> targets;
     for (const QString& file : files) {
         if (file.isEmpty())
             continue;
-        targets.append(file);
+        targets.append({file, true});
         // A file kept elsewhere behind a link is written beside where it leads.
         const QFileInfo info(file);
         if (info.isSymLink()) {
             const QString canonical = info.canonicalFilePath();
-            targets.append(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+            targets.append({canonical.isEmpty() ? info.symLinkTarget() : canonical, false});
         }
     }
     bool ok = true;
-    for (const QString& target : std::as_const(targets)) {
-        const QFileInfo info(target);
+    for (const Target& target : std::as_const(targets)) {
+        const QFileInfo info(target.file);
         const QString name = info.fileName();
         // Every name looked at, not a pattern: a name may hold "*" or "[".
         const QStringList found = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& entry : found) {
-            if (!PrivateSaveFile::IsWorkNameOf(entry, name))
+            const bool earlier = target.earlierForms && IsEarlierWorkNameOf(entry, name);
+            if (!earlier && !PrivateSaveFile::IsWorkNameOf(entry, name))
                 continue;
             ok = Database::RemoveWorkFile(info.absolutePath() + u'/' + entry, problem) && ok;
         }

@@ -30,7 +30,8 @@ public:
     // Removes, in the same way, the work files a killed run left beside each
     // of `files` (files written whole at names the program knows: the
     // preferences, the move's note, this record), and beside the file a link
-    // at one of those names leads to. False, with *problem set, when one
+    // at one of those names leads to; beside the files themselves, also those
+    // of the forms earlier versions made. False, with *problem set, when one
     // stays behind.
     [[nodiscard]] static bool RemoveBeside(const QStringList& files, QString* problem);
 

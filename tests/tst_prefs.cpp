@@ -210,6 +210,45 @@ private slots:
         QCOMPARE(ReadLines(real), QStringList{"Master=True"});
     }
 
+    // Earlier versions named their work files otherwise: what a kill left of
+    // those goes too, while copies the user made keep their names, and so do
+    // a file with a second name and one beside a link's target.
+    void earlierWorkNamesGoUserCopiesStay() {
+        PrefsHome home;
+        QVERIFY(SupPrefs::PutPref("Master", "True"));
+        const QString prefs = home.PrefsFile();
+        const QString journal = SupPrefs::MoveJournalName();
+        const QString record = SupPrefs::WorkFileRecordName();
+        const QString real = home.Path("elsewhere/real.prefs");
+        QVERIFY(QDir().mkpath(home.Path("elsewhere")));
+        QVERIFY(QFile::rename(prefs, real));
+        QVERIFY(QFile::link(real, prefs));
+        const QStringList leftovers{prefs + ".EErCYN", prefs + ".lpzSwr", record + ".CVHePM",
+                                    journal + ".3f9a0c12d4e5b6a7", journal + ".f9a0c12d4e5b"};
+        const QStringList copies{prefs + ".backup",
+                                 prefs + ".BACKUP",
+                                 prefs + ".Backup1",
+                                 prefs + ".1",
+                                 prefs + ".old",
+                                 journal + ".abc",
+                                 journal + ".3f9a0c12d4e5b6a7c",
+                                 real + ".AbCdEf",
+                                 prefs + ".QwErTy"};
+        for (const QString& file : leftovers + copies)
+            QVERIFY(WriteLines(file, {"x=y"}));
+        // A second name makes it someone's file.
+        QVERIFY(::link(QFile::encodeName(prefs + ".QwErTy").constData(),
+                       QFile::encodeName(home.Path("elsewhere/kept")).constData()) == 0);
+
+        QString problem;
+        SupPrefs::RemoveStaleWorkFiles(&problem);
+        for (const QString& file : leftovers)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        for (const QString& file : copies)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(ReadLines(real), QStringList{"Master=True"});
+    }
+
     // A second copy starting while this one writes the file leaves the work
     // file alone, and the write ends as it would have.
     void workFileOfARunningWriteStays() {
