@@ -251,6 +251,26 @@ QRect ManagedFrame(QWidget* window) {
     return frame;
 }
 
+// Once the X server gives the window the keyboard, with the window manager
+// done with everything it had been sent until then. Qt takes a window for
+// active as soon as it has asked the window manager to activate it (it reads
+// its own request as the answer), while keys go wherever the server's input
+// focus is: a window manager still busy with the windows of the row before
+// (their going away sends the focus to a window of its own) hands it over
+// only later, and keys pressed meanwhile are lost.
+bool HoldsTheKeyboard(QWidget* window) {
+    const Window client = static_cast<Window>(window->winId());
+    Display* display = xtst::TestDisplay();
+    XSelectInput(display, client, FocusChangeMask);
+    XFlush(display);
+    WindowManagerEvents events;
+    const auto focused = [client] { return xtst::FocusedWindow() == client; };
+    if (events.WaitFor(focused) && events.Settle() && focused())
+        return true;
+    qWarning("the keyboard is on window 0x%lx, not on 0x%lx", xtst::FocusedWindow(), client);
+    return false;
+}
+
 void Dismiss(QWidget* message) {
     if (auto* notify = qobject_cast<NotifyWindow*>(message))
         notify->btnOk->click();
@@ -277,7 +297,7 @@ private:
     // Runs a step from the event loop (inside whatever modal loop runs then)
     // once `ready` finds its window.
     void When(std::function<QWidget*()> ready, std::function<void(QWidget*)> step);
-    // Starts the program with its main window active.
+    // Starts the program with its main window active and holding the keyboard.
     bool StartProgram(const QString& entry = QString(), const QString& secureCode = QString());
     void ClickTakesTheKeyboard(QWidget* message);
 
@@ -428,7 +448,7 @@ bool TestWindowFrames::StartProgram(const QString& entry, const QString& secureC
     main->UpdateCategoryList(0);
     if (!entry.isEmpty())
         main->PasswordListBox->SetListIndex(0);
-    return QTest::qWaitForWindowExposed(main) && program_->Activate();
+    return QTest::qWaitForWindowExposed(main) && program_->Activate() && HoldsTheKeyboard(main);
 }
 
 void TestWindowFrames::messageStaysWithTheWindowItCameFrom_data() {
