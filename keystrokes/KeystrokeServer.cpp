@@ -1,11 +1,11 @@
 #include "keystrokes/KeystrokeServer.h"
 
+#include "platform/MemoryLock.h"
 #include "platform/ProcessHardening.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -22,16 +22,21 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // The connection to the server is gone: the run sees the socket close.
 int LeaveAtOnce(Display*) { _exit(1); }
 
-// Memory the server's grab may wait on must never wait for the disk: every
-// page this process uses stays in memory once touched. The system refuses
-// when the user's limit on locked memory is below what the process maps (it
-// maps the program's libraries), and the process then runs unlocked. Not
-// under a sanitizer, whose reserved shadow memory cannot be locked.
-void LockMemory() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT);
+// Memory the server's grab may wait on must never wait for the disk, and the
+// keys of a password pass through it: every page this process uses stays in
+// memory once touched. The system refuses when the user's limit on locked
+// memory is below what the process maps (it maps all the program's
+// libraries); the process then locks, within that limit, what its grabs
+// and the keys go through once it is set up and has answered: its stack
+// (where requests are received), heap and data, and the code of the
+// program, Xlib, XCB, XTest and the C library, and of the dynamic loader
+// that binds a function on its first call. Not under a sanitizer, whose
+// reserved shadow memory cannot be locked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLockMemory = false;
+#else
+constexpr bool kLockMemory = true;
 #endif
-}
 
 constexpr std::size_t kRequestHeader = offsetof(KeyRequest, steps);
 
@@ -69,16 +74,19 @@ int KeystrokeServer::Serve(int socket) {
         return 2;
     // The keys of a password pass through here.
     ProcessHardening::Apply();
-    LockMemory();
+    const bool lockedAll = kLockMemory && MemoryLock::LockAll();
     XSetIOErrorHandler(LeaveAtOnce);
     XSetErrorHandler(IgnoreError);
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
     KeystrokeServer server(display);
+    // On the stack, which is locked with the pages set-up has touched.
+    KeyRequest request;
     if (!server.Open() || !Answer(socket, server.Look()))
         return 1;
-    KeyRequest request;
+    if (kLockMemory && !lockedAll)
+        MemoryLock::LockWorkingSet({"libX11.so", "libxcb.so", "libXtst.so", "libXext.so", "libc.so", "ld-linux"});
     while (Receive(socket, &request)) {
         KeyReply reply;
         switch (request.kind) {

@@ -26,7 +26,11 @@
 #include "keystrokes/KeystrokeMode.h"
 #include "keystrokes/KeystrokeProcess.h"
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -183,6 +187,31 @@ QByteArray ProcessFile(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A mapping of /proc/PID/smaps: its path ("[stack]", "[heap]", a file;
+// empty for anonymous memory), permissions ("r-xp"), resident kB, and
+// whether its pages are locked. Empty when the process's memory cannot be
+// read (a process that is not dumpable, read without the privilege to trace it).
+struct MemoryMapping {
+    QByteArray path;
+    QByteArray perms;
+    qint64 resident = 0;
+    bool locked = false;
+};
+
+QList<MemoryMapping> MemoryMappings(qint64 pid) {
+    QList<MemoryMapping> mappings;
+    for (const QByteArray& line : ProcessFile(pid, "smaps").split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && !fields[0].endsWith(':'))
+            mappings.append({fields.value(5), fields[1]});
+        else if (!mappings.isEmpty() && fields[0] == "Rss:")
+            mappings.last().resident = fields.value(1).toLongLong();
+        else if (!mappings.isEmpty() && fields[0] == "VmFlags:")
+            mappings.last().locked = fields.contains("lo");
+    }
+    return mappings;
+}
+
 bool Gone(qint64 pid) {
     const char state = ProcessState(pid);
     return state == '?' || state == 'Z';
@@ -225,6 +254,7 @@ private Q_SLOTS:
     void stoppedTyperLeavesTheServerAnswering();
     void killedTyperTakesItsKeystrokeProcessAlong();
     void helperIsTheProgramsOwn();
+    void helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit();
     void stoppedHelperIsEndedAndTheRunSaysWhy();
     void killedProgramLeavesTheKeyboardAsItWas_data();
     void killedProgramLeavesTheKeyboardAsItWas();
@@ -676,6 +706,72 @@ void TestKeySynth::helperIsTheProgramsOwn() {
     const QByteArray locked = StatusField(helper, "VmLck");
     QVERIFY2(locked.split(' ').value(0).toLongLong() > 0, locked.constData());
 #endif
+}
+
+// An ordinary user's limit on locked memory (8 MB, where the hard limit
+// allows) is far below all the helper maps, so it cannot lock all of
+// itself; it locks what its grabs and the keys go through: every page of
+// its stack, where it receives the key steps, its heap, and the code of the
+// program, Xlib, XCB and XTest.
+void TestKeySynth::helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's shadow memory cannot be locked: the helper locks nothing");
+#endif
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_MEMLOCK, &limit) == 0);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{8} << 20);
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    QProcess typer;
+    // The limit, and not the privilege to pass it (root's), as an ordinary
+    // user's program has them.
+    typer.setChildProcessModifier([limit] {
+        setrlimit(RLIMIT_MEMLOCK, &limit);
+        prctl(PR_CAPBSET_DROP, CAP_IPC_LOCK, 0, 0, 0);
+    });
+    QVERIFY(StartTyper(&typer, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(40)));
+    const auto stopTyper = qScopeGuard([&typer] {
+        typer.kill();
+        typer.waitForFinished(10000);
+    });
+    const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+    QCOMPARE(helpers.size(), 1);
+    const qint64 helper = helpers.front();
+    // Its grabs have run.
+    QVERIFY(QTest::qWaitFor([&] { return recorder_.Text().size() >= 20; }, 20000));
+    if (StatusField(helper, "CapEff").toULongLong(nullptr, 16) & (quint64{1} << CAP_IPC_LOCK))
+        QSKIP("the privilege to lock memory cannot be given up here");
+    const qint64 lockedKb = StatusField(helper, "VmLck").split(' ').value(0).toLongLong();
+    QVERIFY2(lockedKb > 0 && static_cast<rlim_t>(lockedKb) * 1024 <= limit.rlim_cur,
+             qPrintable(QStringLiteral("%1 kB locked").arg(lockedKb)));
+    const QList<MemoryMapping> mappings = MemoryMappings(helper);
+    if (mappings.isEmpty())
+        QSKIP("the helper's memory map is not readable without the privilege to trace it");
+    const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
+    const auto isCode = [&](const MemoryMapping& mapping, const QByteArray& object) {
+        return mapping.perms == "r-xp" &&
+               (mapping.path == object || mapping.path.mid(mapping.path.lastIndexOf('/') + 1).startsWith(object));
+    };
+    int stacks = 0, lockedHeaps = 0;
+    QStringList codeLocked;
+    for (const MemoryMapping& mapping : mappings) {
+        if (mapping.path == "[stack]") {
+            ++stacks;
+            QVERIFY2(mapping.locked && mapping.resident > 0, "the stack is not locked");
+        }
+        if (mapping.path == "[heap]" && mapping.locked)
+            ++lockedHeaps;
+        for (const QByteArray& object :
+             {program, QByteArray("libX11.so"), QByteArray("libxcb.so"), QByteArray("libXtst.so")})
+            if (isCode(mapping, object)) {
+                QVERIFY2(mapping.locked, mapping.path.constData());
+                codeLocked << QString::fromUtf8(object);
+            }
+    }
+    QCOMPARE(stacks, 1);
+    QVERIFY(lockedHeaps > 0);
+    QCOMPARE(codeLocked.size(), 4);
 }
 
 // The typing helper stopped (SIGSTOP, which it cannot ignore) at a random
