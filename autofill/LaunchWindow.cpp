@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -156,6 +157,11 @@ void LaunchWindow::Build() {
     extraWidth_ = qMax(0, left - 373);
     Canvas1 = NewPicture(wizard_32(), 32, QStringLiteral("Canvas1"), this);
     Canvas1->setGeometry(373 + extraWidth_, 14, 32, 32);
+    // The caption starts 4 pixels below the top row, which is as high as its
+    // picture or, when larger text makes them taller, its buttons. Whatever
+    // that moves the caption down moves everything below it too.
+    const int infoTop = 14 + qMax(32, buttonHeight) + 4;
+    const int rowGrowth = infoTop - 50;
 
     stInfo = NewLabel(QStringLiteral("..."), QStringLiteral("stInfo"), this);
     stInfo->setWordWrap(true);
@@ -164,12 +170,12 @@ void LaunchWindow::Build() {
     if (small.pointSizeF() > 0)
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
-    stInfo->setGeometry(39, 50, 363 + extraWidth_, 32);
-    smallGrowth_ = CaptionGrowth(KeyboardWarning(true, true), 32);
-    largeGrowth_ = CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
+    stInfo->setGeometry(39, infoTop, 363 + extraWidth_, 32);
+    const int smallGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true), 32);
+    const int largeGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setPixmap(help_16());
-    Canvas2->move(11 - HelpIcon::Margin, 53 - HelpIcon::Margin);
+    Canvas2->move(11 - HelpIcon::Margin, infoTop + 3 - HelpIcon::Margin);
     Canvas2->setToolTip(QStringLiteral("Click to open help"));
     connect(Canvas2, &HelpIcon::clicked, this, [] {
         if (MainWindow::Exists())
@@ -186,7 +192,7 @@ void LaunchWindow::Build() {
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->horizontalHeader()->show();
     Globals::SetUpFieldList(Listbox1);
-    Listbox1->setGeometry(11, 92 + largeGrowth_, 394 + extraWidth_, 161);
+    Listbox1->setGeometry(11, 92 + largeGrowth, 394 + extraWidth_, 161);
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox1, &QWidget::customContextMenuRequested, this, &LaunchWindow::Listbox1_ContextualMenu);
 
@@ -195,13 +201,15 @@ void LaunchWindow::Build() {
     btnOpen->setText(QStringLiteral("Launch"));
     btnOpen->setToolTip(QStringLiteral("Run the associated file"));
     UseSmallText(btnOpen);
-    PlaceFileRow();
+    const int fileRowGrowth = PlaceFileRow(388 + largeGrowth) - 22;
+    smallHeight_ = kSmallHeight + smallGrowth;
+    largeHeight_ = kLargeHeight + largeGrowth + fileRowGrowth;
 
     edNotes = new QPlainTextEdit(this);
     edNotes->setObjectName(QStringLiteral("edNotes"));
     edNotes->setReadOnly(true);
     edNotes->setAccessibleName(QStringLiteral("Notes"));
-    edNotes->setGeometry(11, 259 + largeGrowth_, 394 + extraWidth_, 120);
+    edNotes->setGeometry(11, 259 + largeGrowth, 394 + extraWidth_, 120);
     edFile->installEventFilter(this);
     for (QWidget* field : {static_cast<QWidget*>(edFile), static_cast<QWidget*>(edNotes)}) {
         field->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -241,15 +249,18 @@ void LaunchWindow::Build() {
 }
 
 // "File", the path and Launch share the bottom row: the label and the button
-// take what their captions need, the path the rest.
-void LaunchWindow::PlaceFileRow() {
+// take what their captions need, the path the rest. The row is 22 pixels
+// high, or as high as larger text needs, the label 2 pixels less.
+int LaunchWindow::PlaceFileRow(int top) {
     const int labelWidth = qMax(26, StaticText2->sizeHint().width());
     const int buttonWidth = qMax(58, btnOpen->sizeHint().width());
-    const int top = 388 + largeGrowth_;
-    StaticText2->setGeometry(11, top, labelWidth, 20);
-    btnOpen->setGeometry(405 + extraWidth_ - buttonWidth, top, buttonWidth, 22);
+    const int rowHeight =
+        std::max({22, StaticText2->sizeHint().height() + 2, edFile->sizeHint().height(), btnOpen->sizeHint().height()});
+    StaticText2->setGeometry(11, top, labelWidth, rowHeight - 2);
+    btnOpen->setGeometry(405 + extraWidth_ - buttonWidth, top, buttonWidth, rowHeight);
     const int fieldLeft = 11 + labelWidth + 2;
-    edFile->setGeometry(fieldLeft, top, btnOpen->x() - 6 - fieldLeft, 22);
+    edFile->setGeometry(fieldLeft, top, btnOpen->x() - 6 - fieldLeft, rowHeight);
+    return rowHeight;
 }
 
 void LaunchWindow::Event_Open() {
@@ -317,14 +328,14 @@ int LaunchWindow::CaptionGrowth(const QString& text, int room) const {
 
 void LaunchWindow::SmallWindow() {
     btnDetails->setText(QStringLiteral("Show details"));
-    setFixedSize(425 + extraWidth_, kSmallHeight + smallGrowth_);
+    setFixedSize(425 + extraWidth_, smallHeight_);
     large_ = false;
     ReachWithTab();
 }
 
 void LaunchWindow::LargeWindow() {
     btnDetails->setText(QStringLiteral("Hide details"));
-    setFixedSize(425 + extraWidth_, kLargeHeight + largeGrowth_);
+    setFixedSize(425 + extraWidth_, largeHeight_);
     large_ = true;
     ReachWithTab();
 }

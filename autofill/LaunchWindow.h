@@ -38,7 +38,7 @@ public:
     static LaunchWindow* Instance() { return ImplicitInstance<LaunchWindow>::Get(); }
     static bool Exists() { return ImplicitInstance<LaunchWindow>::Exists(); }
 
-    // Heights of the two forms.
+    // Heights of the two forms at the usual text size.
     static constexpr int kSmallHeight = 82;
     static constexpr int kLargeHeight = 433;
 
@@ -101,7 +101,8 @@ private:
     void Event_Close();
     void Event_Activate();
     void PlaceOnScreen();
-    void PlaceFileRow();
+    // Places the file row at `top` and returns its height.
+    [[nodiscard]] int PlaceFileRow(int top);
     void ApplyBackground();
     void Listbox1_ContextualMenu(const QPoint& position);
     void TextContextualMenu(QWidget* field, const QPoint& position);
@@ -125,7 +126,8 @@ private:
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
     bool keyboardHeld_ = false;  // the window took the keyboard and is active
     bool large_ = false;         // the form shows its details
-    int smallGrowth_ = 0;        // the forms' extra height for larger text
-    int largeGrowth_ = 0;
+    // The forms' heights, taller for larger text.
+    int smallHeight_ = kSmallHeight;
+    int largeHeight_ = kLargeHeight;
     int extraWidth_ = 0;  // the window's extra width for larger text
 };

@@ -544,7 +544,7 @@ void TestAutofillWindow::fieldListMenu() {
 
 // Larger text (a desktop at 144 dots per inch has it half as large again)
 // widens the buttons: they keep clear of the picture beside them, and every
-// caption stays whole, in both forms.
+// caption stays whole, in both forms; the file row and the window grow taller.
 void TestAutofillWindow::pictureAndCaptionsWhole_data() {
     QTest::addColumn<qreal>("textScale");
     QTest::newRow("usual text") << 1.0;
@@ -580,6 +580,15 @@ void TestAutofillWindow::pictureAndCaptionsWhole() {
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
         }
         QVERIFY(w->stInfo->heightForWidth(w->stInfo->width()) <= w->stInfo->height());
+        // The file row is as high as its text needs, and the form ends below it.
+        if (large)
+            for (QWidget* control : std::initializer_list<QWidget*>{w->StaticText2, w->edFile, w->btnOpen}) {
+                QVERIFY2(control->sizeHint().height() <= control->height(), qPrintable(control->objectName()));
+                QVERIFY2(window.contains(control->geometry()), qPrintable(control->objectName()));
+            }
+        // The usual text keeps the forms' designed heights.
+        if (textScale == 1.0)
+            QCOMPARE(w->height(), large ? LaunchWindow::kLargeHeight : LaunchWindow::kSmallHeight);
     }
 }
 
