@@ -153,9 +153,8 @@ QString HeadingFault(const QAbstractItemView* list) {
     return QString();
 }
 
-// A caption that needs more room than it has, "" when it fits. `byHand`:
-// the window sets its controls' pixels itself (see Faults).
-QString CaptionFault(const QWidget* control, bool byHand) {
+// A caption that needs more room than it has, "" when it fits.
+QString CaptionFault(const QWidget* control) {
     if (const auto* list = qobject_cast<const QAbstractItemView*>(control))
         return HeadingFault(list);
     // A message's text scrolls only for a word too long for any line; the
@@ -181,7 +180,7 @@ QString CaptionFault(const QWidget* control, bool byHand) {
         }
     } else if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control)) {
         // A one-line box lower than its text cuts the letters off.
-        return !byHand && control->height() < hint.height()
+        return control->height() < hint.height()
                    ? QStringLiteral("text cut, needs height %1, has %2").arg(hint.height()).arg(control->height())
                    : QString();
     } else if (!qobject_cast<const QAbstractButton*>(control)) {
@@ -192,11 +191,8 @@ QString CaptionFault(const QWidget* control, bool byHand) {
     return QString();
 }
 
-// Everything wrong with the window as it is now shown. A window that sets
-// its controls' pixels itself (`byHand`: the auto-complete window, whose
-// small and large forms share them) is held to the older rules alone: its
-// boxes' heights and its labels' neighbours are not looked at.
-QStringList Faults(QWidget* window, bool byHand = false) {
+// Everything wrong with the window as it is now shown.
+QStringList Faults(QWidget* window) {
     QStringList faults;
     if (window->width() > kDesktop.width() || window->height() > kDesktop.height())
         faults << QStringLiteral("window %1x%2 is larger than the desktop").arg(window->width()).arg(window->height());
@@ -227,7 +223,7 @@ QStringList Faults(QWidget* window, bool byHand = false) {
             faults << Name(control) + QStringLiteral(": partly outside the window");
         else if (const QWidget* cut = CuttingParent(control, window))
             faults << Name(control) + QStringLiteral(": partly outside ") + Name(cut);
-        if (const QString caption = CaptionFault(control, byHand); !caption.isEmpty())
+        if (const QString caption = CaptionFault(control); !caption.isEmpty())
             faults << Name(control) + QStringLiteral(": caption cut, ") + caption;
         if (qobject_cast<QLabel*>(control))
             labels.append({control, place});
@@ -241,7 +237,7 @@ QStringList Faults(QWidget* window, bool byHand = false) {
                 faults << Name(shown[a].first) + QStringLiteral(" touches ") + Name(shown[b].first);
     // A label may sit right against its neighbour (lines of text stack),
     // but one lying over another control or label is partly hidden by it.
-    for (int a = 0; a < labels.size() && !byHand; ++a) {
+    for (int a = 0; a < labels.size(); ++a) {
         for (int b = a + 1; b < labels.size(); ++b)
             if (labels[a].second.intersects(labels[b].second))
                 faults << Name(labels[a].first) + QStringLiteral(" overlaps ") + Name(labels[b].first);
@@ -349,7 +345,6 @@ private Q_SLOTS:
     void windows_data() {
         QTest::addColumn<Builder>("build");
         QTest::addColumn<qreal>("fontScale");
-        QTest::addColumn<bool>("byHand");
         const QList<std::pair<const char*, Builder>> windows = {
             {"trash", Builder([] { return Shown(DeletedWindow::Instance()); })},
             {"record view", Builder([] { return Shown(DeletedViewWindow::Instance()); })},
@@ -385,14 +380,12 @@ private Q_SLOTS:
         for (const qreal scale : {1.0, 1.3})
             if (scale == 1.0 || !largeText)
                 for (const auto& [name, build] : windows)
-                    QTest::addRow("%s, text x%.1f", name, scale)
-                        << build << scale << QByteArray(name).startsWith("auto-complete");
+                    QTest::addRow("%s, text x%.1f", name, scale) << build << scale;
     }
 
     void windows() {
         QFETCH(Builder, build);
         QFETCH(qreal, fontScale);
-        QFETCH(bool, byHand);
         const QFont usual = QApplication::font();
         QVERIFY(usual.pointSizeF() > 0);
         QFont larger = usual;
@@ -402,7 +395,7 @@ private Q_SLOTS:
         MainWindowHarness harness;
         harness.Start();
         QPointer<QWidget> window(build());
-        const QStringList faults = Faults(window, byHand);
+        const QStringList faults = Faults(window);
         if (window && window != harness.window)
             delete window.data();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
