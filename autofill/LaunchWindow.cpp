@@ -311,6 +311,9 @@ void LaunchWindow::ApplyBackground() {
 
 void LaunchWindow::showEvent(QShowEvent* event) {
     DialogBase::showEvent(event);
+    // A path longer than its box shows from its start: scrolled to its end,
+    // as filling leaves it, it would begin with a letter cut in half.
+    edFile->setCursorPosition(0);
     Event_Activate();
 }
 

@@ -163,6 +163,7 @@ void TestAutofillWindow::fillsTheWindowAndHidesTheMainWindow() {
         QCOMPARE(w->Listbox1->Cell(1, 1), QStringLiteral("**"));
         QCOMPARE(FieldList::Of(w->Listbox1)->Value(1), QStringLiteral("s3"));
         QCOMPARE(w->edFile->text(), QStringLiteral("/no/such/file"));
+        QCOMPARE(w->edFile->cursorPosition(), 0);  // a long path shows from its start
         QCOMPARE(w->edNotes->toPlainText(), QStringLiteral("a note"));
         QCOMPARE(w->CmdStr, QStringLiteral("\t<Username>"));
         QVERIFY(w->btnOpen->isEnabled());
