@@ -209,6 +209,9 @@ private:
     [[nodiscard]] bool FillCategoryList(int selectIndex);  // false when it failed and told the user
     bool FillPasswordList(int selectIndex);                // false when it failed and told the user
     void ShowCategoryEntries(int selectIndex);
+    void ShowNoEntries();
+    void ReturnToShownCategory();
+    int CategoryRow(const QString& id) const;  // -1 when no row holds that category ID
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
     void PopUpAt(QMenu* menu, const QPoint& at);
     void SelectRowUnderMouse(ListBox* list, const QPoint& at);
@@ -233,4 +236,5 @@ private:
     QHash<QString, std::function<bool()>> menuHandlers_;
     bool shownOnce_ = false;     // shown (and so filled) at least once in this run
     bool listsEmptied_ = false;  // EmptyLists emptied them; UpdateLists fills them
+    QString shownCategory_;      // ID of the category whose entries the entry list holds; "" for none
 };

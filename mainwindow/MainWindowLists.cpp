@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -114,6 +115,7 @@ bool MainWindow::FillPasswordList(int selectIndex) {
     const int category = CategoryListBox->ListIndex();
     if (!db || category < 0) {
         PasswordListBox->DeleteAllRows();
+        shownCategory_ = category < 0 ? QString() : CategoryListBox->Cell(category, 1);
         return true;
     }
     auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
@@ -141,6 +143,7 @@ bool MainWindow::FillPasswordList(int selectIndex) {
         return false;
     }
     SelectRow(PasswordListBox, selectIndex);
+    shownCategory_ = CategoryListBox->Cell(category, 1);
     return true;
 }
 
@@ -174,13 +177,55 @@ void MainWindow::ShowCategoryEntries(int selectIndex) {
     const QSignalBlocker quiet(PasswordListBox);
     const int row = CategoryListBox->ListIndex();
     if (row < 0) {
-        PasswordListBox->DeleteAllRows();
-        PasswordListBox->SetHeading(0, QStringLiteral("Passwords"));
+        ShowNoEntries();
         return;
     }
-    // A listing that fails leaves the list with the heading of its rows.
     if (FillPasswordList(selectIndex))
         PasswordListBox->SetHeading(0, QStringLiteral("Passwords - ") + CategoryListBox->Cell(row, 0));
+    else
+        ReturnToShownCategory();
+}
+
+void MainWindow::ShowNoEntries() {
+    PasswordListBox->DeleteAllRows();
+    PasswordListBox->SetHeading(0, QStringLiteral("Passwords"));
+    shownCategory_.clear();
+}
+
+// A listing that failed leaves the entry list with the rows it had. The
+// category list goes back to the category they belong to, its current row
+// too, so that the two agree and the next command or key acts on the entries
+// the user sees. Quietly: the entry list holds that category's rows already,
+// and the user was told. (A selection by a key, a click or in code has made
+// its row current before its change event, so nothing moves it on after.)
+void MainWindow::ReturnToShownCategory() {
+    const int row = CategoryRow(shownCategory_);
+    {
+        const QSignalBlocker quiet(CategoryListBox);
+        if (row >= 0) {
+            CategoryListBox->SetListIndex(row);
+        } else {
+            CategoryListBox->clearSelection();
+            CategoryListBox->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+    }
+    if (row < 0) {
+        // Their category is gone (or there was none): nothing of it to show.
+        ShowNoEntries();
+        return;
+    }
+    CategoryListBox->ScrollToRow(row);
+    // Its name may have changed since its rows were listed.
+    PasswordListBox->SetHeading(0, QStringLiteral("Passwords - ") + CategoryListBox->Cell(row, 0));
+}
+
+int MainWindow::CategoryRow(const QString& id) const {
+    if (id.isEmpty())
+        return -1;
+    for (int row = 0; row < CategoryListBox->ListCount(); ++row)
+        if (CategoryListBox->Cell(row, 1) == id)
+            return row;
+    return -1;
 }
 
 void MainWindow::PasswordListBox_Change() { ToolbarStatus(); }

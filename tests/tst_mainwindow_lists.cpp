@@ -69,8 +69,12 @@ private slots:
     void escapeSQLData();
     void failedListingLeavesTheListAsItWas_data();
     void failedListingLeavesTheListAsItWas();
+    void failedListingAfterARefresh_data();
+    void failedListingAfterARefresh();
 
 private:
+    qint64 AddLargeCategory();
+
     std::unique_ptr<MainWindowHarness> h;
     MainWindow* w = nullptr;
     qint64 banking = 0;
@@ -431,10 +435,12 @@ void TestMainWindowLists::failedListingLeavesTheListAsItWas_data() {
     QTest::addColumn<QByteArray>("what");
     QTest::addColumn<On>("thread");
     QTest::addColumn<bool>("readFails");  // told as a database error, else as no memory for the list
-    QTest::newRow("the listing's own part") << QByteArray("read") << On::CallingThread << true;
-    QTest::newRow("joining the parts") << QByteArray("join") << On::AnyThread << true;
-    QTest::newRow("a run of the sort") << QByteArray("sort run") << On::AnyThread << false;
-    QTest::newRow("a part of the sort") << QByteArray("sort part") << On::AnyThread << false;
+    QTest::addColumn<bool>("clicked");    // the category chosen with the mouse, else in code
+    QTest::newRow("the listing's own part") << QByteArray("read") << On::CallingThread << true << false;
+    QTest::newRow("joining the parts") << QByteArray("join") << On::AnyThread << true << false;
+    QTest::newRow("a run of the sort") << QByteArray("sort run") << On::AnyThread << false << false;
+    QTest::newRow("a part of the sort") << QByteArray("sort part") << On::AnyThread << false << false;
+    QTest::newRow("a part of the sort, clicked") << QByteArray("sort part") << On::AnyThread << false << true;
 }
 
 // A category whose listing or sort finds no memory, on whichever thread:
@@ -444,22 +450,22 @@ void TestMainWindowLists::failedListingLeavesTheListAsItWas() {
     QFETCH(QByteArray, what);
     QFETCH(On, thread);
     QFETCH(bool, readFails);
-    ThreadCount::SetLeastForTests(1000);
-    const qint64 large = h->AddCategory(u"Large"_s);
-    QRandomGenerator random(5);
-    Database& db = *h->app->DB;
-    for (int i = 0; i < 6000; ++i)
-        QVERIFY(db.SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES (?, ?)"_s,
-                              {QString::number(random.bounded(100000)) + u" Bank"_s, large}));
-    QVERIFY(db.Commit());
+    QFETCH(bool, clicked);
+    QVERIFY(AddLargeCategory() > 0);
     w->UpdateCategoryList(2);  // banking
     w->UpdatePasswordList(1);
     const QStringList names{u"current"_s, u"Loan"_s, u"Savings"_s};
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), names);
 
+    if (clicked)
+        QVERIFY(QTest::qWaitForWindowExposed(w));
     ModalDriver driver;
     WorkerThreads::FailPieces(what.constData(), 0, thread);
-    w->CategoryListBox->SetListIndex(3);  // Large
+    if (clicked)
+        QTest::mouseClick(w->CategoryListBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->CategoryListBox->RowRect(3).center());
+    else
+        w->CategoryListBox->SetListIndex(3);  // Large
     WorkerThreads::StopFailing();
     QVERIFY(WorkerThreads::Failures() > 0);
     const QString told = readFails ? u"Database error: 7\nout of memory"_s
@@ -468,8 +474,13 @@ void TestMainWindowLists::failedListingLeavesTheListAsItWas() {
     QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), names);
     QCOMPARE(w->PasswordListBox->Heading(0), u"Passwords - banking"_s);
     QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{1});
+    // The category list is back on the category whose entries are shown,
+    // and so is its current row.
+    QCOMPARE(MainWindowHarness::SelectedRows(w->CategoryListBox), QList<int>{2});
+    QCOMPARE(w->CategoryListBox->currentIndex().row(), 2);
+    QVERIFY(w->Toolbar11->btnEdit->isEnabled());
+    QCOMPARE(driver.messages.size(), 1);
 
-    w->CategoryListBox->SetListIndex(2);
     w->CategoryListBox->SetListIndex(3);
     QCOMPARE(driver.messages.size(), 1);
     QCOMPARE(w->PasswordListBox->ListCount(), 6000);
@@ -479,6 +490,69 @@ void TestMainWindowLists::failedListingLeavesTheListAsItWas() {
     collator.setNumericMode(true);
     for (int row = 1; row < 6000; ++row)
         QVERIFY(collator.compare(w->PasswordListBox->Cell(row - 1, 0), w->PasswordListBox->Cell(row, 0)) <= 0);
+}
+
+// A category of 6000 entries, enough for its listing and sort to use threads.
+qint64 TestMainWindowLists::AddLargeCategory() {
+    ThreadCount::SetLeastForTests(1000);
+    const qint64 large = h->AddCategory(u"Large"_s);
+    QRandomGenerator random(5);
+    Database& db = *h->app->DB;
+    for (int i = 0; i < 6000; ++i)
+        if (!db.SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES (?, ?)"_s,
+                           {QString::number(random.bounded(100000)) + u" Bank"_s, large}))
+            return -1;
+    return db.Commit() ? large : -1;
+}
+
+void TestMainWindowLists::failedListingAfterARefresh_data() {
+    QTest::addColumn<bool>("deleted");  // the shown category is gone, else renamed into another row
+    QTest::newRow("renamed") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// The categories refreshed after a change, the listing of the category now
+// at the old row fails: the category list goes back to the category whose
+// entries are shown, wherever it now is, under its new name; when it is gone
+// nothing is selected and nothing of it is shown.
+void TestMainWindowLists::failedListingAfterARefresh() {
+    QFETCH(bool, deleted);
+    QVERIFY(AddLargeCategory() > 0);
+    w->UpdateCategoryList(2);  // banking: current, Loan, Savings
+    w->UpdatePasswordList(0);
+    Database& db = *h->app->DB;
+    if (deleted) {
+        QVERIFY(db.SQLExecute(u"DELETE FROM Passwords WHERE CategoryID = ?"_s, {banking}));
+        QVERIFY(db.SQLExecute(u"DELETE FROM Categories WHERE ID = ?"_s, {banking}));
+    } else {
+        QVERIFY(db.SQLExecute(u"UPDATE Categories SET Category = ? WHERE ID = ?"_s, {u"Savings & loans"_s, banking}));
+    }
+    QVERIFY(db.Commit());
+
+    ModalDriver driver;
+    // The entries' read alone: a failing sort would keep the categories as they were too.
+    WorkerThreads::FailPieces("read", 0, On::CallingThread);
+    w->UpdateCategoryList(2);  // now Large
+    WorkerThreads::StopFailing();
+    QVERIFY(WorkerThreads::Failures() > 0);
+    QCOMPARE(driver.messages, QStringList{u"Database error: 7\nout of memory"_s});
+    if (deleted) {
+        QCOMPARE(w->CategoryListBox->SelCount(), 0);
+        QVERIFY(!w->CategoryListBox->currentIndex().isValid());
+        QCOMPARE(w->PasswordListBox->ListCount(), 0);
+        QCOMPARE(w->PasswordListBox->Heading(0), u"Passwords"_s);
+        QVERIFY(!w->Toolbar11->btnPassword->isEnabled());
+        QVERIFY(!w->Toolbar11->btnEdit->isEnabled());
+        return;
+    }
+    QCOMPARE(MainWindowHarness::Names(w->CategoryListBox),
+             (QStringList{u"7 Days"_s, u"Alpha"_s, u"Large"_s, u"Savings & loans"_s, u"Work"_s, u"Zoo"_s}));
+    QCOMPARE(MainWindowHarness::SelectedRows(w->CategoryListBox), QList<int>{3});
+    QCOMPARE(w->CategoryListBox->currentIndex().row(), 3);
+    QCOMPARE(MainWindowHarness::Names(w->PasswordListBox), (QStringList{u"current"_s, u"Loan"_s, u"Savings"_s}));
+    QCOMPARE(MainWindowHarness::SelectedRows(w->PasswordListBox), QList<int>{0});
+    QCOMPARE(w->PasswordListBox->Heading(0), u"Passwords - Savings & loans"_s);
+    QVERIFY(w->Toolbar11->btnEdit->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindowLists)
