@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/ListFailure.h"
 #include "core/Pictures.h"
 #include "data/CategoryStore.h"
 #include "data/EntryWriter.h"
@@ -72,17 +73,25 @@ void MoveToWindow::Event_Open() {
         return;
     }
     const qint64 current = EditingSupport::SelectedCategoryId();
+    // Shown only whole and sorted: without memory for that the list stays
+    // empty, as after a failed read, and the user is told.
     QList<QStringList> rows;
-    for (const CategoryStore::Category& category : *categories) {
-        // The current category is left out by its ID: another of the same name stays.
-        if (category.ID != current)
-            rows << QStringList{category.Name, QString::number(category.ID)};
+    try {
+        for (const CategoryStore::Category& category : *categories) {
+            // The current category is left out by its ID: another of the same name stays.
+            if (category.ID != current)
+                rows << QStringList{category.Name, QString::number(category.ID)};
+        }
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return;
     }
-    Listbox1->AddRows(rows);
-    if (Listbox1->ListCount() > 0) {
-        Listbox1->Sort();
+    if (!Listbox1->ReplaceRows(rows)) {
+        ListFailure::TellNoMemory();
+        return;
+    }
+    if (Listbox1->ListCount() > 0)
         Listbox1->SetListIndex(0);
-    }
 }
 
 bool MoveToWindow::Listbox1_KeyDown(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/WorkerThreads.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -31,6 +32,7 @@ private Q_SLOTS:
 
     void openingNeedsTwoCategoriesAndASelection();
     void listsTheOtherCategories();
+    void failedSortIsTold();
     void typeToSelect_data();
     void typeToSelect();
     void movesTheSelectedEntries();
@@ -87,6 +89,30 @@ void TestEditingMove::listsTheOtherCategories() {
     QCOMPARE(dialog->Listbox1->Heading(0), QStringLiteral("Categories"));
     QCOMPARE(dialog->Listbox1->accessibleName(), QStringLiteral("Categories"));
     delete dialog;
+}
+
+// Without memory for the sort the user is told, and the list is not shown
+// unsorted: it stays empty, so OK can only ask for a category.
+void TestEditingMove::failedSortIsTold() {
+    w->PasswordListBox->SetSelected(0, true);
+    int rows = -1;
+    int selected = 0;
+    WorkerThreads::FailPieces("sort run", 0, WorkerThreads::On::AnyThread);
+    driver->Expect<MoveToWindow>([&](MoveToWindow* dialog) {
+        WorkerThreads::StopFailing();
+        rows = dialog->Listbox1->ListCount();
+        selected = dialog->Listbox1->ListIndex();
+        dialog->btnOk->click();
+        dialog->btnCancel->click();
+    });
+    QVERIFY(w->_PasswordMove_Action());
+    WorkerThreads::StopFailing();
+    QVERIFY(WorkerThreads::Failures() > 0);
+    QCOMPARE(rows, 0);
+    QCOMPARE(selected, -1);
+    QCOMPARE(driver->messages, (QStringList{"There is not enough memory to show the list. It was left as it was.",
+                                            "You need to select a category from the list."}));
+    QCOMPARE(w->PasswordListBox->ListCount(), 3);
 }
 
 void TestEditingMove::typeToSelect_data() {
