@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,22 @@ namespace {
 // a key would leave the server grabbed. Ignored in the child before exec,
 // so there is no moment without it. It goes when the run closes the socket.
 constexpr int kIgnoredSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE};
+
+// The process's environment with every function of every library bound as
+// it starts: bound lazily, the first call of one under a server grab would
+// have the loader search the symbol tables of all the program's libraries,
+// more memory than the process can keep locked.
+std::vector<char*> BoundNowEnvironment() {
+    static char bindNow[] = "LD_BIND_NOW=1";
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "LD_BIND_NOW=", 12) != 0)
+            variables.push_back(*variable);
+    }
+    variables.push_back(bindNow);
+    variables.push_back(nullptr);
+    return variables;
+}
 
 }  // namespace
 
@@ -36,6 +53,8 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
     char mode[32];
     std::snprintf(mode, sizeof mode, "%s", KeystrokeMode::kArgument);
     char* const arguments[] = {program_invocation_name, mode, descriptor, nullptr};
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::vector<char*> environment = BoundNowEnvironment();
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls until exec: the program has other
@@ -55,7 +74,7 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
         if (ends[1] > 3)
             close_range(3, static_cast<unsigned>(ends[1]) - 1, 0);
         close_range(static_cast<unsigned>(ends[1]) + 1, ~0u, 0);
-        execve("/proc/self/exe", arguments, environ);
+        execve("/proc/self/exe", arguments, environment.data());
         _exit(127);
     }
     close(ends[1]);
