@@ -774,9 +774,7 @@ void TestKeySynth::helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit() {
     QCOMPARE(codeLocked.size(), 4);
     // Its library calls were bound as it started: a first call bound under
     // a grab would read symbol tables the lock cannot hold.
-    QFile environment(QStringLiteral("/proc/%1/environ").arg(helper));
-    QVERIFY(environment.open(QIODevice::ReadOnly));
-    QVERIFY(environment.readAll().split('\0').contains("LD_BIND_NOW=1"));
+    QVERIFY(ProcessFile(helper, "environ").split('\0').contains("LD_BIND_NOW=1"));
 }
 
 // The typing helper stopped (SIGSTOP, which it cannot ignore) at a random
