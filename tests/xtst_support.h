@@ -94,18 +94,19 @@ inline void Click(const QPoint& global) {
 // Returns once the window manager has handled everything the X server gave it
 // before the call (false after `limitMs` without an answer): it answers a
 // frame-extents request for a window it does not manage in order with its
-// other events.
+// other events. It answers every request in the end, also one sent while it
+// was starting or one whose wait ran out: each call asks about a window of
+// its own, so that such a late answer is not taken for the answer to this
+// call (a wait that ends early lets the test act before the window manager
+// has, e.g. let go of Alt before it has grabbed the keyboard for Alt+Tab).
 inline bool WaitForWindowManager(int limitMs = 10000) {
     static Display* display = XOpenDisplay(nullptr);
-    static Window probe = None;
     if (!display)
         return false;
     const Window root = DefaultRootWindow(display);
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    if (probe == None) {
-        probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(display, probe, PropertyChangeMask);
-    }
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = probe;
@@ -114,20 +115,27 @@ inline bool WaitForWindowManager(int limitMs = 10000) {
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        while (XPending(display) > 0) {
+    bool answered = false;
+    while (!answered) {
+        while (!answered && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents)
-                return true;
+            answered =
+                event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
+        if (answered || left <= 0)
+            break;
         pollfd readable{ConnectionNumber(display), POLLIN, 0};
         poll(&readable, 1, static_cast<int>(left));
     }
+    // An unanswered probe stays: the window manager may still write to it.
+    if (answered) {
+        XDestroyWindow(display, probe);
+        XFlush(display);
+    }
+    return answered;
 }
 
 // Presses or releases the first key bound to a modifier (ShiftMapIndex …).
@@ -208,7 +216,7 @@ public:
             QTest::qWait(100);
         }
         // It names itself before its start-up is over, and what reaches it
-        // meanwhile goes unanswered: ready once it answers.
+        // meanwhile may go unanswered: ready once it answers.
         for (int attempt = 0; attempt < 30; ++attempt)
             if (WaitForWindowManager(1000))
                 return true;
