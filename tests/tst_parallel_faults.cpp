@@ -110,6 +110,11 @@ int EachAllocationFailing(bool onTestThread, const Prepare& prepare, const Attem
     int failed = 0;
     for (long at = 0;; at += step) {
         run(at);
+        // Pieces go to whichever thread comes first, and on a busy machine
+        // the calling thread now and then takes them all: such a run says
+        // nothing of the other threads' allocations.
+        for (int again = 0; again < 20 && !onTestThread && gAllocations == 0; ++again)
+            run(at);
         if (gFailedAllocations == 0)
             return failed;
         ++failed;
