@@ -421,7 +421,10 @@ void TestAutofillReal::pauseChecksAgain() {
     ClickAutoComplete(window_);
     QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(recorder_.Text(), typed, 10000);
-    QTest::qWait(500);
+    // Over, the run sends nothing more: what the windows hold now is all.
+    QTRY_VERIFY_WITH_TIMEOUT(!window_ || !window_->Running(), 10000);
+    recorder_.Settle();
+    bystander_.Settle();
     QCOMPARE(recorder_.Text(), typed);
     QCOMPARE(bystander_.Text(), QString());
     QCOMPARE(driver_->messages, messages);
@@ -466,7 +469,10 @@ void TestAutofillReal::stopsWhenTheTargetLosesTheKeyboard() {
     ClickAutoComplete(window_);
     QTRY_COMPARE_WITH_TIMEOUT(driver_->messages, QStringList{message}, 20000);
     QVERIFY(!watch.isActive());
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_ || !window_->Running(), 10000);
+    bystander_.Settle();
+    if (!closeTarget)
+        target.Settle();
     QCOMPARE(bystander_.Text(), QString());
     if (!closeTarget) {
         QVERIFY2(target.Text().size() < value.size(), "the run went on after the focus moved");

@@ -6,7 +6,8 @@
 // times cannot tell from such a window when the user last used it, so
 // nothing protects its keyboard from a window of the program that asks for
 // it. It speaks the recorder's protocol (xtst_support.h): "window ID",
-// "center X Y", "text HEX" and "active 0|1" out; "clear" and "quit" in.
+// "center X Y", "text HEX", "active 0|1", "cleared" and "settled" out;
+// "clear", "settle" and "quit" in.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,8 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +59,12 @@ inline int BareRecorderMain(int argc, char** argv) {
     bool active = false;
     bool announced = false;
     std::string command;
+    bool settling = false;
     for (;;) {
+        if (settling) {
+            // Every event the server sent before the request is queued now.
+            XSync(display, False);
+        }
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -92,6 +100,8 @@ inline int BareRecorderMain(int argc, char** argv) {
                 say("text " + text.toUtf8().toHex().toStdString());
             }
         }
+        if (std::exchange(settling, false))
+            say("settled");
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0)
             continue;
@@ -110,6 +120,8 @@ inline int BareRecorderMain(int argc, char** argv) {
                 say("text ");
                 say("cleared");
             }
+            if (command == "settle")
+                settling = true;
             command.clear();
         }
     }

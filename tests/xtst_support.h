@@ -286,13 +286,12 @@ public:
     }
 
     // Empties the text area; returns once the recorder has done it.
-    void Clear() {
-        cleared_ = false;
-        process_.write("clear\n");
-        process_.waitForBytesWritten(5000);
-        for (int i = 0; i < 250 && !cleared_; ++i)
-            QTest::qWait(20);
-    }
+    void Clear() { Ask("clear\n", &cleared_); }
+
+    // Returns once the recorder has read and reported every key the X
+    // server had sent it before this call: text_ is then all it will hold
+    // of what was typed so far.
+    void Settle() { Ask("settle\n", &settled_); }
 
     // Waits until the text is the one expected or stops changing for a while.
     QString WaitForText(const QString& expected, int quietMs = 1500) {
@@ -318,6 +317,15 @@ public:
     }
 
 private:
+    // Sends a command and waits for the recorder's answer to set `done`.
+    void Ask(const char* command, bool* done) {
+        *done = false;
+        process_.write(command);
+        process_.waitForBytesWritten(5000);
+        for (int i = 0; i < 250 && !*done; ++i)
+            QTest::qWait(20);
+    }
+
     void Read() {
         while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).trimmed();
@@ -328,6 +336,8 @@ private:
                 active_ = parts.value(1) == QLatin1String("1");
             else if (parts.value(0) == QLatin1String("cleared"))
                 cleared_ = true;
+            else if (parts.value(0) == QLatin1String("settled"))
+                settled_ = true;
             else if (parts.value(0) == QLatin1String("center"))
                 center_ = QPoint(parts.value(1).toInt(), parts.value(2).toInt());
             else if (parts.value(0) == QLatin1String("window"))
@@ -339,6 +349,7 @@ private:
     QString text_;
     bool active_ = false;
     bool cleared_ = false;
+    bool settled_ = false;
     QPoint center_;
     Window window_ = None;
 };
@@ -370,6 +381,12 @@ inline int RecorderMain(int argc, char** argv) {
             QGuiApplication::sync();
             edit.clear();
             say("cleared");
+        } else if (command == "settle") {
+            // The keys the server sent before the request are read with its
+            // answer, and handled here.
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            say("settled");
         }
     });
     edit.show();
