@@ -39,9 +39,12 @@ void OpenWithOpener(const QString& target, QObject* context, std::function<void(
     asked.start();
     const auto report = [opener, caller, asked, failed = std::move(failed)](std::optional<Failure> failure) {
         opener->deleteLater();
+        if (!failure || !caller || !failed)
+            return;
         // Past the window the user has moved on: a viewer that ends badly
-        // long after it showed the document is no failure to open it.
-        if (failure && caller && failed && asked.elapsed() <= answerWindowMs)
+        // long after it showed the document is no failure to open it. "No
+        // program" means nothing was shown, however long the opener took.
+        if (*failure == Failure::NoProgram || asked.elapsed() <= answerWindowMs)
             failed(*failure);
     };
     QObject::connect(opener, &QProcess::finished, opener, [report](int code, QProcess::ExitStatus status) {

@@ -42,12 +42,15 @@ enum class Failure {
 };
 // The same through xdg-open, whose answer they take without blocking:
 // `failed` runs later, from the event loop, when the opener says it could not
-// open the address or file, unless `context` is gone by then. Only an answer
-// that comes while the user still waits for the document counts: xdg-open
-// may wait for the viewer it started, which can end badly hours later.
+// open the address or file, unless `context` is gone by then. "No program"
+// counts whenever it comes: on a busy desktop the opener may take long to
+// find there is none. Any other failure counts only while the user still
+// waits for the document: xdg-open may wait for the viewer it started, which
+// can end badly hours later.
 bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> failed);
 void LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed);
-// How long after the request an answer still counts (tests shorten it).
+// How long after the request an answer other than "no program" still counts
+// (tests make every answer late with -1); read when the answer comes.
 void SetAnswerWindow(int milliseconds);
 void Beep();
 

@@ -1,18 +1,15 @@
 // Handing the guide, the website and a mail address to the desktop's opener
 // (xdg-open), and what the user hears when it cannot open them. A stand-in
 // xdg-open first on the PATH writes down what it was given and answers as
-// the test says.
+// the test says, at once or when the test lets it.
 
 #include "core/SupShell.h"
 #include "platform/Desktop.h"
 #include "support/FileText.h"
 #include "support/ModalDriver.h"
+#include "support/StandInOpener.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,51 +17,10 @@ class TestDesktopOpener : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void answers_data();
     void answers();
     void addressReachesTheOpenerAsItStands();
-
-private:
-    // Puts a stand-in xdg-open running `body` first (and alone) on the PATH.
-    void UseOpener(const QByteArray& body);
-    // Waits until the opener started last has been answered and let go.
-    bool OpenerDone();
-
-    QTemporaryDir bin;
-    QByteArray oldPath;
 };
-
-void TestDesktopOpener::init() {
-    QVERIFY(bin.isValid());
-    oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
-}
-
-void TestDesktopOpener::cleanup() {
-    qputenv("PATH", oldPath);
-    Desktop::SetAnswerWindow(5000);
-    QFile::remove(bin.filePath(QStringLiteral("xdg-open")));
-    QFile::remove(bin.filePath(QStringLiteral("given")));
-}
-
-void TestDesktopOpener::UseOpener(const QByteArray& body) {
-    const QString script = bin.filePath(QStringLiteral("xdg-open"));
-    const QByteArray given = QFile::encodeName(bin.filePath(QStringLiteral("given")));
-    QVERIFY(WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + given + "'\n" + body + "\n"));
-    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-}
-
-bool TestDesktopOpener::OpenerDone() {
-    const QList<QProcess*> running = qApp->findChildren<QProcess*>();
-    if (running.size() != 1)
-        return false;
-    QSignalSpy gone(running.first(), &QObject::destroyed);
-    // A guard only: the opener answers at once.
-    return gone.wait(120'000);
-}
 
 void TestDesktopOpener::answers_data() {
     QTest::addColumn<QString>("what");
@@ -89,29 +45,33 @@ void TestDesktopOpener::answers_data() {
     QTest::newRow("guide, the viewer failed (4)") << "guide" << QByteArray("exit 4") << false << guideFailed;
     QTest::newRow("guide, opener killed") << "guide" << QByteArray("kill -9 $$") << false << guideFailed;
     QTest::newRow("guide, no xdg-open") << "guide" << QByteArray() << false << guideFailed;
+    QTest::newRow("guide, late, opened") << "guide" << QByteArray("exit 0") << true << QString();
     QTest::newRow("guide, late failure") << "guide" << QByteArray("exit 4") << true << QString();
-    QTest::newRow("guide, late no viewer") << "guide" << QByteArray("exit 3") << true << QString();
+    // A busy desktop may take long to find there is no viewer: nothing
+    // was shown, so the user is told however late it comes.
+    QTest::newRow("guide, late no viewer") << "guide" << QByteArray("exit 3") << true << noViewer;
     QTest::newRow("website, opened") << "website" << QByteArray("exit 0") << false << QString();
     QTest::newRow("website, no browser (3)") << "website" << QByteArray("exit 3") << false << noBrowser;
     QTest::newRow("website, the browser failed (4)") << "website" << QByteArray("exit 4") << false << siteFailed;
     QTest::newRow("website, opener killed") << "website" << QByteArray("kill -9 $$") << false << siteFailed;
     QTest::newRow("website, late failure") << "website" << QByteArray("exit 1") << true << QString();
+    QTest::newRow("website, late no browser") << "website" << QByteArray("exit 3") << true << noBrowser;
     QTest::newRow("mail, no mail program (3)") << "mail" << QByteArray("exit 3") << false << noMailer;
     QTest::newRow("mail, failed (1)") << "mail" << QByteArray("exit 1") << false << mailFailed;
+    QTest::newRow("mail, late no mail program") << "mail" << QByteArray("exit 3") << true << noMailer;
 }
 
-// "No program" only where the opener says so; any other failure while the
-// user waits says the document could not be opened, names it, and leaves the
-// program as it was; an answer after that says nothing.
+// "No program" only where the opener says so, whenever it says it; any
+// other failure while the user waits says the document could not be
+// opened, names it, and leaves the program as it was; any other answer
+// after that says nothing. The program never waits for the opener, and
+// lets none of its processes linger once it has answered.
 void TestDesktopOpener::answers() {
     QFETCH(QString, what);
     QFETCH(QByteArray, opener);
     QFETCH(bool, late);
     QFETCH(QString, reason);
-    if (!opener.isEmpty())
-        UseOpener(opener);
-    if (late)
-        Desktop::SetAnswerWindow(-1);
+    StandInOpener standIn(opener, late);
     // A guide whose path a shell would split and expand.
     QTemporaryDir folder;
     const QString guide = folder.filePath(QStringLiteral("my guide $HOME 'one'.pdf"));
@@ -136,11 +96,16 @@ void TestDesktopOpener::answers() {
     }
     // The program goes on at once; the answer comes later.
     QVERIFY(driver.messages.isEmpty());
-    QVERIFY(OpenerDone());
-    QCoreApplication::processEvents();
-    if (!opener.isEmpty())
-        QCOMPARE(QString::fromLocal8Bit(ReadAll(bin.filePath(QStringLiteral("given")))),
-                 QStringLiteral("1\n") + target + u'\n');
+    if (late) {
+        QCoreApplication::processEvents();
+        QVERIFY(driver.messages.isEmpty());
+        standIn.ReleaseLate();
+    }
+    QVERIFY(StandInOpener::Done());
+    if (!opener.isEmpty()) {
+        QCOMPARE(standIn.Given(), QStringList{target});
+        QVERIFY(standIn.Reaped());
+    }
     if (reason.isEmpty()) {
         QCOMPARE(driver.messages, QStringList());
         return;
@@ -150,19 +115,21 @@ void TestDesktopOpener::answers() {
 }
 
 // A URL reaches the opener as its text stands, one argument, not
-// re-encoded; the caller's window gone, a failure says nothing.
+// re-encoded; the caller's window gone, a failure says nothing, even "no
+// program".
 void TestDesktopOpener::addressReachesTheOpenerAsItStands() {
-    UseOpener("exit 4");
     const QString address = QStringLiteral("https://bank.example/ä?q=ü&r=%41");
-    ModalDriver driver;
-    {
-        QObject context;
-        QVERIFY(Desktop::ShowURL(address, &context, [](Desktop::Failure) { QFAIL("the caller is gone"); }));
+    for (const QByteArray& answer : {QByteArray("exit 4"), QByteArray("exit 3")}) {
+        StandInOpener standIn(answer);
+        ModalDriver driver;
+        {
+            QObject context;
+            QVERIFY(Desktop::ShowURL(address, &context, [](Desktop::Failure) { QFAIL("the caller is gone"); }));
+        }
+        QVERIFY(StandInOpener::Done());
+        QCOMPARE(standIn.Given(), QStringList{address});
+        QCOMPARE(driver.messages, QStringList());
     }
-    QVERIFY(OpenerDone());
-    QCOMPARE(QString::fromLocal8Bit(ReadAll(bin.filePath(QStringLiteral("given")))),
-             QStringLiteral("1\n") + address + u'\n');
-    QCOMPARE(driver.messages, QStringList());
 }
 
 QTEST_MAIN(TestDesktopOpener)

@@ -11,6 +11,7 @@
 #include "support/FileText.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
+#include "support/StandInOpener.h"
 
 #include "controls/LinkLabel.h"
 #include "core/AboutWindow.h"
@@ -31,8 +32,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -498,46 +497,38 @@ void TestMainWindowCommands::helpLooksBesideTheProgramFirst() {
 void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("exitCode");  // of the stand-in xdg-open; -1: there is none
+    QTest::addColumn<bool>("late");     // it answers after the user stopped waiting
     QTest::addColumn<bool>("says");
 
-    QTest::newRow("guide, no viewer") << "miUsersGuide" << 3 << true;
-    QTest::newRow("guide, opened") << "miUsersGuide" << 0 << false;
-    QTest::newRow("guide, no xdg-open") << "miUsersGuide" << -1 << true;
-    QTest::newRow("guide, the viewer failed") << "miUsersGuide" << 4 << true;
-    QTest::newRow("website, no browser") << "miWebsite" << 3 << true;
-    QTest::newRow("website, opened") << "miWebsite" << 0 << false;
-    QTest::newRow("About's website link, no browser") << "stURL" << 3 << true;
-    QTest::newRow("About's e-mail link, no mail program") << "stEmail" << 3 << true;
-    QTest::newRow("About's e-mail link, opened") << "stEmail" << 0 << false;
+    QTest::newRow("guide, no viewer") << "miUsersGuide" << 3 << false << true;
+    QTest::newRow("guide, opened") << "miUsersGuide" << 0 << false << false;
+    QTest::newRow("guide, no xdg-open") << "miUsersGuide" << -1 << false << true;
+    QTest::newRow("guide, the viewer failed") << "miUsersGuide" << 4 << false << true;
+    QTest::newRow("guide, no viewer, late") << "miUsersGuide" << 3 << true << true;
+    QTest::newRow("guide, the viewer failed, late") << "miUsersGuide" << 4 << true << false;
+    QTest::newRow("website, no browser") << "miWebsite" << 3 << false << true;
+    QTest::newRow("website, opened") << "miWebsite" << 0 << false << false;
+    QTest::newRow("website, no browser, late") << "miWebsite" << 3 << true << true;
+    QTest::newRow("About's website link, no browser") << "stURL" << 3 << false << true;
+    QTest::newRow("About's e-mail link, no mail program") << "stEmail" << 3 << false << true;
+    QTest::newRow("About's e-mail link, opened") << "stEmail" << 0 << false << false;
 }
 
 // xdg-open exits 3 when no program opens the kind of document: the menu
-// item then says so and names the file or address, so the user can open it
-// another way. A stand-in xdg-open first on the PATH writes down what it was
-// given.
+// item then says so, however long the desktop took to find out, and names
+// the file or address, so the user can open it another way. A stand-in
+// xdg-open first on the PATH writes down what it was given.
 void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
     QFETCH(QString, item);
     QFETCH(int, exitCode);
+    QFETCH(bool, late);
     QFETCH(bool, says);
     // A guide whose path a shell would split and expand.
     QVERIFY(QDir().mkpath(h->home.Path(QStringLiteral("my guides $HOME"))));
     const QString guide = h->home.Path(QStringLiteral("my guides $HOME/help 'one'.pdf"));
     QVERIFY(WriteFile(guide, "%PDF-1.4\n"));
     MainWindow::SetHelpFileOverride(guide);
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QString given = bin.filePath(QStringLiteral("given"));
-    if (exitCode >= 0) {
-        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
-        QVERIFY(WriteFile(opener, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\nexit %2\n")
-                                      .arg(given)
-                                      .arg(exitCode)
-                                      .toLocal8Bit()));
-        QVERIFY(QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit());
-    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    StandInOpener standIn(exitCode >= 0 ? "exit " + QByteArray::number(exitCode) : QByteArray(), late);
     ModalDriver driver;
 
     if (item.startsWith(u"st")) {
@@ -549,7 +540,12 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
         MenuItem(item.toLatin1().constData())->trigger();
     }
     // The window goes on at once; the answer comes later.
-    QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+    if (late) {
+        QCoreApplication::processEvents();
+        QVERIFY(driver.messages.isEmpty());
+        standIn.ReleaseLate();
+    }
+    QVERIFY(StandInOpener::Done());
     // What xdg-open is given, how the message begins and what it names.
     QString target = guide;
     QString failure = QStringLiteral("Unable to open the user manual.");
@@ -562,14 +558,13 @@ void TestMainWindowCommands::helpSaysWhenTheDesktopCannotOpen() {
         named = AboutWindow::SupportEmail();
         failure = QStringLiteral("Unable to start an e-mail message.");
     }
-    if (exitCode >= 0) {
-        QCOMPARE(QString::fromLocal8Bit(ReadAll(given)), QStringLiteral("1\n") + target + QLatin1Char('\n'));
-    }
+    if (exitCode >= 0)
+        QCOMPARE(standIn.Given(), QStringList{target});
     if (!says) {
         QVERIFY(driver.messages.isEmpty());
         return;
     }
-    QTRY_COMPARE(driver.messages.size(), 1);
+    QCOMPARE(driver.messages.size(), 1);
     const QString message = driver.messages.first();
     QVERIFY2(message.startsWith(failure), qPrintable(message));
     QVERIFY2(message.endsWith(u'\n' + named), qPrintable(message));
