@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -393,9 +392,9 @@ void LaunchWindow::btnClose_Action() {
 }
 
 void LaunchWindow::btnOpen_Action() {
-    const QString path = edFile->text();
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        Desktop::LaunchFile(path);
+    // Tied to the application, not to this window: the desktop may answer
+    // after the window has closed, and the user is still told.
+    SupShell::LaunchFile(edFile->text(), QCoreApplication::instance());
 }
 
 bool LaunchWindow::SecureCodeStillAccepted(const QString& description, const QString& secureCode, bool* asked) {

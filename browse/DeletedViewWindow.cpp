@@ -3,14 +3,15 @@
 #include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/SupShell.h"
 #include "data/Entry.h"
 #include "lists/ListBox.h"
 #include "platform/Desktop.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -195,10 +196,9 @@ void DeletedViewWindow::edDescription_MouseDown(const QPoint& at) {
 void DeletedViewWindow::edCmd_MouseDown(const QPoint& at) { App::Instance()->ShowEditMenu(edCmd->mapToGlobal(at)); }
 
 void DeletedViewWindow::btnOpen_Action() {
-    const QString path = edFile->text();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    Desktop::LaunchFile(path);
+    // Tied to the application, not to this window: the desktop may answer
+    // after the window has closed, and the user is still told.
+    SupShell::LaunchFile(edFile->text(), QCoreApplication::instance());
 }
 
 void DeletedViewWindow::edFile_ConstructContextualMenu(QMenu* base) { AddItem(base, kCopy, !edFile->text().isEmpty()); }

@@ -18,17 +18,43 @@ QString Reason(Desktop::Failure failure, const QString& noProgram, const QString
     return failure == Desktop::Failure::NoProgram ? noProgram : failed;
 }
 
+const QString kFileFailed = QStringLiteral("The desktop could not open it. Open this file yourself:");
+
 }  // namespace
 
 void OpenWithPreview(const QString& path, const QString& failure, QObject* context) {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    Desktop::LaunchFile(path, context, [failure, file](Desktop::Failure why) {
+    Desktop::LaunchFile(file, context, [failure, file](Desktop::Failure why) {
         Globals::ErrorMsg(Paragraphs({failure,
                                       Reason(why,
                                              QStringLiteral("The desktop found no program to open it (is a PDF viewer "
                                                             "installed?). Open this file yourself:"),
-                                             QStringLiteral("The desktop could not open it. Open this file yourself:")),
+                                             kFileFailed),
                                       file}));
+    });
+}
+
+void LaunchFile(const QString& file, QObject* context) {
+    if (file.isEmpty())
+        return;
+    const QString failure = QStringLiteral("Unable to open the launch file.");
+    // Never resolved against the folder the program happened to start in.
+    if (!Desktop::IsAbsolutePath(file)) {
+        Globals::ErrorMsg(Paragraphs({failure,
+                                      QStringLiteral("It is not a full path (one that begins with \"/\"), so it was "
+                                                     "not handed to the desktop. Choose it again with the \"...\" "
+                                                     "button of the entry editor:"),
+                                      file}));
+        return;
+    }
+    if (!QFileInfo::exists(file))
+        return;
+    Desktop::LaunchFile(file, context, [failure, file](Desktop::Failure why) {
+        Globals::ErrorMsg(
+            Paragraphs({failure,
+                        Reason(why, QStringLiteral("The desktop found no program to open it. Open this file yourself:"),
+                               kFileFailed),
+                        file}));
     });
 }
 

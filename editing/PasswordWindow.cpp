@@ -19,7 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -357,9 +357,9 @@ void PasswordWindow::btnFile_Action() {
 }
 
 void PasswordWindow::StaticText13_MouseDown() {
-    const QString path = edFile->text();
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        Desktop::LaunchFile(path);
+    // Tied to the application, not to the editor: the desktop may answer
+    // after the editor has closed, and the user is still told.
+    SupShell::LaunchFile(edFile->text(), QCoreApplication::instance());
 }
 
 // The field list

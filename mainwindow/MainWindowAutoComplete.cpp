@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,8 +78,7 @@ void MainWindow::AutoComplete(bool launch) {
     window->CmdStr = entry->Cmd;
 
     if (launch) {
-        if (!entry->File.isEmpty() && QFileInfo::exists(entry->File) && !Desktop::LaunchFile(entry->File))
-            Globals::ErrorMsg(QStringLiteral("Error code -1"));
+        SupShell::LaunchFile(entry->File, this);
         if (!address.isEmpty())
             SupShell::OpenAddress(address);
     }

@@ -9,8 +9,6 @@
 #include "lists/ListBox.h"
 #include "platform/Desktop.h"
 
-#include <QFileInfo>
-
 using namespace MainWindowSupport;
 
 bool MainWindow::_PasswordOpenURL_Action() {
@@ -28,8 +26,9 @@ bool MainWindow::_PasswordOpenURL_Action() {
 }
 
 // Opens every web address of the entry, in field order, then launches its
-// file when that exists. An entry that cannot be read or whose gate is
-// refused is passed over without a word.
+// file when that exists (one that is not a full path is refused with a
+// message). An entry that cannot be read or whose gate is refused is passed
+// over without a word.
 void MainWindow::OpenEntry(qint32 entryID) {
     Database* db = App::ConnectedDatabase();
     if (!db)
@@ -44,9 +43,7 @@ void MainWindow::OpenEntry(qint32 entryID) {
         if (Globals::PackedItem(entry->FieldName, i).toUpper() == QLatin1String("URL") && !value.isEmpty())
             SupShell::OpenAddress(value);
     }
-    const QFileInfo file(entry->File);
-    if (!entry->File.isEmpty() && file.isAbsolute() && file.exists())
-        Desktop::LaunchFile(file.absoluteFilePath());
+    SupShell::LaunchFile(entry->File, this);
 }
 
 void MainWindow::BringToFront() {

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -69,6 +67,8 @@ void OpenWithOpener(const QString& target, QObject* context, std::function<void(
 
 void SetRecorder(Recorder* recorder) { activeRecorder = recorder; }
 
+bool IsAbsolutePath(const QString& path) { return path.startsWith(QLatin1Char('/')); }
+
 std::optional<QString> OpenerArgument(const QString& address) {
     const QUrl url(address, QUrl::TolerantMode);
     if (url.isValid() && !url.scheme().isEmpty()) {
@@ -77,20 +77,12 @@ std::optional<QString> OpenerArgument(const QString& address) {
                                 address.startsWith(url.scheme() + QLatin1Char(':'), Qt::CaseInsensitive);
         return asItStands ? address : url.toString(QUrl::FullyEncoded);
     }
-    if (QDir::isAbsolutePath(address))
+    if (IsAbsolutePath(address))
         return QDir::cleanPath(address);
     return std::nullopt;
 }
 
 bool ShowURL(const QString& url) { return ShowURL(url, nullptr, {}); }
-
-bool LaunchFile(const QString& path) {
-    if (activeRecorder) {
-        activeRecorder->launches << path;
-        return true;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
 
 bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> failed) {
     const std::optional<QString> argument = OpenerArgument(url);
@@ -104,13 +96,18 @@ bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> 
     return true;
 }
 
-void LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed) {
+bool LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed) {
+    // Absolute, so the opener never takes the name for one of its options,
+    // nor looks for it in the folder the program was started in.
+    if (!IsAbsolutePath(path))
+        return false;
+    const QString file = QDir::cleanPath(path);
     if (activeRecorder) {
-        activeRecorder->launches << path;
-        return;
+        activeRecorder->launches << file;
+        return true;
     }
-    // Absolute, so the opener never takes the name for one of its options.
-    OpenWithOpener(QFileInfo(path).absoluteFilePath(), context, std::move(failed));
+    OpenWithOpener(file, context, std::move(failed));
+    return true;
 }
 
 void SetAnswerWindow(int milliseconds) { answerWindowMs = milliseconds; }

@@ -15,13 +15,18 @@ namespace Desktop {
 
 struct Recorder {
     QStringList urls;      // every address handed over by ShowURL, as the opener gets it
-    QStringList launches;  // every LaunchFile
+    QStringList launches;  // every file handed over by LaunchFile, as the opener gets it
     int beeps = 0;
 };
 
 // While a recorder is installed nothing reaches the desktop (the clipboard
 // still does: tests read it back).
 void SetRecorder(Recorder* recorder);
+
+// A path that starts with "/". Qt takes ":name" for an absolute path too (one
+// of its compiled-in resources), which the opener would look for in whatever
+// folder it runs in.
+bool IsAbsolutePath(const QString& path);
 
 // What the opener is handed for an address: a URL with a scheme ("https:",
 // "mailto:", "file:" …) as its text stands (percent-encoded only where the
@@ -33,7 +38,6 @@ std::optional<QString> OpenerArgument(const QString& address);
 // False, and nothing opened, when the address is not one OpenerArgument
 // hands over; true means only that the desktop was asked.
 bool ShowURL(const QString& url);
-bool LaunchFile(const QString& path);
 
 // How the desktop's opener (xdg-open) answered a request it could not carry out.
 enum class Failure {
@@ -48,7 +52,8 @@ enum class Failure {
 // waits for the document: xdg-open may wait for the viewer it started, which
 // can end badly hours later.
 bool ShowURL(const QString& url, QObject* context, std::function<void(Failure)> failed);
-void LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed);
+// False, and nothing opened, when the path is not absolute (IsAbsolutePath).
+bool LaunchFile(const QString& path, QObject* context, std::function<void(Failure)> failed);
 // How long after the request an answer other than "no program" still counts
 // (tests make every answer late with -1); read when the answer comes.
 void SetAnswerWindow(int milliseconds);
