@@ -347,7 +347,8 @@ void PasswordWindow::btnCommands_Action() {
 }
 
 void PasswordWindow::btnFile_Action() {
-    QString path = FileChooser::OpenFile(QStringLiteral("Choose a file"), QString(), QString());
+    QString path =
+        FileChooser::OpenFile(QStringLiteral("Choose a file"), FileChooser::FolderOf(edFile->text()), QString());
     if (path.isEmpty())
         return;
     if (path.endsWith(QLatin1Char(':')))

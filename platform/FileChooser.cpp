@@ -1,24 +1,32 @@
 #include "platform/FileChooser.h"
 
+#include "platform/Desktop.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace FileChooser {
 namespace {
 Answerer activeAnswerer;
 
-// A dialog told to start in a folder that is not there opens in the
-// program's working directory, which means nothing to the user.
+// A dialog told to start nowhere, or in a folder that is not there, opens in
+// the program's working directory, which means nothing to the user.
 QString StartIn(const QString& folder) {
-    if (folder.isEmpty() || QFileInfo(folder).isDir())
+    if (Desktop::IsAbsolutePath(folder) && QFileInfo(folder).isDir())
         return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Desktop::IsAbsolutePath(documents) && QFileInfo(documents).isDir())
+        return documents;
     return QDir::homePath();
 }
 }  // namespace
 
 void SetAnswerer(Answerer answerer) { activeAnswerer = std::move(answerer); }
+
+QString FolderOf(const QString& file) { return Desktop::IsAbsolutePath(file) ? QFileInfo(file).path() : QString(); }
 
 QString OpenFile(const QString& title, const QString& startFolder, const QString& filter) {
     const QString start = StartIn(startFolder);

@@ -15,8 +15,13 @@ enum class Kind { OpenFile, SaveFile, SelectFolder };
 using Answerer = std::function<QString(Kind kind, const QString& title, const QString& suggested)>;
 void SetAnswerer(Answerer answerer);
 
-// "" when the user cancels. A start folder that is not there (a home
-// without a Documents folder) gives the home folder.
+// The folder a chooser showing `file` starts in: the file's own folder when
+// the file is a full path ("/…"), else "" (see below).
+QString FolderOf(const QString& file);
+
+// "" when the user cancels. Each starts in `startFolder` where that is a
+// folder, else in Documents, else in the home folder: never in the folder the
+// program was started in.
 QString OpenFile(const QString& title, const QString& startFolder, const QString& filter);
 QString SaveFile(const QString& title, const QString& startFolder, const QString& defaultName, const QString& filter);
 QString SelectFolder(const QString& title, const QString& startFolder);

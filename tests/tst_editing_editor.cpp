@@ -10,6 +10,7 @@
 #include "lists/RowArranger.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/FileChooser.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
 
@@ -26,11 +27,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +107,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheEditorOpen();
     void entryDeletedMeanwhile();
     void cancelWritesNothing();
+    void fileChooserStartsBesideTheFile_data();
+    void fileChooserStartsBesideTheFile();
     void duplicateCopiesEveryColumn();
     void commandsButtonOffersTheFields();
     void inputsAreNamedForScreenReaders();
@@ -748,6 +755,58 @@ void TestEditingEditor::cancelWritesNothing() {
     QCOMPARE(h->Value("Passwords", id, "Description"), QStringLiteral("Mail"));
     QCOMPARE(h->Value("Passwords", id, "FieldName"), QStringLiteral("Username"));
     QCOMPARE(h->Value("Passwords", id, "Cmd"), QString());
+}
+
+void TestEditingEditor::fileChooserStartsBesideTheFile_data() {
+    QTest::addColumn<QString>("file");    // the editor's launch file; <home> is the user's home
+    QTest::addColumn<bool>("documents");  // the home has a Documents folder
+    QTest::addColumn<QString>("start");
+    QTest::newRow("beside the file") << "<home>/cards/card.pdf" << true << "<home>/cards";
+    QTest::newRow("the file's folder gone") << "<home>/gone/card.pdf" << true << "<home>/Documents";
+    QTest::newRow("no file") << "" << true << "<home>/Documents";
+    QTest::newRow("a name, not a path") << "README.md" << true << "<home>/Documents";
+    QTest::newRow("resource-like") << ":notes" << true << "<home>/Documents";
+    QTest::newRow("no Documents either") << "" << false << "<home>";
+}
+
+// The "..." chooser starts in the folder of the file the editor shows,
+// else in Documents, else in the home folder; never in the folder the
+// program was started in, whatever that holds.
+void TestEditingEditor::fileChooserStartsBesideTheFile() {
+    QFETCH(QString, file);
+    QFETCH(bool, documents);
+    QFETCH(QString, start);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("cards"))));
+    if (documents)
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Documents"))));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("started/README.md"))));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString started = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QVERIFY(QDir::setCurrent(home.filePath(QStringLiteral("started"))));
+    const auto back = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        QDir::setCurrent(started);
+        FileChooser::SetAnswerer(nullptr);
+    });
+    file.replace(QStringLiteral("<home>"), home.path());
+    QStringList offered;
+    FileChooser::SetAnswerer([&offered](FileChooser::Kind kind, const QString&, const QString& folder) {
+        if (kind == FileChooser::Kind::OpenFile)
+            offered << folder;
+        return QString();
+    });
+    QString kept;
+    QVERIFY(!Edit(true, [&](PasswordWindow* editor) {
+        editor->edFile->setText(file);
+        editor->btnFile->click();
+        kept = editor->edFile->text();
+        editor->btnCancel->click();
+    }));
+    QCOMPARE(offered, QStringList{start.replace(QStringLiteral("<home>"), home.path())});
+    QCOMPARE(kept, file);
 }
 
 void TestEditingEditor::duplicateCopiesEveryColumn() {
