@@ -3,18 +3,24 @@
 // exactly at a remembered place that leaves them whole. CMake runs it on a
 // 1280x800 screen, at 96 DPI and again at a scale of 2 (the screen then has
 // half as many of Qt's pixels each way, and the places remembered at 96 DPI
-// lie past its middle).
+// lie past its middle). And a second start of the program, which brings the
+// running main window back from wherever it is, minimised included.
 
 #include "autofill/LaunchWindow.h"
+#include "core/App.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/InstanceChannel.h"
 #include "support/MainWindowHarness.h"
 #include "xtst_support.h"
 #include "xtst_window_manager.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -49,6 +55,8 @@ private Q_SLOTS:
     void mainWindowOpensWhole();
     void autoCompleteOpensWhole_data();
     void autoCompleteOpensWhole();
+    void secondStartBringsBackTheMinimisedMainWindow_data();
+    void secondStartBringsBackTheMinimisedMainWindow();
     void cleanup();
 
 private:
@@ -57,10 +65,15 @@ private:
     void CheckWhole(QWidget* window, const QString& keptX = QString(), const QString& keptY = QString());
 
     xtst::WindowManager manager_;
+    QTemporaryDir runtime_;  // stands in for $XDG_RUNTIME_DIR
     std::unique_ptr<MainWindowHarness> program_;
 };
 
 void TestWindowPlaces::initTestCase() {
+    QVERIFY(runtime_.isValid());
+    QVERIFY(QFile::setPermissions(runtime_.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
     QString why;
     if (!manager_.Start(&why))
         QSKIP(qPrintable(why));
@@ -161,6 +174,60 @@ void TestWindowPlaces::autoCompleteOpensWhole() {
     CheckWhole(window, kept ? QString::number(prefLX.toInt() - Available().left()) : QString(),
                kept ? QString::number(prefLY.toInt() - Available().top()) : QString());
     window->btnClose->click();
+}
+
+void TestWindowPlaces::secondStartBringsBackTheMinimisedMainWindow_data() {
+    QTest::addColumn<QString>("master");  // the "Master" preference
+    QTest::newRow("Master off") << "False";
+    QTest::newRow("Master on, no master password") << "True";
+}
+
+// The running copy is this test process, listening as the program does; the
+// second start is the program itself.
+void TestWindowPlaces::secondStartBringsBackTheMinimisedMainWindow() {
+#ifndef BRINDLECOVE_PROGRAM
+    QSKIP("the program is not built");
+#else
+    QFETCH(QString, master);
+    program_ = std::make_unique<MainWindowHarness>();
+    SupPrefs::PutPref(QStringLiteral("Master"), master);
+    MainWindow* main = program_->Start();
+    QVERIFY(main);
+    InstanceChannel channel(InstanceChannel::NameFor(SupPrefs::PrefsFolder()));
+    QVERIFY(channel.Listen());
+    App* app = program_->app;
+    connect(&channel, &InstanceChannel::ReopenRequested, app,
+            [app] { app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")); });
+    QVERIFY(QTest::qWaitForWindowExposed(main) && program_->Activate() && HoldsTheKeyboard(main));
+
+    // Minimised as its title bar's button or a task bar does it; it stays
+    // minimised (no master password to lock it with), and Qt knows it.
+    XSelectInput(TestDisplay(), static_cast<Window>(main->winId()), PropertyChangeMask);
+    AskWindowManager(main, "WM_CHANGE_STATE", IconicState);
+    QVERIFY(WindowManagerEvents().WaitFor([main] { return WindowState(main) == IconicState; }));
+    QTRY_VERIFY_WITH_TIMEOUT(main->isMinimized(), 20000);
+    QVERIFY(main->isVisible());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), program_->home.Path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), program_->home.Path(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(QStringLiteral(BRINDLECOVE_PROGRAM), QStringList());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // Back: mapped in its frame, not iconic, and holding the keyboard.
+    QVERIFY(!ManagedFrame(main).isEmpty());
+    QCOMPARE(WindowState(main), NormalState);
+    QVERIFY(HoldsTheKeyboard(main));
+    QVERIFY(!main->isMinimized());
+#endif
 }
 
 int main(int argc, char** argv) {
