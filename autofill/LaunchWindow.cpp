@@ -20,6 +20,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
+#include "platform/WholeOnScreen.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -265,7 +266,6 @@ int LaunchWindow::PlaceFileRow(int top) {
 void LaunchWindow::Event_Open() {
     Globals::LaunchWindowClosePushed = false;
     btnOpen->setEnabled(!edFile->text().isEmpty());
-    PlaceOnScreen();
     if (MainWindow::Exists())
         MainWindow::Instance()->setVisible(false);
     if (App* app = App::Instance())
@@ -273,10 +273,13 @@ void LaunchWindow::Event_Open() {
     ApplyBackground();
     SmallWindow();
     InfoStr();
+    // Placed at the size it opens at.
+    PlaceOnScreen();
 }
 
 // A remembered position is used when it lies on the screen; otherwise the
-// window is centred on that axis (by the height of its large layout).
+// window is centred on that axis (by the height of its large layout). Either
+// way it opens whole on the screen.
 void LaunchWindow::PlaceOnScreen() {
     const QRect screen = AvailableScreen();
     const int centredLeft = static_cast<int>(screen.width() / 2.0 - 425 / 2.0);
@@ -289,7 +292,7 @@ void LaunchWindow::PlaceOnScreen() {
         left = centredLeft;
     if (top < 0 || top > screen.height())
         top = centredTop;
-    move(left, top);
+    WholeOnScreen::Move(this, QPoint(left, top));
 }
 
 void LaunchWindow::ApplyBackground() {

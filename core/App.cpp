@@ -279,6 +279,11 @@ bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& event
         if (quitting_)
             return true;
     }
+    // Show brings the window back whatever its state. Raising and activating
+    // leave a minimised window minimised (Qt asks to activate a window only
+    // once it is mapped again), so it is un-minimised first; maximised, it
+    // stays so.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,6 +4,7 @@
 #include "controls/ScrollingLabel.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
+#include "platform/WindowFrame.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +15,10 @@ YesNoWindow::YesNoWindow(QWidget* parent) : DialogBase(parent) {
     setObjectName(QStringLiteral("YesNoWindow"));
     AlertAccessible::Describe(this);
     setWindowTitle(QStringLiteral("Brindlecove Passwords"));
+    // A title bar with its close box alone: a question is answered, or
+    // closed unanswered, never put away or made larger.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowFrame::WithoutMinimise(this);
     setMinimumSize(411, 142);
     setMaximumWidth(411);
 

@@ -15,6 +15,7 @@
 #include "lists/ListBox.h"
 #include "mainwindow/RowHeightDelegate.h"
 #include "platform/Desktop.h"
+#include "platform/WholeOnScreen.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -183,9 +184,10 @@ void MainWindow::SetWindowPos() {
     if (h < 0 || h > availableHeight)
         h = 327;
     h = std::max(h, minimumSizeHint().height());
-    // pos() and move() both mean the frame's corner, so a stored place comes back unchanged.
-    move(available.left() + left, available.top() + top);
     resize(w, h);
+    // pos() and move() both mean the frame's corner, so a stored place comes
+    // back unchanged where the window lies whole on the screen there.
+    WholeOnScreen::Move(this, available.topLeft() + QPoint(left, top));
 }
 
 void MainWindow::SavePositions() {

@@ -492,16 +492,20 @@ void TestAutofillWindow::position_data() {
     QTest::addColumn<QString>("storedTop");
     QTest::addColumn<bool>("leftCentred");
     QTest::addColumn<bool>("topCentred");
+    QTest::addColumn<bool>("movedIn");  // to end at the screen's right and bottom edges
     QTest::newRow("nothing stored") << ""
-                                    << "" << true << true;
+                                    << "" << true << true << false;
     QTest::newRow("stored") << "30"
-                            << "40" << false << false;
+                            << "40" << false << false << false;
     QTest::newRow("left beyond the screen") << "99999"
-                                            << "40" << true << false;
+                                            << "40" << true << false << false;
     QTest::newRow("negative top") << "30"
-                                  << "-5" << false << true;
+                                  << "-5" << false << true << false;
     QTest::newRow("not a number") << "abc"
-                                  << "40" << false << false;
+                                  << "40" << false << false << false;
+    // "W" and "H" stand for the available width and height.
+    QTest::newRow("partly off the bottom right: moved in") << "W"
+                                                           << "H" << false << false << true;
 }
 
 void TestAutofillWindow::position() {
@@ -509,10 +513,18 @@ void TestAutofillWindow::position() {
     QFETCH(QString, storedTop);
     QFETCH(bool, leftCentred);
     QFETCH(bool, topCentred);
-    SupPrefs::PutPref(QStringLiteral("prefLX"), storedLeft);
-    SupPrefs::PutPref(QStringLiteral("prefLY"), storedTop);
+    QFETCH(bool, movedIn);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    SupPrefs::PutPref(QStringLiteral("prefLX"), storedLeft == "W" ? QString::number(screen.width()) : storedLeft);
+    SupPrefs::PutPref(QStringLiteral("prefLY"), storedTop == "H" ? QString::number(screen.height()) : storedTop);
     LaunchWindow* w = LaunchWindow::Instance();
+    if (movedIn) {
+        // Its frame, once shown, ends at the edges.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->frameGeometry().bottomRight(), screen.bottomRight());
+        return;
+    }
     QCOMPARE(w->x(), leftCentred ? static_cast<int>(screen.width() / 2.0 - 425 / 2.0) : SupMisc::Val(storedLeft));
     QCOMPARE(w->y(), topCentred ? static_cast<int>(screen.height() / 2.0 - 428 / 2.0) : SupMisc::Val(storedTop));
 }

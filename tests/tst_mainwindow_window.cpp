@@ -85,7 +85,8 @@ void TestMainWindowFrame::defaultGeometryAndHeadings() {
 
 void TestMainWindowFrame::storedGeometry_data() {
     QTest::addColumn<QStringList>("stored");  // prefX, prefY, prefW, prefH
-    QTest::addColumn<QRect>("expected");      // relative to the available area; x/y -1 = centred
+    // Relative to the available area; x/y -1 = centred, x -5 / y -6 = ending at its right / bottom edge.
+    QTest::addColumn<QRect>("expected");
     QTest::newRow("kept") << QStringList{"50", "60", "600", "400"} << QRect(50, 60, 600, 400);
     QTest::newRow("zero corner kept") << QStringList{"0", "0", "500", "200"} << QRect(0, 0, 500, 200);
     QTest::newRow("negative left centred") << QStringList{"-20", "10", "500", "200"} << QRect(-1, 10, 500, 200);
@@ -101,8 +102,16 @@ void TestMainWindowFrame::storedGeometry_data() {
         << QStringList{"5", "5", "300", "200"} << QRect(5, 5, -4, 200);
     // "W" and "H" stand for the available width and height, in the stored text and the expected rectangle.
     QTest::newRow("size equal to the available area kept") << QStringList{"0", "0", "W", "H"} << QRect(0, 0, -2, -3);
-    QTest::newRow("corner equal to the available size kept")
-        << QStringList{"W", "H", "500", "200"} << QRect(-2, -3, 500, 200);
+    // A place that would leave part of the window off the screen moves in;
+    // "W-100" is 100 less than the available width.
+    QTest::newRow("corner equal to the available size moved in")
+        << QStringList{"W", "H", "500", "200"} << QRect(-5, -6, 500, 200);
+    QTest::newRow("partly off the bottom right moved in")
+        << QStringList{"W-100", "H-50", "500", "200"} << QRect(-5, -6, 500, 200);
+    QTest::newRow("ending at the bottom right edge kept")
+        << QStringList{"W-500", "H-200", "500", "200"} << QRect(-5, -6, 500, 200);
+    QTest::newRow("as high as the available area moves to its top")
+        << QStringList{"5", "40", "500", "H"} << QRect(5, 0, 500, -3);
 }
 
 void TestMainWindowFrame::storedGeometry() {
@@ -111,9 +120,10 @@ void TestMainWindowFrame::storedGeometry() {
     MainWindowHarness h;
     const char* keys[] = {"prefX", "prefY", "prefW", "prefH"};
     const auto available = [](QString text) {
-        return text == "W"   ? QString::number(Available().width())
-               : text == "H" ? QString::number(Available().height())
-                             : text;
+        if (!text.startsWith(u'W') && !text.startsWith(u'H'))
+            return text;
+        return QString::number((text.startsWith(u'W') ? Available().width() : Available().height()) +
+                               text.mid(1).toInt());
     };
     for (int i = 0; i < 4; ++i)
         SupPrefs::PutPref(QString::fromLatin1(keys[i]), available(stored[i]));
@@ -123,8 +133,11 @@ void TestMainWindowFrame::storedGeometry() {
     const auto resolve = [toolBar](int value) {
         return value == -2 ? Available().width() : value == -3 ? Available().height() : value == -4 ? toolBar : value;
     };
-    expected =
-        QRect(resolve(expected.x()), resolve(expected.y()), resolve(expected.width()), resolve(expected.height()));
+    expected.setSize(QSize(resolve(expected.width()), resolve(expected.height())));
+    // pos() is the frame's corner: the frame ends at the edge.
+    const QSize frame = w->frameGeometry().size();
+    expected.moveTopLeft(QPoint(expected.x() == -5 ? Available().width() - frame.width() : resolve(expected.x()),
+                                expected.y() == -6 ? Available().height() - frame.height() : resolve(expected.y())));
     QCOMPARE(w->size(), expected.size());
     // Centred on the size the window has when the show-and-fill steps place it.
     const int left = expected.x() >= 0 ? expected.x() : int(Available().width() / 2.0 - expected.width() / 2.0);

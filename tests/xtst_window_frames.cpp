@@ -15,6 +15,7 @@
 #include "settings/PrefsWindow.h"
 #include "support/MainWindowHarness.h"
 #include "xtst_support.h"
+#include "xtst_window_manager.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -30,6 +31,8 @@
 #include <functional>
 #include <memory>
 
+using namespace xtst;
+
 namespace {
 
 // A dialog of one frame kind at a fixed size, as the program's dialogs are.
@@ -42,233 +45,12 @@ public:
     }
 };
 
-QList<long> WindowProperty(QWidget* window, const char* name, Atom type) {
-    Display* display = xtst::TestDisplay();
-    Atom actual = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display, static_cast<Window>(window->winId()), XInternAtom(display, name, False), 0, 16, False,
-                       type, &actual, &format, &items, &after, &data);
-    QList<long> values;
-    for (unsigned long i = 0; data && i < items; ++i)
-        values << reinterpret_cast<long*>(data)[i];
-    if (data)
-        XFree(data);
-    return values;
-}
-
-QStringList AtomNames(const QList<long>& atoms) {
-    QStringList names;
-    for (long atom : atoms) {
-        char* name = XGetAtomName(xtst::TestDisplay(), static_cast<Atom>(atom));
-        names << QString::fromLatin1(name);
-        XFree(name);
-    }
-    return names;
-}
-
-long WindowState(QWidget* window) {
-    const Atom state = XInternAtom(xtst::TestDisplay(), "WM_STATE", False);
-    return WindowProperty(window, "WM_STATE", state).value(0, -1);
-}
-
-constexpr long NormalState = 1;
-constexpr long IconicState = 3;
-
-// Presses the keys in order on the X server, as a user would, and lets them
-// go in reverse order.
-void PressKeys(std::initializer_list<KeySym> keys) {
-    Display* display = xtst::TestDisplay();
-    for (KeySym key : keys)
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
-    XSync(display, False);
-}
-
-// A message to the window manager about a client window, sent to the root
-// window as a client or a pager sends it.
-void AskWindowManager(QWidget* window, const char* message, long first, long second = 0) {
-    Display* display = xtst::TestDisplay();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(window->winId());
-    event.xclient.message_type = XInternAtom(display, message, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = second;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display, False);
-}
-
 // The message or question that is up, once it is on the screen.
 QWidget* ShownMessage() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!qobject_cast<NotifyWindow*>(modal) && !qobject_cast<YesNoWindow*>(modal))
         return nullptr;
     return modal->windowHandle() && modal->windowHandle()->isExposed() ? modal : nullptr;
-}
-
-// Waits on the test's own X connection for what the window manager does to
-// the windows it manages. Every wake-up is an X event on that connection (or
-// one of Qt's own, so the program goes on running meanwhile); the deadline
-// only bounds a window manager that never gets there.
-class WindowManagerEvents {
-public:
-    WindowManagerEvents() : notifier_(ConnectionNumber(xtst::TestDisplay()), QSocketNotifier::Read) {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, &loop_, [this] { Check(); });
-    }
-
-    // Runs Qt's events until `done` holds, checking it again after each X
-    // event that comes in; false when the deadline passes first.
-    bool WaitFor(const std::function<bool()>& done, int deadlineMs = 20000) {
-        done_ = done;
-        if (Drained())
-            return true;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop_, [this] { loop_.exit(1); });
-        deadline.start(deadlineMs);
-        return loop_.exec() == 0;
-    }
-
-    // Once the window manager has taken in everything sent to it until now:
-    // it answers a request for a throwaway window's frame extents in the
-    // order it came, after all that came before it (Qt's own requests first
-    // reach the server through a round trip on Qt's connection). A window
-    // manager still starting drops what it is sent, so an unanswered request
-    // is sent again.
-    bool Settle() {
-        Display* display = xtst::TestDisplay();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            XSync(x11->display(), False);
-        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(display, probe, PropertyChangeMask);
-        const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-        bool answered = false;
-        probeFilter_ = [&](const XEvent& event) {
-            if (event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents)
-                answered = true;
-        };
-        for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = probe;
-            request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-            request.xclient.format = 32;
-            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                       &request);
-            XFlush(display);
-            WaitFor([&answered] { return answered; }, 2000);
-        }
-        probeFilter_ = nullptr;
-        XDestroyWindow(display, probe);
-        XFlush(display);
-        return answered;
-    }
-
-private:
-    // Reads every X event that has come in, then checks. The check's own
-    // round trips may queue further events without the socket showing them,
-    // so it goes round again until none is left unread.
-    bool Drained() {
-        Display* display = xtst::TestDisplay();
-        for (;;) {
-            while (XPending(display)) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (probeFilter_)
-                    probeFilter_(event);
-            }
-            if (done_ && done_())
-                return true;
-            if (XEventsQueued(display, QueuedAlready) == 0)
-                return false;
-        }
-    }
-    void Check() {
-        if (Drained())
-            loop_.exit(0);
-    }
-
-    QSocketNotifier notifier_;
-    QEventLoop loop_;
-    std::function<bool()> done_;
-    std::function<void(const XEvent&)> probeFilter_;
-};
-
-// The frame the window manager put round a client window, read from the X
-// server: the ancestor that is a child of the root window. Empty while the
-// client is not yet reparented into a mapped frame.
-QRect ServerFrame(Window client) {
-    Display* display = xtst::TestDisplay();
-    Window at = client;
-    for (;;) {
-        Window root = None, parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, at, &root, &parent, &children, &count))
-            return {};
-        if (children)
-            XFree(children);
-        if (parent == root || parent == None)
-            break;
-        at = parent;
-    }
-    XWindowAttributes frame{};
-    if (at == client || !XGetWindowAttributes(display, at, &frame) || frame.map_state != IsViewable)
-        return {};
-    return QRect(frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width);
-}
-
-// The window's frame once the window manager has done managing it: the
-// client reparented into a mapped frame, its frame extents set, its state
-// normal, and everything sent to the window manager until then taken in (a
-// change of the window's hints may still redecorate and move it).
-QRect ManagedFrame(QWidget* window) {
-    const Window client = static_cast<Window>(window->winId());
-    Display* display = xtst::TestDisplay();
-    XSelectInput(display, client, StructureNotifyMask | PropertyChangeMask);
-    XFlush(display);
-    WindowManagerEvents events;
-    const auto managed = [&] {
-        return !ServerFrame(client).isEmpty() &&
-               WindowProperty(window, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4 &&
-               WindowState(window) == NormalState;
-    };
-    const bool done = events.WaitFor(managed) && events.Settle() && managed();
-    const QRect frame = ServerFrame(client);
-    if (!done) {
-        // What Qt and the X server each say, for whoever reads a failure.
-        const QRect qt = window->frameGeometry();
-        qWarning("window not managed: Qt's frame %d,%d %dx%d; server's frame %d,%d %dx%d; WM_STATE %ld", qt.x(), qt.y(),
-                 qt.width(), qt.height(), frame.x(), frame.y(), frame.width(), frame.height(), WindowState(window));
-        return {};
-    }
-    return frame;
-}
-
-// Once the X server gives the window the keyboard, with the window manager
-// done with everything it had been sent until then. Qt takes a window for
-// active as soon as it has asked the window manager to activate it (it reads
-// its own request as the answer), while keys go wherever the server's input
-// focus is: a window manager still busy with the windows of the row before
-// (their going away sends the focus to a window of its own) hands it over
-// only later, and keys pressed meanwhile are lost.
-bool HoldsTheKeyboard(QWidget* window) {
-    const Window client = static_cast<Window>(window->winId());
-    Display* display = xtst::TestDisplay();
-    XSelectInput(display, client, FocusChangeMask);
-    XFlush(display);
-    WindowManagerEvents events;
-    const auto focused = [client] { return xtst::FocusedWindow() == client; };
-    if (events.WaitFor(focused) && events.Settle() && focused())
-        return true;
-    qWarning("the keyboard is on window 0x%lx, not on 0x%lx", xtst::FocusedWindow(), client);
-    return false;
 }
 
 void Dismiss(QWidget* message) {
@@ -287,6 +69,8 @@ private slots:
     void initTestCase();
     void buttonsAsTheWindowManagerSeesThem_data();
     void buttonsAsTheWindowManagerSeesThem();
+    void noMessageOrQuestionOffersMinimiseOrMaximise_data();
+    void noMessageOrQuestionOffersMinimiseOrMaximise();
     void messageStaysWithTheWindowItCameFrom_data();
     void messageStaysWithTheWindowItCameFrom();
     void minimisingAModalWindowMinimisesItsWindow_data();
@@ -375,8 +159,8 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
     // resizing; it never takes minimising, maximising or closing from the
     // Motif hints. Its stock title layout ("NLIMC") then draws the maximise
     // button inert beside a minimise button. The one titled type it offers
-    // neither on is a tool bar's, which a message wears there. A window
-    // without title bar shows no button whatever openbox offers.
+    // neither on is a tool bar's, which messages and questions wear there. A
+    // window without title bar shows no button whatever openbox offers.
     if (!titleBar)
         return;
     QStringList actions;
@@ -387,7 +171,7 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
              !offered("_NET_WM_ACTION_MAXIMIZE_HORZ") && !offered("_NET_WM_ACTION_MAXIMIZE_VERT")),
         qPrintable(actions.join(u' ')), 20000);
     const bool minimise = functions & WindowFrame::FunctionMinimise;
-    const bool message = kind == QLatin1String("message");
+    const bool message = kind == QLatin1String("message") || kind == QLatin1String("question");
     if (!minimise && !message)
         QEXPECT_FAIL("", "openbox 3.6 offers minimise on every titled window but a tool bar's", Continue);
     QCOMPARE(offered("_NET_WM_ACTION_MINIMIZE"), minimise);
@@ -396,8 +180,8 @@ void TestWindowFrames::buttonsAsTheWindowManagerSeesThem() {
 }
 
 // Openbox gives a tool bar's window the keyboard on a click in its title
-// bar only: a message asks for it itself when clicked anywhere, as a user
-// who came back to it expects.
+// bar only: a message or question asks for it itself when clicked anywhere,
+// as a user who came back to it expects.
 void TestWindowFrames::ClickTakesTheKeyboard(QWidget* message) {
     QWidget other;
     other.setWindowTitle(QStringLiteral("Elsewhere"));
@@ -410,6 +194,57 @@ void TestWindowFrames::ClickTakesTheKeyboard(QWidget* message) {
     QVERIFY(text);
     xtst::Click(text->mapToGlobal(text->rect().center()));
     QTRY_VERIFY_WITH_TIMEOUT(message->isActiveWindow(), 20000);
+}
+
+// Every message and question the program shows, as it shows them (through
+// Globals, and the delete question from its command), framed by openbox:
+// none offers to be minimised or maximised; a question keeps its close box.
+void TestWindowFrames::noMessageOrQuestionOffersMinimiseOrMaximise_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("information message (InfoMsg)") << "InfoMsg";
+    QTest::newRow("error message (ErrorMsg)") << "ErrorMsg";
+    QTest::newRow("movable information message (InfoBox)") << "InfoBox";
+    QTest::newRow("movable error message (ErrorBox)") << "ErrorBox";
+    QTest::newRow("question (AskUser)") << "AskUser";
+    QTest::newRow("delete question: File > Delete category") << "delete";
+}
+
+void TestWindowFrames::noMessageOrQuestionOffersMinimiseOrMaximise() {
+    QFETCH(QString, shown);
+    QVERIFY(StartProgram());
+    QStringList actions;
+    bool question = false;
+    bool done = false;
+    When(ShownMessage, [&](QWidget* message) {
+        // Framed, with whatever openbox makes of its type and hints.
+        if (!ManagedFrame(message).isEmpty())
+            actions = AtomNames(WindowProperty(message, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM));
+        question = qobject_cast<YesNoWindow*>(message) != nullptr;
+        Dismiss(message);
+        done = true;
+    });
+    const QString text = QStringLiteral("A text of the program.");
+    if (shown == QLatin1String("InfoMsg"))
+        Globals::InfoMsg(text);
+    else if (shown == QLatin1String("ErrorMsg"))
+        Globals::ErrorMsg(text);
+    else if (shown == QLatin1String("InfoBox"))
+        Globals::InfoBox(text);
+    else if (shown == QLatin1String("ErrorBox"))
+        Globals::ErrorBox(text);
+    else if (shown == QLatin1String("AskUser"))
+        Globals::AskUser(text);
+    else
+        PressKeys({XK_Control_L, XK_d});
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    const QString offered = actions.join(u' ');
+    QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(offered));
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")), qPrintable(offered));
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_HORZ")), qPrintable(offered));
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT")), qPrintable(offered));
+    QCOMPARE(question, shown == QLatin1String("AskUser") || shown == QLatin1String("delete"));
+    if (question)
+        QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(offered));
 }
 
 void TestWindowFrames::cleanup() {
@@ -547,9 +382,11 @@ void TestWindowFrames::messageStaysWithTheWindowItCameFrom() {
         QVERIFY2(parentFrame.intersects(message), qPrintable(where));
 }
 
-// Minimising a modal window (a question, a dialog) minimises the window it
-// belongs to with it, so no window is left in sight that a hidden modal
-// window blocks; bringing the window back brings the modal window back over it.
+// Minimising a modal window (a dialog) minimises the window it belongs to
+// with it, so no window is left in sight that a hidden modal window blocks;
+// bringing the window back brings the modal window back over it. A question
+// offers no minimise: minimised with its window (by a task bar), it goes and
+// comes back with it all the same.
 void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow_data() {
     QTest::addColumn<QString>("name");  // the modal window's objectName
     QTest::addColumn<QList<KeySym>>("keys");
@@ -557,7 +394,7 @@ void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow_data() {
     // secure code when one is given.
     QTest::addColumn<bool>("entry");
     QTest::addColumn<QString>("secureCode");
-    QTest::newRow("question: File > Delete category")
+    QTest::newRow("question: File > Delete category, minimised with the main window")
         << "YesNoWindow" << QList<KeySym>{XK_Control_L, XK_d} << false << QString();
     QTest::newRow("Preferences: Help > Preferences")
         << "PrefsWindow" << QList<KeySym>{XK_Alt_L, XK_h, XK_p} << false << QString();
@@ -607,7 +444,8 @@ void TestWindowFrames::minimisingAModalWindowMinimisesItsWindow() {
         XSelectInput(xtst::TestDisplay(), static_cast<Window>(modal->winId()), PropertyChangeMask);
         XSelectInput(xtst::TestDisplay(), static_cast<Window>(main->winId()), PropertyChangeMask);
         // As a client asks (openbox's minimise button does the same).
-        AskWindowManager(modal, "WM_CHANGE_STATE", IconicState);
+        AskWindowManager(qobject_cast<YesNoWindow*>(modal) ? static_cast<QWidget*>(main) : modal, "WM_CHANGE_STATE",
+                         IconicState);
         bothMinimised = WindowManagerEvents().WaitFor(
             [&] { return WindowState(modal) == IconicState && WindowState(main) == IconicState; });
         statesAfterMinimise = QStringLiteral("WM_STATE of the modal window %1, of the main window %2")
