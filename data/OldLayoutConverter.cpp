@@ -225,8 +225,10 @@ bool OldLayoutConverter::Build(Database& fresh) {
         return false;
     }
     Say(QStringLiteral("%1 categories and %2 passwords converted.").arg(categories_).arg(entries_));
-    if (allEntries > entries_)
-        Say(QStringLiteral("%1 passwords belonged to no category and were left out.").arg(allEntries - entries_));
+    if (const int leftOut = allEntries - entries_; leftOut == 1)
+        Say(QStringLiteral("1 password belonged to no category and was left out."));
+    else if (leftOut > 1)
+        Say(QStringLiteral("%1 passwords belonged to no category and were left out.").arg(leftOut));
     return true;
 }
 
