@@ -273,9 +273,8 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         return undo();
     }
     if (placed && !placed()) {
-        *problem = QStringLiteral(
-            "The new location cannot be stored in the preferences file; the database stays "
-            "where it was.");
+        *problem = SupPrefs::NotStoredText(QStringLiteral("The new location")) +
+                   QStringLiteral("; the database stays where it was.");
         return undo();
     }
     StepHook<Step>::Reached(Step::Stored);
