@@ -12,10 +12,11 @@ class LockedWorkFile;
 // Moving, backing up and compacting the open database file. Every copy is
 // written beside its destination under a work name of its own (noted in a
 // record beside the preferences, so that the next start removes it after a
-// kill, and locked until it has its name, so that a second copy's start
-// leaves it alone), checked to open with the database's key and to hold the same rows,
-// and only then given its name, so a failure or a kill at any moment leaves
-// a complete file under each name. A move notes its two names in a journal
+// kill, and locked from before it has its work name until it has the
+// destination's, so that a second copy's start leaves it alone), checked to
+// open with the database's key and to hold the same rows, and only then
+// given its name, so a failure or a kill at any moment leaves a complete
+// file under each name. A move notes its two names in a journal
 // (MoveJournal) first, so that the next start leaves just one of them.
 class DatabaseMaintenance {
 public:
