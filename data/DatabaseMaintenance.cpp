@@ -6,8 +6,8 @@
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
-#include "database/WorkFileLock.h"
 #include "database/WorkFileRecord.h"
+#include "platform/LockedWorkFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,25 +32,12 @@ void RemoveQuietly(const QString& path) {
     ::unlink(Native(path + QStringLiteral("-journal")).constData());
 }
 
-// Byte for byte, into a new owner-only file, flushed to the disk. 0 or
-// errno; *created says whether `target` is a file this call made, which
-// `lock` holds from before its first byte (a second copy's clean-up then
-// leaves it alone).
-int CopyFile(const QString& source, const QString& target, bool* created, WorkFileLock* lock) {
-    *created = false;
+// Byte for byte, into the work file `out` (empty, owner-only), flushed to
+// the disk. 0 or errno.
+int CopyFile(const QString& source, int out) {
     const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    *created = true;
-    // Not having it only leaves the copy to the same chances as before.
-    static_cast<void>(lock->Take(target));
-    ::fchmod(out, 0600);
     int error = 0;
     char buffer[65536];
     for (;;) {
@@ -77,8 +64,6 @@ int CopyFile(const QString& source, const QString& target, bool* created, WorkFi
             break;
     }
     if (!error && ::fsync(out) != 0)
-        error = errno;
-    if (::close(out) != 0 && !error)
         error = errno;
     ::close(in);
     return error;
@@ -131,19 +116,16 @@ std::optional<QMap<QString, qint64>> DatabaseMaintenance::Fingerprint(Database& 
     return rows;
 }
 
-bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
-                                      WorkFileLock* lock, int* errorCode, QString* problem) {
-    bool created = false;
-    if (const int error = CopyFile(source, work, &created, lock)) {
-        // A file that was there first is not ours to remove.
-        if (created)
-            RemoveQuietly(work);
+bool DatabaseMaintenance::CopyChecked(const QString& source, const LockedWorkFile& work,
+                                      const QMap<QString, qint64>& expected, int* errorCode, QString* problem) {
+    if (const int error = CopyFile(source, work.Fd())) {
+        RemoveQuietly(work.Path());
         *errorCode = error;
         *problem = FileSystem::ErrorText(error);
         return false;
     }
     Database copy;
-    copy.SetDatabaseFile(work);
+    copy.SetDatabaseFile(work.Path());
     copy.SetEncryptionKey(db_.EncryptionKey());
     std::optional<QMap<QString, qint64>> found;
     if (copy.Connect())
@@ -153,7 +135,7 @@ bool DatabaseMaintenance::CopyChecked(const QString& source, const QString& work
     const int engineCode = copy.ErrorCode();
     copy.Close();
     if (!found || *found != expected) {
-        RemoveQuietly(work);
+        RemoveQuietly(work.Path());
         *errorCode = engineCode != 0 ? engineCode : EIO;
         if (found)
             *problem = QStringLiteral("The copy does not hold the same rows as the database.");
@@ -180,24 +162,26 @@ bool DatabaseMaintenance::CopyInPlace(const QString& source, const QString& targ
                                       const QMap<QString, qint64>& expected, const BeforePlacing& beforePlacing,
                                       int* errorCode, QString* problem) {
     WorkFileRecord record(SupPrefs::WorkFileRecordName());
-    const QString work = record.NewWorkFile(target, problem);
-    if (work.isEmpty()) {
-        *errorCode = EIO;
+    // Locked from before it has its name until it has the target's or is
+    // gone: a second copy's start meanwhile leaves it alone.
+    LockedWorkFile work;
+    if (!record.NewWorkFile(target, &work, problem)) {
+        *errorCode = errno != 0 ? errno : EIO;
         return false;
     }
-    const auto forget = qScopeGuard([&] { record.Forget(work); });
-    WorkFileLock held;  // until the copy has its name or is gone
-    if (!CopyChecked(source, work, expected, &held, errorCode, problem))
+    const QString name = work.Path();
+    const auto forget = qScopeGuard([&] { record.Forget(name); });
+    if (!CopyChecked(source, work, expected, errorCode, problem))
         return false;
-    if (beforePlacing && !beforePlacing(work)) {
+    if (beforePlacing && !beforePlacing(name)) {
         *errorCode = EIO;
-        RemoveQuietly(work);
+        RemoveQuietly(name);
         return false;
     }
-    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
+    if (::rename(Native(name).constData(), Native(target).constData()) != 0) {
         *errorCode = errno;
         *problem = FileSystem::ErrorText(errno);
-        RemoveQuietly(work);
+        RemoveQuietly(name);
         return false;
     }
     SyncFolder(FolderOf(target));
@@ -289,9 +273,8 @@ DatabaseMaintenance::MoveResult DatabaseMaintenance::Move(const QString& target,
         return undo();
     }
     if (placed && !placed()) {
-        *problem = QStringLiteral(
-            "The new location cannot be stored in the preferences file; the database stays "
-            "where it was.");
+        *problem = SupPrefs::NotStoredText(QStringLiteral("The new location")) +
+                   QStringLiteral("; the database stays where it was.");
         return undo();
     }
     StepHook<Step>::Reached(Step::Stored);

@@ -7,15 +7,16 @@
 #include <optional>
 
 class Database;
-class WorkFileLock;
+class LockedWorkFile;
 
 // Moving, backing up and compacting the open database file. Every copy is
 // written beside its destination under a work name of its own (noted in a
 // record beside the preferences, so that the next start removes it after a
-// kill, and locked until it has its name, so that a second copy's start
-// leaves it alone), checked to open with the database's key and to hold the same rows,
-// and only then given its name, so a failure or a kill at any moment leaves
-// a complete file under each name. A move notes its two names in a journal
+// kill, and locked from before it has its work name until it has the
+// destination's, so that a second copy's start leaves it alone), checked to
+// open with the database's key and to hold the same rows, and only then
+// given its name, so a failure or a kill at any moment leaves a complete
+// file under each name. A move notes its two names in a journal
 // (MoveJournal) first, so that the next start leaves just one of them.
 class DatabaseMaintenance {
 public:
@@ -57,8 +58,10 @@ public:
 private:
     // Table name -> rows, plus the check that the file reads as a whole.
     [[nodiscard]] static std::optional<QMap<QString, qint64>> Fingerprint(Database& db, QString* problem);
-    [[nodiscard]] bool CopyChecked(const QString& source, const QString& work, const QMap<QString, qint64>& expected,
-                                   WorkFileLock* lock, int* errorCode, QString* problem);
+    // Copies `source` into the empty work file and checks the copy; the
+    // work file's name goes on failure.
+    [[nodiscard]] bool CopyChecked(const QString& source, const LockedWorkFile& work,
+                                   const QMap<QString, qint64>& expected, int* errorCode, QString* problem);
     // Runs on the checked copy (its work name) just before it is renamed
     // over the target; false stops the copy, which is then removed.
     using BeforePlacing = std::function<bool(const QString& work)>;

@@ -7,7 +7,7 @@
 #include "database/Database.h"
 #include "database/DatabaseRecord.h"
 #include "database/RecordSet.h"
-#include "database/WorkFileLock.h"
+#include "platform/LockedWorkFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,9 +97,10 @@ OldLayoutConverter::Outcome OldLayoutConverter::Run() {
     const QString canonical = QFileInfo(old_.DatabaseFile()).canonicalFilePath();
     const QString file = canonical.isEmpty() ? old_.DatabaseFile() : canonical;
     const QString work = WorkFile(file);
-    // Held until the new file bears the database's name or is given up, so
-    // that a second copy starting meanwhile does not take it for a leftover.
-    WorkFileLock workLock;
+    // Held from before the file has its name until the new file bears the
+    // database's name or is given up, so that a second copy starting
+    // meanwhile does not take it for a leftover.
+    LockedWorkFile workLock;
     QString problem;
     const auto fail = [&](Outcome outcome) {
         workLock.Release();
@@ -116,6 +117,8 @@ OldLayoutConverter::Outcome OldLayoutConverter::Run() {
     };
     if (!RemoveWork(work, &problem))
         return refuse(problem);
+    if (!workLock.CreateAt(work))
+        return refuse(QStringLiteral("%1: %2").arg(work, FileSystem::ErrorText(errno)));
     Database fresh;
     fresh.SetDatabaseFile(work);
     // Keyed before its first page is written: not one page of the copy is in the clear.
@@ -123,10 +126,6 @@ OldLayoutConverter::Outcome OldLayoutConverter::Run() {
     if (!fresh.CreateDatabaseFile()) {
         refuse(fresh.ErrorMessage());
         return fail(Outcome::Failed);
-    }
-    if (!workLock.Take(work)) {
-        fresh.Close();
-        return refuse(QStringLiteral("%1 is in use.").arg(work));
     }
     Say(QStringLiteral("New database created."));
     StepHook<Step>::Reached(Step::Created);
@@ -225,8 +224,10 @@ bool OldLayoutConverter::Build(Database& fresh) {
         return false;
     }
     Say(QStringLiteral("%1 categories and %2 passwords converted.").arg(categories_).arg(entries_));
-    if (allEntries > entries_)
-        Say(QStringLiteral("%1 passwords belonged to no category and were left out.").arg(allEntries - entries_));
+    if (const int leftOut = allEntries - entries_; leftOut == 1)
+        Say(QStringLiteral("1 password belonged to no category and was left out."));
+    else if (leftOut > 1)
+        Say(QStringLiteral("%1 passwords belonged to no category and were left out.").arg(leftOut));
     return true;
 }
 

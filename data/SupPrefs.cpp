@@ -241,23 +241,28 @@ QString GetPref(const QString& key) {
     return QString();
 }
 
-bool PutPref(const QString& key, const QString& givenValue) {
+bool PutPref(const QString& key, const QString& value) { return PutPrefs({{key, value}}); }
+
+bool PutPrefs(const QList<std::pair<QString, QString>>& values) {
     const QString path = PrefFilePath();
     std::optional<Change> change = ReadForChange(path);
     if (!change)
         return false;
     std::vector<PrefLine>& prefs = change->prefs;
-    const QString value = OneLine(givenValue);
-    QString changed;
-    for (PrefLine& pref : prefs) {
-        if (pref.hasEquals && pref.key.compare(key, Qt::CaseInsensitive) == 0) {
-            changed = pref.key.toString() + QLatin1Char('=') + value;
-            pref.line = changed;
-            return WriteLines(path, prefs);
-        }
+    QStringList changed;  // the new lines, which the views below see
+    changed.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        changed << OneLine(value);
+        const auto line = std::find_if(prefs.begin(), prefs.end(), [&key = key](const PrefLine& pref) {
+            return pref.hasEquals && pref.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        // A line changed keeps its key's letters as they were.
+        changed.last().prepend((line == prefs.end() ? key : line->key.toString()) + QLatin1Char('='));
+        if (line == prefs.end())
+            prefs.push_back(SplitLine(changed.last()));
+        else
+            *line = SplitLine(changed.last());
     }
-    changed = key + QLatin1Char('=') + value;
-    prefs.push_back({changed, QStringView(), QStringView(), true});
     return WriteLines(path, prefs);
 }
 
@@ -284,8 +289,13 @@ bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults) {
 
 bool PrefIsTrue(const QString& key) { return GetPref(key).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
-bool PutPrefBool(const QString& key, bool value) {
-    return PutPref(key, value ? QStringLiteral("True") : QStringLiteral("False"));
+bool PutPrefBool(const QString& key, bool value) { return PutPref(key, BoolText(value)); }
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString NotStoredText(const QString& what) {
+    return QStringLiteral("%1 cannot be stored in the preferences file %2")
+        .arg(what, QDir::toNativeSeparators(PrefFilePath()));
 }
 
 QString WorkFileRecordName() { return PathBesidePrefs(QStringLiteral(".workfiles")); }

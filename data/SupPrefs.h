@@ -18,6 +18,9 @@ QString GetPref(const QString& key);
 // Replaces the value of the key's first line or appends the key. False when
 // the file cannot be read or written; it is then as it was.
 bool PutPref(const QString& key, const QString& value);
+// Stores each key's value as PutPref does, in order and in one write: all
+// of them, or none (false, the file as it was).
+bool PutPrefs(const QList<std::pair<QString, QString>>& values);
 // Appends, in one write, each key that has no line yet with its value;
 // keys already there keep theirs. False as for PutPref.
 bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults);
@@ -25,6 +28,13 @@ bool PutMissingPrefs(const QList<std::pair<QString, QString>>& defaults);
 // as true; anything else, a missing key included, as false.
 bool PrefIsTrue(const QString& key);
 bool PutPrefBool(const QString& key, bool value);
+// The stored text of a yes/no value: "True" or "False".
+QString BoolText(bool value);
+
+// What the user is told when `what` (the subject of the sentence, "The new
+// location") could not be written to the preferences file: the sentence
+// without its end, which the caller gives.
+QString NotStoredText(const QString& what);
 
 // Absolute path of the preferences file when it exists, else "".
 QString PrefFileName();

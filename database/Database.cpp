@@ -86,16 +86,23 @@ bool Database::Connect() {
 }
 
 bool Database::CreateDatabaseFile() {
-    if (!file_.isEmpty() && QFileInfo::exists(file_))
+    const QFileInfo existing(file_);
+    const bool empty = existing.isFile() && !existing.isSymLink() && existing.size() == 0;
+    if (!file_.isEmpty() && existing.exists() && !empty)
         return Connect();
     closeConnection();
     QString problem;
-    if (file_.isEmpty() || !createPrivateFile(file_, &problem)) {
+    if (file_.isEmpty() || (!empty && !createPrivateFile(file_, &problem))) {
         setError(CannotOpenError, QStringLiteral("unable to create database file: %1").arg(problem));
         return false;
     }
+    // Only a file made here is removed again; an empty one given is its maker's.
+    const auto removeMade = [&] {
+        if (!empty)
+            QFile::remove(file_);
+    };
     if (!openConnection(file_, key_)) {
-        QFile::remove(file_);
+        removeMade();
         return false;
     }
     // Writes page 1 now, so the new file is a database (encrypted when keyed) from the start.
@@ -103,7 +110,7 @@ bool Database::CreateDatabaseFile() {
     if (rc != SQLITE_OK) {
         setEngineError(rc);
         closeConnection();
-        QFile::remove(file_);
+        removeMade();
         return false;
     }
     clearError();

@@ -53,8 +53,11 @@ public:
     using OpeningHook = std::function<bool(const QString& path, QString* problem)>;
     void SetOpeningHook(OpeningHook hook) { openingHook_ = std::move(hook); }
 
-    [[nodiscard]] bool Connect();             // opens an existing file, never creates one
-    [[nodiscard]] bool CreateDatabaseFile();  // new file (mode 0600); an existing file is connected, not replaced
+    [[nodiscard]] bool Connect();  // opens an existing file, never creates one
+    // A new file (mode 0600) with its first page written; an existing file is
+    // connected, not replaced, and an empty one (a work file made ready for
+    // it) is made a database in the same way.
+    [[nodiscard]] bool CreateDatabaseFile();
     // A new database made whole: built in a work file beside DatabaseFile()
     // (keyed with EncryptionKey()), filled by `fill`, committed, renamed into
     // place and connected, so that a kill leaves no file or a complete one.
@@ -145,19 +148,21 @@ public:
 
     [[nodiscard]] static bool LooksLikePlainSQLite(const QString& path);
 
-    // The program's work files beside the database at `path` (re-key
-    // exports, new databases being made, converter output) and their
-    // journals; never the database's own journal, which SQLite needs to
-    // finish or undo an interrupted write.
-    static QStringList WorkFiles(const QString& path);
-    // Removes those left by a killed process, each overwritten first (a
-    // removal's export is the whole database in the clear). Only a regular
-    // file with no other name is touched: anything else at a work file's
-    // name stays, and so does a file a running copy of the program works
-    // in. Run before anything opens the database. False, with *problem set,
-    // when one of ours cannot be removed.
+    // Removes the work files a killed process left beside the database at
+    // `path` (re-key exports, new databases being made, converter output)
+    // and their journals, each overwritten first (a removal's export is the
+    // whole database in the clear): those RemoveWorkFilesBeside removes, and
+    // the converter's. Never the database's own journal, which SQLite needs
+    // to finish or undo an interrupted write. Run before anything opens the
+    // database. False, with *problem set, when one of ours cannot be removed.
     [[nodiscard]] static bool RemoveWorkFiles(const QString& path, QString* problem);
-    // One of them with its journal, the same way.
+    // Removes, the same way, the work files beside `file` in its folder:
+    // those named after it in the work-name form (LockedWorkFile) and their
+    // journals. Nothing of another name is touched, whatever it looks like,
+    // and at a work name only a regular file with no other name that no
+    // running copy of the program holds.
+    [[nodiscard]] static bool RemoveWorkFilesBeside(const QString& file, QString* problem);
+    // One work file with its journal, the same way.
     [[nodiscard]] static bool RemoveWorkFile(const QString& file, QString* problem);
     // The file the older-layout converter builds the new database in, beside the database at `path`.
     static QString ConversionWorkFile(const QString& path);
@@ -165,7 +170,6 @@ public:
 private:
     friend class RecordSet;
 
-    static QStringList workFilesWithoutJournals(const QString& path);
     // A key's one buffer, shared by key_ and connectedKey_ when they are the
     // same key; it is overwritten when the last of them lets it go.
     using Key = std::shared_ptr<const SecretText>;

@@ -4,7 +4,7 @@
 #include "database/Database.h"
 
 #include "database/DatabaseSupport.h"
-#include "database/WorkFileLock.h"
+#include "platform/LockedWorkFile.h"
 #include "platform/SecretText.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -95,24 +95,20 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
             return failAt(MakeStep::Create);
         }
     }
-    const QString work = target + QLatin1String(kNewSuffix);
-    QString problem;
-    if (!RemoveWorkFile(work, &problem)) {
-        setError(CannotOpenError, QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
+    // The new database is made in a work file of its own, locked from before
+    // it has its name: a start of a second copy meanwhile leaves it alone.
+    LockedWorkFile workFile;
+    if (!workFile.Create(target)) {
+        setError(CannotOpenError, QStringLiteral("Cannot create a work file beside %1: %2").arg(target, systemError()));
         return failAt(MakeStep::Create);
     }
-    if (QFileInfo::exists(work)) {
-        setError(CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(work));
-        return failAt(MakeStep::Create);
-    }
-
+    const QString work = workFile.Path();
     Database fresh;
     fresh.SetDatabaseFile(work);
     fresh.key_ = key_;
-    WorkFileLock workLock;
     const auto discard = [&](MakeStep step, int code, const QString& message) {
         fresh.Close();
-        workLock.Release();
+        workFile.Release();
         QString ignored;  // the failure that brought us here is the one to report
         if (!RemoveWorkFile(work, &ignored))
             setError(code, message + QStringLiteral(" The work file cannot be removed: %1").arg(ignored));
@@ -120,10 +116,10 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
             setError(code, message);
         return failAt(step);
     };
+    QString problem;
+    // The file is there, empty: the connection makes it a database.
     if (!fresh.CreateDatabaseFile())
         return discard(MakeStep::Create, fresh.ErrorCode(), fresh.ErrorMessage());
-    if (!workLock.Take(work))
-        return discard(MakeStep::Create, CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(work));
     if (!fill(fresh) || !fresh.Commit()) {
         if (!fresh.Error())
             fresh.setError(SQLITE_ERROR, QStringLiteral("The new database could not be filled."));
@@ -135,7 +131,7 @@ bool Database::MakeDatabaseFile(const std::function<bool(Database&)>& fill, Make
     if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
         return discard(MakeStep::Place, SQLITE_IOERR,
                        QStringLiteral("Cannot put the new database in place: %1").arg(systemError()));
-    workLock.Release();
+    workFile.Release();
     // The file is complete whether or not this works; it only hastens the new name to the disk.
     syncPath(QFileInfo(target).absolutePath(), true, &problem);
     if (!Connect())
@@ -172,10 +168,10 @@ bool Database::changeKey(QStringView newKey) {
 
     const QString canonical = QFileInfo(file).canonicalFilePath();
     const QString target = canonical.isEmpty() ? file : canonical;
-    const QString temp = target + QLatin1String(kRekeySuffix);
-    WorkFileLock workLock;
+    LockedWorkFile workFile;
+    QString temp;
     auto fail = [&](bool removeTemp, int code, const QString& message) {
-        workLock.Release();
+        workFile.Release();
         QString leftBehind;
         const bool removed = !removeTemp || RemoveWorkFile(temp, &leftBehind);
         key_ = keyInForce;
@@ -193,16 +189,13 @@ bool Database::changeKey(QStringView newKey) {
         return fail(false, CannotOpenError, replacedMessage);
 
     QString problem;
-    const QByteArray nativeTemp = QFile::encodeName(temp);
-    // A leftover of an interrupted re-key, journal included: a stale journal
-    // would be taken for the new copy's own.
-    if (!RemoveWorkFile(temp, &problem))
+    // The export goes into a file made and locked before it has its name,
+    // beside the real file; its random name is one no other run can know.
+    if (!workFile.Create(target))
         return fail(false, CannotOpenError,
-                    QStringLiteral("A work file is in the way and cannot be removed: %1").arg(problem));
-    if (!createPrivateFile(temp, &problem))
-        return fail(false, CannotOpenError, QStringLiteral("Cannot create the work file %1: %2").arg(temp, problem));
-    if (!workLock.Take(temp))
-        return fail(false, CannotOpenError, QStringLiteral("The work file %1 is in use.").arg(temp));
+                    QStringLiteral("Cannot create a work file beside %1: %2").arg(target, systemError()));
+    temp = workFile.Path();
+    const QByteArray nativeTemp = QFile::encodeName(temp);
     if (!exportTo(temp, newKey) || !verifyExport(temp, newKey))
         return fail(true, errorCode_, errorMessage_);
     if (::chmod(nativeTemp.constData(), 0600) != 0 || !syncPath(temp, false, &problem))
@@ -217,7 +210,7 @@ bool Database::changeKey(QStringView newKey) {
         return fail(true, SQLITE_IOERR,
                     QStringLiteral("Cannot replace the database file with its re-keyed copy: %1").arg(problem));
     }
-    workLock.Release();
+    workFile.Release();
     syncPath(QFileInfo(target).absolutePath(), true, &problem);
     // From here on the file on disk carries the new key, whatever follows.
     key_ = makeKey(newKey);

@@ -12,10 +12,6 @@ struct sqlite3_stmt;
 // Helpers shared by the files that implement Database.
 namespace DatabaseSupport {
 
-// Work files sit beside the database, named after it.
-inline constexpr char kRekeySuffix[] = ".rekey";  // the re-keyed (or decrypted) export
-inline constexpr char kNewSuffix[] = ".new";      // a new database being made
-
 inline constexpr char kPlainHeader[] = "SQLite format 3";  // 16 bytes with its NUL
 
 QString quoteIdentifier(QString name);

@@ -3,7 +3,9 @@
 #include "database/Database.h"
 
 #include "database/DatabaseSupport.h"
+#include "platform/LockedWorkFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,17 +109,41 @@ bool removeWorkFileAndJournal(const QString& path, QString* problem) {
 
 }  // namespace
 
-QStringList Database::WorkFiles(const QString& path) {
-    QStringList files;
-    for (const QString& file : workFilesWithoutJournals(path))
-        files << file << file + QLatin1String(kJournalSuffix);
-    return files;
+bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
+    QStringList bases{path};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != path)
+        bases.append(canonical);  // re-keying works beside the real file of a link
+    bool ok = true;
+    QStringList conversions;
+    for (const QString& base : std::as_const(bases)) {
+        ok = RemoveWorkFilesBeside(base, problem) && ok;
+        if (!conversions.contains(ConversionWorkFile(base)))
+            conversions.append(ConversionWorkFile(base));
+    }
+    for (const QString& conversion : std::as_const(conversions))
+        ok = removeWorkFileAndJournal(conversion, problem) && ok;
+    return ok;
 }
 
-bool Database::RemoveWorkFiles(const QString& path, QString* problem) {
+bool Database::RemoveWorkFilesBeside(const QString& file, QString* problem) {
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const QString folder = info.absolutePath() + u'/';
+    // Every name looked at, not a pattern: a name may hold "*" or "[".
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList workFiles;
+    for (const QString& entry : entries) {
+        // A work file's journal is the work file's, and goes with it.
+        QString work = entry;
+        if (work.endsWith(QLatin1String(kJournalSuffix)))
+            work.chop(qsizetype(sizeof kJournalSuffix) - 1);
+        if (LockedWorkFile::IsWorkNameOf(work, name) && !workFiles.contains(folder + work))
+            workFiles.append(folder + work);
+    }
     bool ok = true;
-    for (const QString& file : workFilesWithoutJournals(path))
-        ok = removeWorkFileAndJournal(file, problem) && ok;
+    for (const QString& work : std::as_const(workFiles))
+        ok = removeWorkFileAndJournal(work, problem) && ok;
     return ok;
 }
 
@@ -125,19 +151,4 @@ bool Database::RemoveWorkFile(const QString& file, QString* problem) { return re
 
 QString Database::ConversionWorkFile(const QString& path) {
     return QFileInfo(path).absolutePath() + u'/' + QLatin1String(kConversionName);
-}
-
-QStringList Database::workFilesWithoutJournals(const QString& path) {
-    QStringList bases{path};
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty() && canonical != path)
-        bases.append(canonical);  // re-keying works beside the real file of a link
-    QStringList files;
-    for (const QString& base : std::as_const(bases)) {
-        for (const char* suffix : {kRekeySuffix, kNewSuffix})
-            files.append(base + QLatin1String(suffix));
-        if (!files.contains(ConversionWorkFile(base)))
-            files.append(ConversionWorkFile(base));
-    }
-    return files;
 }

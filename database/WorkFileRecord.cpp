@@ -1,57 +1,27 @@
 #include "database/WorkFileRecord.h"
 
 #include "database/Database.h"
+#include "platform/LockedWorkFile.h"
 #include "platform/PrivateSaveFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
-namespace {
-
-constexpr int kNameAttempts = 16;
-
-bool IsLowerHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }
-
-// The work names earlier versions gave the files written beside the
-// preferences, which a kill could leave behind: "." and six letters of
-// both cases (the preferences and the record, written through QSaveFile)
-// or "." and 12 to 16 hexadecimal digits (the move's note, a random 64-bit
-// number). A name a user gives a copy ("backup", "old", "1") has neither.
-bool IsEarlierWorkNameOf(const QString& entry, const QString& name) {
-    if (entry.size() <= name.size() + 1 || !entry.startsWith(name) || entry.at(name.size()) != u'.')
-        return false;
-    const QStringView rest = QStringView(entry).mid(name.size() + 1);
-    const auto count = [rest](auto test) { return std::count_if(rest.begin(), rest.end(), test); };
-    const auto lower = count([](QChar c) { return c >= u'a' && c <= u'z'; });
-    const auto upper = count([](QChar c) { return c >= u'A' && c <= u'Z'; });
-    const bool letters = rest.size() == 6 && lower > 0 && upper > 0 && lower + upper == 6;
-    const bool digits = rest.size() >= 12 && rest.size() <= 16 && count(IsLowerHexDigit) == rest.size();
-    return letters || digits;
-}
-
-}  // namespace
-
-QString WorkFileRecord::NewWorkFile(const QString& target, QString* problem) {
-    QString work;
-    for (int attempt = 0; attempt < kNameAttempts && work.isEmpty(); ++attempt) {
-        const QString candidate = PrivateSaveFile::WorkNameFor(target);
-        const QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink())
-            work = candidate;
-    }
-    if (work.isEmpty()) {
-        *problem = QStringLiteral("No free name for a work file beside %1.").arg(target);
-        return QString();
-    }
-    if (!Note(work)) {
-        *problem = QStringLiteral("The work file cannot be noted in %1.").arg(recordFile_);
-        return QString();
-    }
-    return work;
+bool WorkFileRecord::NewWorkFile(const QString& target, LockedWorkFile* file, QString* problem) {
+    bool noted = true;
+    const auto note = [&](const QString& name) { return noted = Note(name); };
+    const auto forget = [this](const QString& name) { Forget(name); };
+    if (file->Create(target, note, forget))
+        return true;
+    const int error = errno;
+    *problem = noted ? QStringLiteral("Cannot create a work file beside %1: %2")
+                           .arg(target, QString::fromLocal8Bit(std::strerror(error)))
+                     : QStringLiteral("The work file cannot be noted in %1.").arg(recordFile_);
+    errno = error;
+    return false;
 }
 
 bool WorkFileRecord::Note(const QString& workFile) {
@@ -73,58 +43,48 @@ void WorkFileRecord::Forget(const QString& workFile) {
 bool WorkFileRecord::RemoveLeftovers(const QString& recordFile, QString* problem) {
     WorkFileRecord record(recordFile);
     QStringList stay;
+    bool ok = true;
     for (const QString& file : record.Read()) {
         // The record is a file of the user's like any other, so whatever
         // else it lists is not ours to remove.
-        if (!PrivateSaveFile::HasWorkNameForm(file))
+        if (!LockedWorkFile::HasWorkNameForm(file))
             continue;  // dropped from the record, the file left alone
         QString reason;
         if (!Database::RemoveWorkFile(file, &reason)) {
-            stay.append(file);
+            ok = false;
             *problem = reason;
         }
+        // Still there: one that could not be removed, or one a running copy
+        // works in now, which the start after a kill of that copy removes.
+        const QFileInfo left(file);
+        if (left.exists() || left.isSymLink())
+            stay.append(file);
     }
     if (!stay.isEmpty()) {
-        record.Write(stay);
-        return false;
+        if (!record.Write(stay)) {
+            *problem = recordFile;
+            return false;
+        }
+        return ok;
     }
     if (QFileInfo::exists(recordFile) && !QFile::remove(recordFile)) {
         *problem = recordFile;
         return false;
     }
-    return true;
+    return ok;
 }
 
 bool WorkFileRecord::RemoveBeside(const QStringList& files, QString* problem) {
-    // Beside a link's target, which may be in a folder of the user's, only
-    // the present form is looked for.
-    struct Target {
-        QString file;
-        bool earlierForms;
-    };
-    QList<Target> targets;
+    bool ok = true;
     for (const QString& file : files) {
         if (file.isEmpty())
             continue;
-        targets.append({file, true});
+        ok = Database::RemoveWorkFilesBeside(file, problem) && ok;
         // A file kept elsewhere behind a link is written beside where it leads.
         const QFileInfo info(file);
         if (info.isSymLink()) {
             const QString canonical = info.canonicalFilePath();
-            targets.append({canonical.isEmpty() ? info.symLinkTarget() : canonical, false});
-        }
-    }
-    bool ok = true;
-    for (const Target& target : std::as_const(targets)) {
-        const QFileInfo info(target.file);
-        const QString name = info.fileName();
-        // Every name looked at, not a pattern: a name may hold "*" or "[".
-        const QStringList found = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& entry : found) {
-            const bool earlier = target.earlierForms && IsEarlierWorkNameOf(entry, name);
-            if (!earlier && !PrivateSaveFile::IsWorkNameOf(entry, name))
-                continue;
-            ok = Database::RemoveWorkFile(info.absolutePath() + u'/' + entry, problem) && ok;
+            ok = Database::RemoveWorkFilesBeside(canonical.isEmpty() ? info.symLinkTarget() : canonical, problem) && ok;
         }
     }
     return ok;

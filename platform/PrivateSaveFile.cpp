@@ -2,19 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
-
-const QLatin1String kWorkMark(".work-");
-constexpr int kWorkDigits = 16;
-constexpr int kNameAttempts = 100;
 
 std::function<void(PrivateSaveFile::Step, const QString&)>& StepHook() {
     static std::function<void(PrivateSaveFile::Step, const QString&)> hook;
@@ -32,18 +26,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
             return false;
         next += written;
         left -= written;
-    }
-    return true;
-}
-
-// What follows a target's name in each of its work names: ".work-" and 16
-// lower-case hexadecimal digits, as WorkNameFor makes them.
-bool IsWorkSuffix(QStringView text) {
-    if (text.size() != kWorkMark.size() + kWorkDigits || !text.startsWith(kWorkMark))
-        return false;
-    for (const QChar c : text.mid(kWorkMark.size())) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
     }
     return true;
 }
@@ -67,58 +49,22 @@ bool PrivateSaveFile::IsLink(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-QString PrivateSaveFile::WorkNameFor(const QString& target) {
-    const quint64 value = QRandomGenerator::system()->generate64();
-    return target + kWorkMark + QString::number(value, 16).rightJustified(kWorkDigits, u'0');
-}
-
-bool PrivateSaveFile::IsWorkNameOf(const QString& path, const QString& target) {
-    return !target.isEmpty() && path.startsWith(target) && IsWorkSuffix(QStringView(path).mid(target.size()));
-}
-
-bool PrivateSaveFile::HasWorkNameForm(const QString& path) {
-    const qsizetype suffix = kWorkMark.size() + kWorkDigits;
-    // "/" and at least one character of the target's name before the suffix.
-    return path.startsWith(u'/') && path.size() > suffix + 1 && IsWorkSuffix(QStringView(path).right(suffix));
-}
-
 PrivateSaveFile::Outcome PrivateSaveFile::Open() {
     if (IsLink(path_))
         return Outcome::Link;
     // The work file is made in the chosen folder, never beside a link's
     // target. Without a name it vanishes with the process if the program is
-    // killed before the commit; where the file system cannot do that, a
-    // named one made with O_EXCL (so nothing planted there is followed).
-    const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
-    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
-        const QString work = WorkNameFor(path_);
-        if (!noteName(work))
-            return Outcome::Failed;
-        fd_ = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            work_ = work;
-            break;
-        }
-        const int error = errno;
-        if (forget_)
-            forget_(work);
-        if (error != EEXIST)
-            return Outcome::Failed;
-    }
-    if (fd_ < 0)
+    // killed before the commit; where the file system cannot make one, it
+    // is named now.
+    if (!work_.CreateUnnamed(QFileInfo(path_).absolutePath()) && !giveName())
         return Outcome::Failed;
-    // Held until the rename: a second copy's clean-up passes a locked file by.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
-    // Owner-only whatever the umask, before a byte is written.
-    ::fchmod(fd_, 0600);
     return Outcome::Done;
 }
 
-bool PrivateSaveFile::Write(const QByteArray& bytes) { return fd_ >= 0 && WriteAll(fd_, bytes); }
+bool PrivateSaveFile::Write(const QByteArray& bytes) { return work_.Fd() >= 0 && WriteAll(work_.Fd(), bytes); }
 
 PrivateSaveFile::Outcome PrivateSaveFile::Commit() {
-    if (fd_ < 0 || ::fsync(fd_) != 0 || (work_.isEmpty() && !giveName())) {
+    if (work_.Fd() < 0 || ::fsync(work_.Fd()) != 0 || (work_.Path().isEmpty() && !giveName())) {
         discard();
         return Outcome::Failed;
     }
@@ -131,55 +77,29 @@ PrivateSaveFile::Outcome PrivateSaveFile::Commit() {
         discard();
         return Outcome::Link;
     }
-    if (::rename(QFile::encodeName(work_).constData(), QFile::encodeName(path_).constData()) != 0) {
+    const QString work = work_.Path();
+    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(path_).constData()) != 0) {
         discard();
         return Outcome::Failed;
     }
     if (forget_)
-        forget_(work_);
-    work_.clear();
+        forget_(work);
     // Closed (and unlocked) only now that the work name is gone.
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed ? Outcome::Done : Outcome::Failed;
+    return work_.Release() ? Outcome::Done : Outcome::Failed;
 }
 
-bool PrivateSaveFile::noteName(const QString& work) { return !note_ || note_(work); }
-
-// A file without a name is linked in under a fresh work name; linkat never
-// replaces anything that is there.
-bool PrivateSaveFile::giveName() {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString work = WorkNameFor(path_);
-        if (!noteName(work))
-            return false;
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(work).constData(), AT_SYMLINK_FOLLOW) ==
-            0) {
-            work_ = work;
-            return true;
-        }
-        const int error = errno;
-        if (forget_)
-            forget_(work);
-        if (error != EEXIST)
-            return false;
-    }
-    return false;
-}
+// The work file takes a fresh work name, noted first where a note is kept.
+bool PrivateSaveFile::giveName() { return work_.Name(path_, note_, forget_); }
 
 void PrivateSaveFile::discard() {
     // The caller may still name the error that stopped the save.
     const int error = errno;
-    if (!work_.isEmpty()) {
-        ::unlink(QFile::encodeName(work_).constData());
+    const QString work = work_.Path();
+    if (!work.isEmpty()) {
+        ::unlink(QFile::encodeName(work).constData());
         if (forget_)
-            forget_(work_);
-        work_.clear();
+            forget_(work);
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    work_.Release();
     errno = error;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LockedWorkFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,12 +9,11 @@
 
 // A file written whole: owner-only from its creation, in place only once
 // written in full and flushed, and never written through a symbolic link at
-// its name. The text goes to a work file beside it; Commit renames that over
-// the name. Anything not committed is removed. The work file is locked
-// (flock) from its creation to its rename, so that a start's clean-up in a
-// second copy of the program leaves it alone, and whenever it has a name,
-// that name is the target's with ".work-" and 16 hexadecimal digits, the
-// form every work file of the program has and the clean-up looks for.
+// its name. The text goes to a work file beside it (a LockedWorkFile, locked
+// from before it has a name, so that a start's clean-up in a second copy of
+// the program leaves it alone), which has no name while it is written where
+// the file system allows; Commit names it and renames it over the name.
+// Anything not committed is removed.
 class PrivateSaveFile {
 public:
     enum class Outcome { Done, Link, Failed };
@@ -42,21 +43,12 @@ public:
 
     static bool IsLink(const QString& path);
 
-    // A fresh work name beside `target`.
-    static QString WorkNameFor(const QString& target);
-    // `path` is a work name of `target`'s (both absolute, or both bare names).
-    static bool IsWorkNameOf(const QString& path, const QString& target);
-    // `path` is absolute and ends in a work name of some file.
-    static bool HasWorkNameForm(const QString& path);
-
 private:
     bool giveName();
-    bool noteName(const QString& work);
     void discard();
 
     QString path_;
-    QString work_;
-    int fd_ = -1;
+    LockedWorkFile work_;
     std::function<bool(const QString&)> note_;
     std::function<void(const QString&)> forget_;
 };

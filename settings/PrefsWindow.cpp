@@ -5,6 +5,7 @@
 #include "controls/HelpIcon.h"
 #include "controls/SmartColorWell.h"
 #include "core/App.h"
+#include "core/Globals.h"
 #include "core/Pictures.h"
 #include "data/SupPrefs.h"
 #include "mainwindow/MainWindow.h"
@@ -222,17 +223,26 @@ void PrefsWindow::Event_Open() {
 }
 
 void PrefsWindow::btnSave_Action() {
-    SupPrefs::PutPrefBool(QStringLiteral("ConfirmDelete"), cbConfirm->isChecked());
-    SupPrefs::PutPrefBool(QStringLiteral("ClearAfterQuit"), cbClearAfterQuit->isChecked());
-    SupPrefs::PutPrefBool(QStringLiteral("Master"), cbMaster->isChecked());
-    SupPrefs::PutPrefBool(QStringLiteral("DoubleClickEdit"), cbDoubleClickEdit->isChecked());
-    SupPrefs::PutPrefBool(QStringLiteral("PermDelete"), !cbPermDelete->isChecked());
     const QFileInfo folder(edLocation->text());
     if (edLocation->text().isEmpty() || !folder.exists() || !folder.isDir())
         edLocation->setText(App::Instance()->LocationFolder());
-    SupPrefs::PutPref(QStringLiteral("Location"), edLocation->text());
-    SupPrefs::PutPrefBool(QStringLiteral("CloseAutoComplete"), cbCloseAuto->isChecked());
-    SupPrefs::PutPref(QStringLiteral("AutoColour"), ColourPick->getColorAsHexString());
+    // All eight in one write, so a failure leaves none of them stored: the
+    // user is told and the window stays open with the choices made.
+    const bool stored = SupPrefs::PutPrefs({
+        {QStringLiteral("ConfirmDelete"), SupPrefs::BoolText(cbConfirm->isChecked())},
+        {QStringLiteral("ClearAfterQuit"), SupPrefs::BoolText(cbClearAfterQuit->isChecked())},
+        {QStringLiteral("Master"), SupPrefs::BoolText(cbMaster->isChecked())},
+        {QStringLiteral("DoubleClickEdit"), SupPrefs::BoolText(cbDoubleClickEdit->isChecked())},
+        {QStringLiteral("PermDelete"), SupPrefs::BoolText(!cbPermDelete->isChecked())},
+        {QStringLiteral("Location"), edLocation->text()},
+        {QStringLiteral("CloseAutoComplete"), SupPrefs::BoolText(cbCloseAuto->isChecked())},
+        {QStringLiteral("AutoColour"), ColourPick->getColorAsHexString()},
+    });
+    if (!stored) {
+        Globals::ErrorMsg(SupPrefs::NotStoredText(QStringLiteral("Your preferences")) +
+                          QStringLiteral(", so they were not saved."));
+        return;
+    }
     accept();
 }
 

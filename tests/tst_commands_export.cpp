@@ -10,6 +10,7 @@
 
 #include "core/MenuBar1.h"
 #include "platform/FileChooser.h"
+#include "platform/LockedWorkFile.h"
 #include "platform/PrivateSaveFile.h"
 #include "platform/WorkerThreads.h"
 #include "security/SecureCodeWindow.h"
@@ -444,7 +445,7 @@ void TestCommandsExport::aKilledExportIsRemovedByTheNextStart() {
     QVERIFY(WIFSIGNALED(status));
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), 1);
-    QVERIFY2(PrivateSaveFile::IsWorkNameOf(left[0], QStringLiteral("export.txt")), qPrintable(left[0]));
+    QVERIFY2(LockedWorkFile::IsWorkNameOf(left[0], QStringLiteral("export.txt")), qPrintable(left[0]));
     QVERIFY(ReadAll(folder + u'/' + left[0]).contains("Current account"));
 
     h->Restart();

@@ -37,8 +37,8 @@ const QString kOldPasswords = QStringLiteral(
     "ID integer NOT NULL PRIMARY KEY, CategoryID integer)");
 
 // An old-layout file: categories "Bank" and "Mail" (IDs 7 and 3, so "Mail"
-// comes first), `perCategory` entries in each, and one entry of no category.
-void MakeOldDatabase(const QString& path, const QString& key, int perCategory) {
+// comes first), `perCategory` entries in each, and `orphans` entries of no category.
+void MakeOldDatabase(const QString& path, const QString& key, int perCategory, int orphans = 1) {
     Database db;
     db.SetDatabaseFile(path);
     db.SetEncryptionKey(key);
@@ -58,8 +58,9 @@ void MakeOldDatabase(const QString& path, const QString& key, int perCategory) {
                                        QStringLiteral("a@b.example"), QString(), QString(),
                                        QStringLiteral("/usr/bin/mail"), QString(), QString(), 3}));
     }
-    QVERIFY(db.SQLExecute(insert, {QStringLiteral("Orphan"), QStringLiteral("x"), QString(), QString(), QString(),
-                                   QString(), QString(), QString(), QString(), 99}));
+    for (int i = 0; i < orphans; ++i)
+        QVERIFY(db.SQLExecute(insert, {QStringLiteral("Orphan %1").arg(i), QStringLiteral("x"), QString(), QString(),
+                                       QString(), QString(), QString(), QString(), QString(), 99}));
     QVERIFY(db.Commit());
     db.Close();
 }
@@ -219,20 +220,38 @@ private slots:
         QCOMPARE(rs->IdxField(7).StringValue(), old[8]);
     }
 
+    // The log counts the entries of no category, which stay behind, in the
+    // singular for one.
     void convertsPlainAndKeyed_data() {
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "";
-        QTest::newRow("keyed") << "Old Master";
+        QTest::addColumn<int>("orphans");
+        QTest::addColumn<QString>("leftOut");
+        QTest::newRow("plain, one of no category") << "" << 1 << "1 password belonged to no category and was left out.";
+        QTest::newRow("keyed, two of no category")
+            << "Old Master" << 2 << "2 passwords belonged to no category and were left out.";
     }
 
     void convertsPlainAndKeyed() {
         QFETCH(QString, key);
-        MakeOldDatabase(path, key, 3);
+        QFETCH(int, orphans);
+        QFETCH(QString, leftOut);
+        MakeOldDatabase(path, key, 3, orphans);
         const QString work = OldLayoutConverter::WorkFile(path);
         QVERIFY(WriteFile(work, "left by a killed run"));  // a stale work file goes first
         QVERIFY(WriteFile(work + QStringLiteral("-journal"), "stale journal"));
 
-        QCOMPARE(Convert(path, key), OldLayoutConverter::Outcome::Converted);
+        QStringList log;
+        {
+            Database old;
+            old.SetDatabaseFile(path);
+            old.SetEncryptionKey(key);
+            QVERIFY(old.Connect());
+            OldLayoutConverter converter(old);
+            converter.Log = [&log](const QString& line) { log << line; };
+            QCOMPARE(converter.Run(), OldLayoutConverter::Outcome::Converted);
+        }
+        QVERIFY2(log.contains(QStringLiteral("2 categories and 6 passwords converted.")), qPrintable(log.join(u'|')));
+        QVERIFY2(log.contains(leftOut), qPrintable(log.join(u'|')));
 
         QVERIFY(!QFile::exists(work));
         QVERIFY(!QFile::exists(work + QStringLiteral("-journal")));
@@ -246,7 +265,7 @@ private slots:
             QVERIFY(!Open(path, QString()).opens);
         const Opened kept = Open(path + QStringLiteral("_old"), key);
         QVERIFY(kept.oldLayout);
-        QCOMPARE(kept.entries, 7);
+        QCOMPARE(kept.entries, 6 + orphans);
 
         Database db;
         db.SetDatabaseFile(path);

@@ -13,6 +13,9 @@
 #include "database/Database.h"
 #include "support/FileSizeLimit.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // A connection of its own, beside the one under test, to see what really is on disk.
@@ -123,10 +126,10 @@ private slots:
     void keySetBeforeEncryptStillEncryptsPlainFile();
     void decryptOfPlainDatabaseIsNoOp();
     void encryptRefusals();
-    void encryptFailsWhenWorkFileNameIsTaken();
+    void encryptFailsWhenNoWorkFileCanBeMade();
     void encryptFailsHalfWayOnFullDisk_data();
     void encryptFailsHalfWayOnFullDisk();
-    void encryptReplacesStaleWorkFile();
+    void encryptLeavesOtherFilesBesideIt();
     void encryptThroughSymlinkKeepsLink();
 
 private:
@@ -866,27 +869,42 @@ void TestDatabase::encryptRefusals() {
     QVERIFY(closed.Error());
 }
 
-void TestDatabase::encryptFailsWhenWorkFileNameIsTaken() {
+void TestDatabase::encryptFailsWhenNoWorkFileCanBeMade() {
     Database db;
     makeDatabase(db, QStringLiteral("old"));
-    QVERIFY(QDir(dir_->path()).mkdir("test.db.rekey"));
     const QByteArray before = fileHash(path());
 
     db.SetEncryptionKey(QStringLiteral("new"));
-    QVERIFY(!db.Encrypt(QStringLiteral("new")));
+    {
+        // No file can be opened any more, so no work file can be made (also
+        // for the superuser): the lowest free descriptor is the limit.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = rlim_t(lowestFree);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const bool encrypted = db.Encrypt(QStringLiteral("new"));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QVERIFY(!encrypted);
+    }
     QVERIFY(db.Error());
     QVERIFY(db.ErrorCode() != Database::WrongKeyError);
-    QVERIFY(db.ErrorMessage().contains(QLatin1String("test.db.rekey")));
+    QVERIFY2(db.ErrorMessage().contains(QLatin1String("Cannot create a work file beside")),
+             qPrintable(db.ErrorMessage()));
     QVERIFY(db.EncryptionKey() == QStringLiteral("old"));
-    QVERIFY(QFileInfo(path("test.db.rekey")).isDir());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"test.db"});
     QCOMPARE(fileHash(path()), before);
 
     // The old connection and key go on working.
     QVERIFY(db.SQLExecute(QStringLiteral("DELETE FROM Passwords WHERE ID = 1")));
     QVERIFY(db.Commit());
     QCOMPARE(rawPasswordCount(path(), "old"), 2);
-    QVERIFY(!db.Decrypt());
-    QVERIFY(!Database::LooksLikePlainSQLite(path()));
+    // And once a work file can be made, the key changes.
+    QVERIFY2(db.Encrypt(QStringLiteral("new")), qPrintable(db.ErrorMessage()));
+    QCOMPARE(rawPasswordCount(path(), "new"), 2);
 }
 
 void TestDatabase::encryptFailsHalfWayOnFullDisk_data() {
@@ -923,15 +941,27 @@ void TestDatabase::encryptFailsHalfWayOnFullDisk() {
     QCOMPARE(rawPasswordCount(path(), newKey.toUtf8()), 1000);
 }
 
-void TestDatabase::encryptReplacesStaleWorkFile() {
+// Files of other names beside the database are the user's, whatever they
+// look like: a key change works in a work file of its own and leaves them as
+// they are, byte for byte, a folder at an earlier work name included.
+void TestDatabase::encryptLeavesOtherFilesBesideIt() {
     Database db;
     makeDatabase(db);
-    writeFile(path("test.db.rekey"), "left over from an interrupted run");
-    writeFile(path("test.db.rekey-journal"), "and its journal");
+    const QStringList copies{path("test.db.rekey"), path("test.db.rekey-journal"), path("test.db.new"),
+                             path("test.db.work-0123456789ABCDEF")};
+    QList<QByteArray> hashes;
+    for (const QString& copy : copies) {
+        writeFile(copy, "the user's own " + copy.toUtf8());
+        hashes << fileHash(copy);
+    }
+    QVERIFY(QDir(dir_->path()).mkdir("test.db.new-journal"));
     QVERIFY2(db.Encrypt(QStringLiteral("key")), qPrintable(db.ErrorMessage()));
-    QVERIFY(!QFileInfo::exists(path("test.db.rekey")));
-    QVERIFY(!QFileInfo::exists(path("test.db.rekey-journal")));
-    QCOMPARE(rawPasswordCount(path(), "key"), 3);
+    QVERIFY2(db.Decrypt(), qPrintable(db.ErrorMessage()));
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        QCOMPARE(fileHash(copies[i]), hashes[i]);
+    QVERIFY(QFileInfo(path("test.db.new-journal")).isDir());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), copies.size() + 2);
+    QCOMPARE(rawPasswordCount(path(), ""), 3);
 }
 
 void TestDatabase::encryptThroughSymlinkKeepsLink() {
@@ -949,7 +979,8 @@ void TestDatabase::encryptThroughSymlinkKeepsLink() {
     QVERIFY2(db.Encrypt(QStringLiteral("key")), qPrintable(db.ErrorMessage()));
     QVERIFY(QFileInfo(path()).isSymLink());
     QCOMPARE(rawPasswordCount(path("real/test.db"), "key"), 3);
-    QVERIFY(!QFileInfo::exists(path("real/test.db.rekey")));
+    QCOMPARE(QDir(path("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"test.db"});
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -6,6 +6,7 @@
 #include "security/RemoveMasterWindow.h"
 #include "support/DerivedKey.h"
 #include "support/ModalDriver.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SecretWatch.h"
 #include "support/TestDatabase.h"
 #include "support/TestHome.h"
@@ -13,9 +14,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -124,7 +128,8 @@ private slots:
         QVERIFY(driver.unexpected.isEmpty());
         QVERIFY(!ChangeMasterWindow::Exists());
         ExpectKeyInForce(newKey, oldKey);
-        QVERIFY(!QFile::exists(path + QStringLiteral(".rekey")));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + QStringLiteral("*")}),
+                 QStringList{QFileInfo(path).fileName()});
     }
 
     void removeKey() {
@@ -436,8 +441,9 @@ private slots:
         QFETCH(QString, newKey);
         QFETCH(QString, said);
         OpenDatabase(oldKey);
-        // Something squats on the work file's name.
-        QVERIFY(QDir().mkdir(path + QStringLiteral(".rekey")));
+        // No work file can be made beside the database.
+        std::optional<ReadOnlyFolder> readOnly(std::in_place, QFileInfo(path).absolutePath());
+        QVERIFY(readOnly->Refuses());
         ModalDriver driver;
         driver.QueueHandler([&](QWidget* modal) {
             Field(modal, "edCurrent")->setText(oldKey);
@@ -452,13 +458,15 @@ private slots:
             RemoveMasterWindow::Instance()->ShowModal();
         else
             ChangeMasterWindow::Instance()->ShowModal();
+        readOnly.reset();
 
         QCOMPARE(driver.messages.size(), 1);
         QVERIFY2(driver.messages.first().startsWith(said + QStringLiteral("\n\nDatabase error: ")),
                  qPrintable(driver.messages.first()));
+        QVERIFY2(driver.messages.first().contains(QStringLiteral("Cannot create a work file")),
+                 qPrintable(driver.messages.first()));
         QVERIFY(!ChangeMasterWindow::Exists());
         QVERIFY(!RemoveMasterWindow::Exists());
-        QVERIFY(QFileInfo(path + QStringLiteral(".rekey")).isDir());
         ExpectKeyInForce(oldKey, newKey.isEmpty() ? QStringLiteral("x") : newKey);
         // The program goes on writing with the old key.
         QVERIFY(app->DB->SQLExecute(QStringLiteral("INSERT INTO Passwords (Description) VALUES ('late')")));

@@ -1,4 +1,5 @@
 #include "data/SupPrefs.h"
+#include "platform/LockedWorkFile.h"
 #include "platform/PrivateSaveFile.h"
 #include "support/FileMode.h"
 #include "support/FileSizeLimit.h"
@@ -202,7 +203,7 @@ private slots:
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left.size(), 2);
         left.removeAll(name);
-        QVERIFY2(PrivateSaveFile::IsWorkNameOf(left.value(0), name), qPrintable(left.join(u' ')));
+        QVERIFY2(LockedWorkFile::IsWorkNameOf(left.value(0), name), qPrintable(left.join(u' ')));
 
         QString problem;
         QVERIFY2(SupPrefs::RemoveStaleWorkFiles(&problem), qPrintable(problem));
@@ -210,10 +211,12 @@ private slots:
         QCOMPARE(ReadLines(real), QStringList{"Master=True"});
     }
 
-    // Earlier versions named their work files otherwise: what a kill left of
-    // those goes too, while copies the user made keep their names, and so do
-    // a file with a second name and one beside a link's target.
-    void earlierWorkNamesGoUserCopiesStay() {
+    // Only names of the work-name form are the program's: whatever else is
+    // beside the preferences, the move's note or the record, or beside the
+    // file a link at one of them leads to, stays byte for byte, names that
+    // look like an earlier version's work names included. A work file with a
+    // second name is someone's file too.
+    void onlyWorkNamesGoUserCopiesStay() {
         PrefsHome home;
         QVERIFY(SupPrefs::PutPref("Master", "True"));
         const QString prefs = home.PrefsFile();
@@ -223,29 +226,39 @@ private slots:
         QVERIFY(QDir().mkpath(home.Path("elsewhere")));
         QVERIFY(QFile::rename(prefs, real));
         QVERIFY(QFile::link(real, prefs));
-        const QStringList leftovers{prefs + ".EErCYN", prefs + ".lpzSwr", record + ".CVHePM",
-                                    journal + ".3f9a0c12d4e5b6a7", journal + ".f9a0c12d4e5b"};
-        const QStringList copies{prefs + ".backup",
-                                 prefs + ".BACKUP",
-                                 prefs + ".Backup1",
+        const QStringList leftovers{prefs + ".work-0123456789abcdef", real + ".work-00000000000000ff",
+                                    record + ".work-fedcba9876543210", journal + ".work-3f9a0c12d4e5b6a7",
+                                    journal + ".work-3f9a0c12d4e5b6a7-journal"};
+        const QStringList copies{prefs + ".EErCYN",
+                                 prefs + ".lpzSwr",
+                                 record + ".CVHePM",
+                                 journal + ".3f9a0c12d4e5b6a7",
+                                 journal + ".f9a0c12d4e5b",
+                                 prefs + ".backup",
+                                 prefs + ".Backup",
+                                 prefs + ".MyCopy",
+                                 prefs + ".202612141130",
+                                 prefs + ".new",
+                                 prefs + ".rekey",
                                  prefs + ".1",
-                                 prefs + ".old",
-                                 journal + ".abc",
                                  journal + ".3f9a0c12d4e5b6a7c",
                                  real + ".AbCdEf",
-                                 prefs + ".QwErTy"};
+                                 prefs + ".work-0123456789ABCDEF",
+                                 prefs + ".work-0123456789abcde",
+                                 prefs + ".work-0123456789abcdef-journal-journal",
+                                 prefs + ".work-1111111111111111"};
         for (const QString& file : leftovers + copies)
-            QVERIFY(WriteLines(file, {"x=y"}));
+            QVERIFY(WriteLines(file, {"x=" + file}));
         // A second name makes it someone's file.
-        QVERIFY(::link(QFile::encodeName(prefs + ".QwErTy").constData(),
+        QVERIFY(::link(QFile::encodeName(prefs + ".work-1111111111111111").constData(),
                        QFile::encodeName(home.Path("elsewhere/kept")).constData()) == 0);
 
         QString problem;
-        SupPrefs::RemoveStaleWorkFiles(&problem);
+        QVERIFY2(SupPrefs::RemoveStaleWorkFiles(&problem), qPrintable(problem));
         for (const QString& file : leftovers)
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
         for (const QString& file : copies)
-            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            QCOMPARE(ReadLines(file), QStringList{"x=" + file});
         QCOMPARE(ReadLines(real), QStringList{"Master=True"});
     }
 

@@ -175,17 +175,22 @@ private Q_SLOTS:
         QCOMPARE(db.SQLSelect("SELECT count(*) FROM Categories")->IdxField(1).IntegerValue(), qint64(1));
     }
 
-    void makeDatabaseFileReplacesAnEmptyFileAndStaleWorkFiles() {
+    // The new database is made in a work file of its own: files of other
+    // names beside it, an earlier version's work names among them, are the
+    // user's and stay as they are.
+    void makeDatabaseFileReplacesAnEmptyFileAndLeavesOtherFiles() {
         QVERIFY(WriteFile(path, {}));
-        QVERIFY(WriteFile(path + ".new", "left by a killed start"));
-        QVERIFY(WriteFile(path + ".new-journal", "stale journal"));
+        QVERIFY(WriteFile(path + ".new", "the user's copy"));
+        QVERIFY(WriteFile(path + ".new-journal", "the user's journal"));
         Database db;
         db.SetDatabaseFile(path);
         QVERIFY(db.Connect());
         QVERIFY2(db.MakeDatabaseFile([](Database& fresh) { return Schema(fresh).Create(); }),
                  qPrintable(db.ErrorMessage()));
         QCOMPARE(Schema(db).Inspect(), std::optional(Schema::Kind::Current));
-        QCOMPARE(DirectoryEntries(dir->path()), QStringList{"test.db"});
+        QCOMPARE(DirectoryEntries(dir->path()), (QStringList{"test.db", "test.db.new", "test.db.new-journal"}));
+        QCOMPARE(ReadAll(path + ".new"), QByteArray("the user's copy"));
+        QCOMPARE(ReadAll(path + ".new-journal"), QByteArray("the user's journal"));
     }
 
 private:

@@ -15,15 +15,18 @@
 #include "security/RemoveMasterWindow.h"
 #include "settings/PrefsWindow.h"
 #include "support/CommandEffects.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileText.h"
 #include "support/MainWindowHarness.h"
 #include "support/ModalDriver.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +36,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -222,6 +227,54 @@ private slots:
         w->btnSave->click();
         const bool storesTrue = (key == QLatin1String("PermDelete")) ? ticked : !ticked;
         QCOMPARE(Stored(key), storesTrue ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+
+    // When the preferences file cannot be written, OK says so and stores
+    // none of the eight: the window stays open with the choices made, the
+    // file is as it was, and OK stores them once it can.
+    void failedSaveIsToldAndTheWindowStays_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("folder not writable") << "read-only";
+        QTest::newRow("disk full") << "full";
+    }
+
+    void failedSaveIsToldAndTheWindowStays() {
+        QFETCH(QString, fault);
+        StartWith({QStringLiteral("ConfirmDelete=True"), QStringLiteral("AutoColour=#FFFFFF")});
+        const QString prefsFile = harness->home.PrefsFile();
+        const QByteArray before = ReadAll(prefsFile);
+        PrefsWindow* w = PrefsWindow::Instance();
+        w->show();
+        w->cbConfirm->click();
+        w->cbClearAfterQuit->click();
+        ModalDriver driver;
+        {
+            std::optional<ReadOnlyFolder> readOnly;
+            std::optional<FileSizeLimit> full;
+            if (fault == QLatin1String("read-only")) {
+                readOnly.emplace(harness->home.PrefsFolder());
+                QVERIFY(readOnly->Refuses());
+            } else {
+                full.emplace(rlim_t(before.size()));
+            }
+            w->btnSave->click();
+        }
+        QCOMPARE(driver.messages,
+                 QStringList{QStringLiteral("Your preferences cannot be stored in the preferences file %1, so they "
+                                            "were not saved.")
+                                 .arg(prefsFile)});
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->cbConfirm->isChecked());
+        QVERIFY(w->cbClearAfterQuit->isChecked());
+        QCOMPARE(ReadAll(prefsFile), before);
+        QCOMPARE(QDir(harness->home.PrefsFolder()).entryList({QFileInfo(prefsFile).fileName() + u'*'}),
+                 QStringList{QFileInfo(prefsFile).fileName()});
+
+        w->btnSave->click();
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(Stored(QStringLiteral("ConfirmDelete")), QStringLiteral("False"));
+        QCOMPARE(Stored(QStringLiteral("ClearAfterQuit")), QStringLiteral("True"));
     }
 
     void colourRewrittenInUpperCase() {

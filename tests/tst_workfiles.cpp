@@ -4,11 +4,14 @@
 // killed with SIGKILL at points spread over the whole operation.
 
 #include "core/App.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "database/WorkFileRecord.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/LockedWorkFile.h"
 #include "support/FileText.h"
 #include "support/InChild.h"
 #include "support/ModalDriver.h"
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -190,11 +194,9 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(Template(QString()), path));
         const QByteArray plainCopy = ReadAll(path);
         const QString conversion = QFileInfo(path).absolutePath() + QStringLiteral("/Brindlecove Passwords.db temp");
-        const QStringList workFiles{path + QStringLiteral(".rekey"),
-                                    path + QStringLiteral(".rekey-journal"),
-                                    path + QStringLiteral(".new"),
-                                    path + QStringLiteral(".new-journal"),
-                                    conversion,
+        const QStringList workFiles{path + QStringLiteral(".work-0123456789abcdef"),
+                                    path + QStringLiteral(".work-0123456789abcdef-journal"),
+                                    path + QStringLiteral(".work-fedcba9876543210-journal"), conversion,
                                     conversion + QStringLiteral("-journal")};
         for (const QString& file : workFiles)
             QVERIFY(WriteFile(file, plainCopy));
@@ -231,7 +233,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home.PrefsFolder()));
         const QString path = home.DatabasePath();
         QVERIFY(QFile::copy(Template(QString()), path));
-        const QString work = path + QStringLiteral(".rekey");
+        const QString work = path + QStringLiteral(".work-00000000000000aa");
+        const QString ours = path + QStringLiteral(".work-00000000000000bb");
         const QString elsewhere = home.Path(QStringLiteral("my notes"));
         QVERIFY(WriteFile(elsewhere, "keep me"));
         const QByteArray native = QFile::encodeName(work);
@@ -243,7 +246,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(elsewhere, work));
         else
             QVERIFY(QDir().mkpath(work));
-        QVERIFY(WriteFile(path + QStringLiteral(".new"), "a work file of ours"));
+        QVERIFY(WriteFile(ours, "a work file of ours"));
 
         // In a child first, which an alarm ends should the clean-up block.
         const int status = InChild([&] {
@@ -259,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(driver.messages, QStringList());
         QVERIFY(!app->IsQuitting());
         QVERIFY(app->DB->IsConnected());
-        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+        QVERIFY(!QFile::exists(ours));
         const QFileInfo left(work);
         QVERIFY(left.exists() || left.isSymLink());
         QCOMPARE(ReadAll(elsewhere), QByteArray("keep me"));
@@ -355,7 +358,7 @@ private Q_SLOTS:
     void workFileInUseStays() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("test.db"));
-        const QString work = path + QStringLiteral(".rekey");
+        const QString work = path + QStringLiteral(".work-0123456789abcdef");
         QVERIFY(WriteFile(work, "being written"));
         QVERIFY(WriteFile(work + QStringLiteral("-journal"), "its journal"));
         const int running = ::open(QFile::encodeName(work).constData(), O_RDONLY);
@@ -368,6 +371,172 @@ private Q_SLOTS:
         ::close(running);  // the copy was killed
         QVERIFY(Database::RemoveWorkFiles(path, &problem));
         QCOMPARE(Entries(folder.path()), QStringList());
+    }
+
+    // Only the program's own names go at a start: a work name of the
+    // database or of a file beside the preferences, its journal, and a name
+    // the record of work files lists. Copies the user made beside them stay
+    // byte for byte, whatever their names look like.
+    void startRemovesOnlyWorkNames_data() {
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("goes");
+        for (const char* beside : {"preferences", "database"}) {
+            const auto row = [beside](const char* suffix, bool goes) {
+                QTest::addRow("%s%s", beside, suffix)
+                    << QString::fromLatin1(beside) << QString::fromLatin1(suffix) << goes;
+            };
+            for (const char* copy :
+                 {".Backup", ".MyCopy", ".Before", ".202612141130", ".new", ".new-journal", ".rekey", ".rekey-journal",
+                  ".abcDEF", ".0123456789ab", ".0123456789abcdef", ".work-0123456789ABCDEF", ".work-0123456789abcde",
+                  ".work-0123456789abcdef0", ".work-0123456789abcdef-journal-journal"})
+                row(copy, false);
+            row(".work-0123456789abcdef", true);
+            row(".work-0123456789abcdef-journal", true);
+        }
+        QTest::newRow("a name the record lists") << "record"
+                                                 << ".work-0123456789abcdef" << true;
+        QTest::newRow("its journal") << "record"
+                                     << ".work-0123456789abcdef-journal" << true;
+        QTest::newRow("beside a name the record lists") << "record"
+                                                        << ".Backup" << false;
+    }
+
+    void startRemovesOnlyWorkNames() {
+        QFETCH(QString, beside);
+        QFETCH(QString, suffix);
+        QFETCH(bool, goes);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(QFile::copy(Template(QString()), home.DatabasePath()));
+        QString file = home.DatabasePath() + suffix;
+        if (beside == QLatin1String("preferences")) {
+            file = home.PrefsFile() + suffix;
+        } else if (beside == QLatin1String("record")) {
+            const QString away = home.Path(QStringLiteral("away/"));
+            QVERIFY(QDir().mkpath(away));
+            const QString listed = away + App::DatabaseFileName() + QStringLiteral(".work-0123456789abcdef");
+            QVERIFY(WriteFile(SupPrefs::WorkFileRecordName(), QFile::encodeName(listed).toPercentEncoding("/") + '\n'));
+            file = away + App::DatabaseFileName() + suffix;
+        }
+        const QByteArray content = "the user's own copy of " + QFile::encodeName(file);
+        QVERIFY(WriteFile(file, content));
+
+        ModalDriver driver;
+        App* app = home.StartApp();
+        QCOMPARE(driver.messages, QStringList());
+        QVERIFY(!app->IsQuitting());
+        if (goes)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        else
+            QCOMPARE(ReadAll(file), content);
+        QCOMPARE(TestDatabase::EntriesIn(home.DatabasePath(), QString()), kEntries);
+    }
+
+    // Every work file is locked from the moment it has its name: a second
+    // copy's start at that moment leaves it alone, and the work ends as it
+    // would have. Where no file can be made without a name, a start that
+    // takes the file in the instant before its lock only sends the work to
+    // another name.
+    void workFileIsLockedFromItsName_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("unnamed");
+        for (const char* operation : {"backup", "re-key", "new database", "preferences"}) {
+            QTest::addRow("%s", operation) << QString::fromLatin1(operation) << true;
+            QTest::addRow("%s, made at its name", operation) << QString::fromLatin1(operation) << false;
+        }
+    }
+
+    void workFileIsLockedFromItsName() {
+        QFETCH(QString, operation);
+        QFETCH(bool, unnamed);
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.PrefsFolder()));
+        QVERIFY(SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True")));
+        const QString path = home.DatabasePath();
+        QVERIFY(QFile::copy(Template(QString()), path));
+        const QString away = home.Path(QStringLiteral("away/"));
+        QVERIFY(QDir().mkpath(away));
+        const QString made = home.Path(QStringLiteral("made/new.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(made).absolutePath()));
+
+        // What a second copy's start does.
+        const auto startsCleanUp = [&] {
+            QString problem;
+            QVERIFY2(Database::RemoveWorkFiles(path, &problem), qPrintable(problem));
+            QVERIFY2(Database::RemoveWorkFiles(made, &problem), qPrintable(problem));
+            QVERIFY2(WorkFileRecord::RemoveLeftovers(SupPrefs::WorkFileRecordName(), &problem), qPrintable(problem));
+            QVERIFY2(SupPrefs::RemoveStaleWorkFiles(&problem), qPrintable(problem));
+        };
+        QStringList named;
+        QStringList takenBeforeTheLock;
+        LockedWorkFile::SetUnnamedFilesForTests(unnamed);
+        bool inHook = false;  // the clean-up's own writes of the record make work files too
+        LockedWorkFile::SetStepHook([&](LockedWorkFile::Step step, const QString& name) {
+            if (inHook)
+                return;
+            inHook = true;
+            const auto leave = qScopeGuard([&] { inHook = false; });
+            if (step == LockedWorkFile::Step::MadeUnlocked) {
+                if (takenBeforeTheLock.isEmpty()) {
+                    takenBeforeTheLock << name;
+                    startsCleanUp();
+                }
+                return;
+            }
+            named << name;
+            const int other = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(other >= 0);
+            const bool locked = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(other);
+            QVERIFY2(locked, qPrintable(name));
+            startsCleanUp();
+            QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+        });
+        const auto restore = qScopeGuard([] {
+            LockedWorkFile::SetStepHook(nullptr);
+            LockedWorkFile::SetUnnamedFilesForTests(true);
+        });
+
+        bool done = false;
+        QString problem;
+        if (operation == QLatin1String("preferences")) {
+            done = SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("False"));
+        } else if (operation == QLatin1String("new database")) {
+            Database db;
+            db.SetDatabaseFile(made);
+            done = db.MakeDatabaseFile([](Database& fresh) { return Schema(fresh).Create(); });
+            problem = db.ErrorMessage();
+        } else {
+            Database db;
+            db.SetDatabaseFile(path);
+            QVERIFY(db.Connect());
+            int errorCode = 0;
+            done = operation == QLatin1String("re-key")
+                       ? db.Encrypt(QStringLiteral("new key"))
+                       : DatabaseMaintenance(db).Backup(away + App::DatabaseFileName(), &errorCode, &problem);
+            if (!done && problem.isEmpty())
+                problem = db.ErrorMessage();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(done, qPrintable(problem));
+        QVERIFY(!named.isEmpty());
+        QCOMPARE(takenBeforeTheLock.size(), unnamed ? 0 : 1);
+        QVERIFY(!named.contains(takenBeforeTheLock.value(0)));
+        for (const QString& folder : {home.PrefsFolder(), away, QFileInfo(made).absolutePath()}) {
+            const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QVERIFY2(!left.join(u' ').contains(QStringLiteral(".work-")), qPrintable(left.join(u' ')));
+        }
+        QVERIFY(!QFileInfo::exists(SupPrefs::WorkFileRecordName()));
+        if (operation == QLatin1String("preferences"))
+            QCOMPARE(SupPrefs::GetPref(QStringLiteral("Master")), QStringLiteral("False"));
+        else if (operation == QLatin1String("re-key"))
+            QCOMPARE(TestDatabase::EntriesIn(path, QStringLiteral("new key")), kEntries);
+        else if (operation == QLatin1String("backup"))
+            QCOMPARE(TestDatabase::EntriesIn(away + App::DatabaseFileName(), QString()), kEntries);
+        else
+            QVERIFY(QFileInfo(made).isFile());
     }
 
 private:
