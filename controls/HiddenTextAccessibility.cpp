@@ -40,10 +40,42 @@ void HiddenTextAccessibility::Install() {
     Q_UNUSED(installed);
 }
 
+bool HiddenTextAccessibility::Hides(const QObject* object) {
+    const auto* field = qobject_cast<const QLineEdit*>(object);
+    return field && field->echoMode() != QLineEdit::Normal;
+}
+
+void HiddenTextAccessibility::SetHidden(QLineEdit* field, bool hidden) {
+    if (Hides(field) == hidden)
+        return;
+    field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (!QAccessible::isActive())
+        return;
+    // The old object leaves its parent and is forgotten; the next question
+    // about the field makes the new one, which joins the parent.
+    QAccessibleEvent gone(field, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(field))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessibleEvent made(field, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&made);
+    if (field->hasFocus()) {
+        QAccessibleEvent focus(field, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void HiddenTextAccessibility::Replace(QLineEdit* field, const QString& text, bool hidden) {
+    if (!hidden && Hides(field))
+        field->clear();
+    SetHidden(field, hidden);
+    field->setText(text);
+}
+
 std::unique_ptr<QAccessibleEvent> HiddenTextAccessibility::Masked(QAccessibleEvent* event) {
-    const auto* field = qobject_cast<const QLineEdit*>(event->object());
-    if (!field || field->echoMode() == QLineEdit::Normal)
+    if (!Hides(event->object()))
         return nullptr;
+    const auto* field = static_cast<const QLineEdit*>(event->object());
     QAccessibleInterface* face = event->accessibleInterface();
     if (!face)
         return nullptr;
