@@ -18,6 +18,13 @@ void Deliver(QAccessibleEvent* event) {
         replacedHandler(event);
         return;
     }
+    // A table's change of rows or columns is the one event Qt keeps books
+    // on before it reaches a handler (it moves and drops the objects it
+    // made for the cells and headers), and the desktop's bridge does
+    // nothing more with it. Handed to Qt again, the books would be kept
+    // twice: a second header dropped, later ones given the wrong rows.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
     // Qt sends an event to the desktop only while no handler is installed.
     // Whatever handlers sit above this one are put back as they were.
     const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(nullptr);
