@@ -1,3 +1,4 @@
+#include "controls/AccessibleApplication.h"
 #include "core/App.h"
 #include "core/FileTypes1.h"
 #include "core/Pictures.h"
@@ -11,7 +12,6 @@
 #include "security/SecurityDialogs.h"
 #include "settings/ConvertOldDBWindow.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QTimer>
 
@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     // at some edges (a list's right border), and the layouts already grow
     // with their text. From three quarters up the next whole step is taken.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
-    QApplication application(argc, argv);
+    AccessibleApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlecove Passwords"));
     QApplication::setApplicationVersion(QStringLiteral(BRINDLECOVE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brindlecove-passwords"));

@@ -18,6 +18,13 @@ void Deliver(QAccessibleEvent* event) {
         replacedHandler(event);
         return;
     }
+    // A table's change of rows or columns is the one event Qt keeps books
+    // on before it reaches a handler (it moves and drops the objects it
+    // made for the cells and headers), and the desktop's bridge does
+    // nothing more with it. Handed to Qt again, the books would be kept
+    // twice: a second header dropped, later ones given the wrong rows.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
     // Qt sends an event to the desktop only while no handler is installed.
     // Whatever handlers sit above this one are put back as they were.
     const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(nullptr);
@@ -40,10 +47,42 @@ void HiddenTextAccessibility::Install() {
     Q_UNUSED(installed);
 }
 
+bool HiddenTextAccessibility::Hides(const QObject* object) {
+    const auto* field = qobject_cast<const QLineEdit*>(object);
+    return field && field->echoMode() != QLineEdit::Normal;
+}
+
+void HiddenTextAccessibility::SetHidden(QLineEdit* field, bool hidden) {
+    if (Hides(field) == hidden)
+        return;
+    field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (!QAccessible::isActive())
+        return;
+    // The old object leaves its parent and is forgotten; the next question
+    // about the field makes the new one, which joins the parent.
+    QAccessibleEvent gone(field, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(field))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessibleEvent made(field, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&made);
+    if (field->hasFocus()) {
+        QAccessibleEvent focus(field, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void HiddenTextAccessibility::Replace(QLineEdit* field, const QString& text, bool hidden) {
+    if (!hidden && Hides(field))
+        field->clear();
+    SetHidden(field, hidden);
+    field->setText(text);
+}
+
 std::unique_ptr<QAccessibleEvent> HiddenTextAccessibility::Masked(QAccessibleEvent* event) {
-    const auto* field = qobject_cast<const QLineEdit*>(event->object());
-    if (!field || field->echoMode() == QLineEdit::Normal)
+    if (!Hides(event->object()))
         return nullptr;
+    const auto* field = static_cast<const QLineEdit*>(event->object());
     QAccessibleInterface* face = event->accessibleInterface();
     if (!face)
         return nullptr;

@@ -3,6 +3,9 @@
 #include <memory>
 
 class QAccessibleEvent;
+class QLineEdit;
+class QObject;
+class QString;
 
 // Keeps what is typed into a field that hides its text (a password, a
 // secure code, a masked value) from accessibility clients. Qt's line edit
@@ -11,6 +14,7 @@ class QAccessibleEvent;
 // Here every text change of such a field goes out in the field's own mask
 // characters instead: the screen reader still hears that a character came
 // or went, and where, but not which. Every other event goes on unchanged.
+// (The keys typed into such a field: `AccessibleApplication`.)
 class HiddenTextAccessibility {
 public:
     // Filters every accessibility event of the program from now on; once is
@@ -22,4 +26,18 @@ public:
     // characters when it tells the text of a field that hides it; null when
     // the event may go as it is.
     static std::unique_ptr<QAccessibleEvent> Masked(QAccessibleEvent* event);
+
+    // Whether `object` is a field that hides its text.
+    static bool Hides(const QObject* object);
+
+    // Hides the field's text or shows it. Clients keep the role they once
+    // read and Qt tells them of no change, so a field that changes is
+    // handed to them as a new object ("password text" or "text"), which
+    // takes the keyboard where the old one had it.
+    static void SetHidden(QLineEdit* field, bool hidden);
+
+    // Gives the field a new text and hides or shows it, in the order that
+    // keeps a hidden text to the field: a field to be shown is emptied while
+    // it still hides its text, one to be hidden is hidden first.
+    static void Replace(QLineEdit* field, const QString& text, bool hidden);
 };

@@ -2,6 +2,7 @@
 
 #include "controls/ComboBoxAccessible.h"
 #include "controls/DecorativePicture.h"
+#include "controls/HiddenTextAccessibility.h"
 #include "controls/KeyboardContextMenu.h"
 #include "core/App.h"
 #include "core/MainWindowHooks.h"
@@ -155,9 +156,7 @@ QCheckBox* DialogBase::NewCheckBox(const QString& caption, const QString& name, 
     return box;
 }
 
-void DialogBase::Reveal(QLineEdit* field, bool plainly) {
-    field->setEchoMode(plainly ? QLineEdit::Normal : QLineEdit::Password);
-}
+void DialogBase::Reveal(QLineEdit* field, bool plainly) { HiddenTextAccessibility::SetHidden(field, !plainly); }
 
 void DialogBase::ReturnPushes(QLineEdit* field, QPushButton* button) {
     QObject::connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);

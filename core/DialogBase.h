@@ -62,7 +62,8 @@ public:
     // A picture that only decorates: screen readers pass over it.
     static QLabel* NewPicture(const QPixmap& picture, int size, const QString& name, QWidget* parent);
     static QCheckBox* NewCheckBox(const QString& caption, const QString& name, QWidget* parent);
-    // Shows a secret field plainly or masked.
+    // Shows a secret field plainly or masked; screen readers are handed the
+    // field anew as it changes (HiddenTextAccessibility::SetHidden).
     static void Reveal(QLineEdit* field, bool plainly);
     // Return (or Enter) in the field pushes the button; elsewhere in the dialog it does not.
     static void ReturnPushes(QLineEdit* field, QPushButton* button);

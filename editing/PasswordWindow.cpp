@@ -2,6 +2,7 @@
 
 #include "autofill/CommandsWindow.h"
 #include "controls/HelpIcon.h"
+#include "controls/HiddenTextAccessibility.h"
 #include "core/App.h"
 #include "core/FieldList.h"
 #include "core/Globals.h"
@@ -316,13 +317,9 @@ void PasswordWindow::Canvas2_MouseDown() { MainWindow::Instance()->DoHelp(); }
 
 void PasswordWindow::edSecureCode_TextChange() { SecureCodeChanged = true; }
 
-void PasswordWindow::cbReveal_Action() {
-    edSecureCode->setEchoMode(cbReveal->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
-}
+void PasswordWindow::cbReveal_Action() { Reveal(edSecureCode, cbReveal->isChecked()); }
 
-void PasswordWindow::cbMask_Action() {
-    edFieldValue->setEchoMode(cbMask->isChecked() ? QLineEdit::Password : QLineEdit::Normal);
-}
+void PasswordWindow::cbMask_Action() { Reveal(edFieldValue, !cbMask->isChecked()); }
 
 void PasswordWindow::btnMake_Action() {
     GenerateWindow::Instance()->ShowModal();
@@ -389,9 +386,9 @@ void PasswordWindow::Listbox1_CellClick(int row) {
     if (row < 0 || row >= Listbox1->ListCount())
         return;
     const bool masked = Listbox1->Cell(row, 2).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    edFieldValue->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     edFieldName->setEditText(Listbox1->Cell(row, 0));
-    edFieldValue->setText(FieldList::Of(Listbox1)->Value(row));
+    // The value in the box may be a masked one: it goes while still hidden.
+    HiddenTextAccessibility::Replace(edFieldValue, FieldList::Of(Listbox1)->Value(row), masked);
     cbMask->setChecked(masked);
 }
 

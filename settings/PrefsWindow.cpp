@@ -105,9 +105,9 @@ QWidget* PrefsWindow::BuildGeneralTab() {
     cbDoubleClickEdit = NewCheckBox(QStringLiteral("Double-clicking password list edits the password"),
                                     QStringLiteral("cbDoubleClickEdit"), page);
     StaticText6 = NewNote(QStringLiteral("(otherwise starts Launch)"), QStringLiteral("StaticText6"), page);
-    // The note under the switch is the switch's: a screen reader hears it
-    // with the check box, not as a stray line of the window.
-    StaticText6->setBuddy(cbDoubleClickEdit);
+    // The note under the switch describes it: a screen reader hears it after
+    // the switch's caption. Made the switch's label, it would be heard in
+    // place of the caption.
     cbDoubleClickEdit->setAccessibleDescription(QStringLiteral("Otherwise a double-click starts Launch"));
     cbCloseAuto = NewCheckBox(QStringLiteral("Close auto-complete window after auto-complete used"),
                               QStringLiteral("cbCloseAuto"), page);

@@ -4,8 +4,8 @@
 // name a screen reader speaks; pictures that only decorate are passed over;
 // a help icon is a button named "Help" that Space and Return push; a combo
 // box is named by its label, whatever it holds; the colour well is a button
-// named by its label that tells its colour; a note under a switch is the
-// switch's; nothing typed into a field that hides its text is ever told.
+// named by its label that tells its colour; a note under a switch describes
+// it; nothing typed into a field that hides its text is ever told.
 #include "autofill/CommandsWindow.h"
 #include "autofill/LaunchWindow.h"
 #include "autofill/PauseWindow.h"
@@ -423,17 +423,54 @@ private Q_SLOTS:
         QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description), QStringLiteral("Has a secure code"));
     }
 
-    // The switch's note is tied to it, so no stray line is read with the
-    // window's name, and the master-password buttons say what they act on.
+    // Every control of the preferences is named by its own caption (or the
+    // label before it), and only that label is tied to it: the note under
+    // the double-click switch describes the switch and is not its label,
+    // which a screen reader would speak in place of the caption. The
+    // master-password buttons say what they act on.
     void preferencesTellWhatEachControlIs() {
         std::unique_ptr<PrefsWindow> prefs(PrefsWindow::Instance());
-        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(prefs->cbDoubleClickEdit);
-        QAccessibleInterface* note = QAccessible::queryAccessibleInterface(prefs->StaticText6);
-        QVERIFY(box->relations(QAccessible::Label).contains({note, QAccessible::Label}));
-        QVERIFY(note->relations(QAccessible::Labelled).contains({box, QAccessible::Labelled}));
-        QCOMPARE(box->text(QAccessible::Description), QStringLiteral("Otherwise a double-click starts Launch"));
-        QCOMPARE(SpokenName(prefs->btnSet), QStringLiteral("Set master password"));
-        QCOMPARE(SpokenName(prefs->btnRemove), QStringLiteral("Remove master password"));
+        const QList<std::pair<QWidget*, QString>> named{
+            {prefs->TabPanel1->tabBar(), u"General"_s},  // the page shown
+            {prefs->cbConfirm, u"Confirm deletions"_s},
+            {prefs->cbPermDelete, u"Save deleted passwords"_s},
+            {prefs->btnManage, u"Manage deleted passwords"_s},
+            {prefs->cbClearAfterQuit, u"Clear clipboard when application quits"_s},
+            {prefs->cbDoubleClickEdit, u"Double-clicking password list edits the password"_s},
+            {prefs->cbCloseAuto, u"Close auto-complete window after auto-complete used"_s},
+            {prefs->ColourPick, u"Auto-complete window background colour"_s},
+            {prefs->btnSet, u"Set master password"_s},
+            {prefs->btnRemove, u"Remove master password"_s},
+            {prefs->cbMaster, u"Require master password when restoring app window"_s},
+            {prefs->edLocation, u"Location of password database"_s},
+            {prefs->btnBrowse, u"Choose a folder location"_s},
+            {prefs->btnVacuum, u"Defrag"_s},
+            {prefs->btnBackup, u"Backup"_s},
+            {prefs->Canvas2, u"Help"_s},
+            {prefs->btnSave, u"OK"_s},
+            {prefs->btnCancel, u"Cancel"_s}};
+        QList<QWidget*> inTable;
+        for (const auto& [control, name] : named)
+            inTable << control;
+        for (QWidget* control : prefs->findChildren<QWidget*>()) {
+            bool part = false;
+            for (QWidget* up = control->parentWidget(); up && up != prefs.get() && !part; up = up->parentWidget())
+                part = IsControl(up);
+            if (IsControl(control) && !part)
+                QVERIFY2(inTable.contains(control), qPrintable(Describe(control)));
+        }
+        for (const auto& [control, name] : named) {
+            QCOMPARE(SpokenName(control), name);
+            QAccessibleInterface* described = QAccessible::queryAccessibleInterface(control);
+            for (const auto& [label, relation] : described->relations(QAccessible::Label)) {
+                QString labelText = label->text(QAccessible::Name).trimmed();
+                if (labelText.endsWith(u':'))
+                    labelText.chop(1);
+                QVERIFY2(labelText == name, qPrintable(Describe(control) + u" is labelled by "_s + labelText));
+            }
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(prefs->cbDoubleClickEdit)->text(QAccessible::Description),
+                 QStringLiteral("Otherwise a double-click starts Launch"));
         QCOMPARE(prefs->btnSet->text(), QStringLiteral("Set"));
         QCOMPARE(prefs->btnRemove->text(), QStringLiteral("Remove"));
     }

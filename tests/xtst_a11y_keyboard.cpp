@@ -5,9 +5,15 @@
 // select when nothing is), and hears where Tab takes the keyboard in the
 // entry editor, the password generator and Change master password: each
 // control it lands on has a name, and the round follows the layout, top to
-// bottom and left to right. Runs under openbox, in a session bus of its own.
+// bottom and left to right. A row taken out of a list leaves the objects of
+// the other rows' headers a client holds on their rows, and the bar between
+// the main window's lists is heard with its place as its value, also as the
+// keyboard moves it. Runs under openbox, in a session bus of its own.
+#include "controls/AccessibleApplication.h"
+#include "controls/SplitBar.h"
 #include "editing/GenerateWindow.h"
 #include "editing/PasswordWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "security/ChangeMasterWindow.h"
 #include "support/AtspiClient.h"
 #include "support/MainWindowHarness.h"
@@ -16,7 +22,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -41,6 +46,8 @@ private Q_SLOTS:
     void listSelectionAsRead();
     void tabRoundAsHeard_data();
     void tabRoundAsHeard();
+    void rowRemovedAsRead();
+    void splitBarValueAsHeard();
 
 private:
     // The object that took the keyboard last, once every event the program
@@ -59,6 +66,7 @@ void TestKeyboardOverAtspi::initTestCase() {
     QVERIFY2(bus_.Start(&why), qPrintable(why));
     QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000));
     QVERIFY2(client_.Connect(&why), qPrintable(why));
+    QVERIFY2(client_.RecordObjectEvents(&why), qPrintable(why));
     QVERIFY(QTest::qWaitFor([this] { return !Application().IsNull(); }, 30000));
 }
 
@@ -179,12 +187,77 @@ void TestKeyboardOverAtspi::tabRoundAsHeard() {
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
+// Qt makes an object for each row's header of a list as a client asks for
+// it, and moves or drops them when rows go: once, so that the headers left
+// stay the objects they were, each on its row.
+void TestKeyboardOverAtspi::rowRemovedAsRead() {
+    constexpr int kRows = 6;
+    constexpr int kRemoved = 2;
+    ShownList shown(QAbstractItemView::SingleSelection, kRows);
+    QVERIFY(shown.Ready());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&shown.list);
+    QList<QAccessible::Id> headers;
+    for (int child = 0; child < table->childCount(); ++child)
+        if (QAccessibleInterface* object = table->child(child); object->role() == QAccessible::RowHeader)
+            headers << QAccessible::uniqueId(object);
+    QCOMPARE(headers.size(), kRows);
+    const int perRow = table->childCount() / (kRows + 1);  // the column headers' row first
+
+    shown.list.RemoveRow(kRemoved);
+    for (int row = 0; row < kRows; ++row) {
+        QAccessibleInterface* header = QAccessible::accessibleInterface(headers.at(row));
+        if (row == kRemoved) {
+            QVERIFY(!header);
+            continue;
+        }
+        QVERIFY2(header, qPrintable(QStringLiteral("the header of row %1 went").arg(row)));
+        const int now = row < kRemoved ? row : row - 1;
+        QCOMPARE(table->indexOfChild(header), (now + 1) * perRow);
+    }
+}
+
+// The bar between the categories and the entries: a separator whose value
+// is where it stands, from the least to the most it may go; each move of
+// the keyboard's is told as a new value.
+void TestKeyboardOverAtspi::splitBarValueAsHeard() {
+    MainWindowHarness harness;
+    harness.Start();
+    MainWindow* window = harness.window;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* bar = window->findChild<SplitBar*>();
+    QVERIFY(bar);
+    bar->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return bar->hasFocus(); }, 10000));
+    const QString name = QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name);
+    const AtspiObject heard = client_.Find(Application(), QStringLiteral("separator"), name);
+    QVERIFY(!heard.IsNull());
+    QCOMPARE(client_.Value(heard, QStringLiteral("CurrentValue")), double(bar->Position()));
+    QCOMPARE(client_.Value(heard, QStringLiteral("MinimumValue")), double(bar->Minimum()));
+    QCOMPARE(client_.Value(heard, QStringLiteral("MaximumValue")), double(bar->Maximum()));
+
+    client_.events.clear();
+    const int from = bar->Position();
+    Display* display = xtst::TestDisplay();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), False, CurrentTime);
+    XSync(display, False);
+    QVERIFY(QTest::qWaitFor([&] { return bar->Position() != from; }, 10000));
+    client_.Name(Application());
+    bool told = false;
+    for (const AtspiClient::ObjectEvent& event : std::as_const(client_.events))
+        told = told || (event.object == heard && event.detail == QLatin1String("accessible-value"));
+    QVERIFY(told);
+    QCOMPARE(client_.Value(heard, QStringLiteral("CurrentValue")), double(bar->Position()));
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The test's own windows are read: its bridge joins the accessibility
     // bus the test starts after the application.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QApplication app(argc, argv);
+    AccessibleApplication app(argc, argv);
     TestKeyboardOverAtspi test;
     return QTest::qExec(&test, argc, argv);
 }
