@@ -91,10 +91,15 @@ private Q_SLOTS:
     void entryCommands();
     void categoryCommands_data();
     void categoryCommands();
+    void unreadableIdNamesNothing_data();
+    void unreadableIdNamesNothing();
 
 private:
-    // Gives the row of `table` made last the ID `id`, as another tool may.
+    // Gives the row `from` of `table` the ID `to`, as another tool may.
     void Renumber(const char* table, qint64 from, qint64 to);
+    // Categories "Test" and "Other"; in "Test" an entry "E<ID>" of each ID
+    // of kIds, and in the trash an entry "T<ID>" of each; "Test" selected.
+    void PlantEntries();
     // Every row of Passwords, Deleted and Categories: "Passwords/<ID>" to
     // "description|category ID|secure code", "Categories/<ID>" to the name.
     QMap<QString, QString> Rows();
@@ -108,6 +113,8 @@ private:
     std::unique_ptr<ModalDriver> driver;
     Desktop::Recorder recorder;
     QStringList keys;
+    qint64 test = 0;
+    qint64 other = 0;
 };
 
 void TestLargeIds::init() {
@@ -176,6 +183,23 @@ QStringList TestLargeIds::ChangesSince(const QMap<QString, QString>& before) {
     return changes;
 }
 
+void TestLargeIds::PlantEntries() {
+    test = h->AddCategory(QStringLiteral("Test"));
+    other = h->AddCategory(QStringLiteral("Other"));
+    for (const auto& [name, planted] : kIds) {
+        MainWindowHarness::Entry entry;
+        entry.description = QStringLiteral("E") + Number(planted);
+        entry.names = {QStringLiteral("Username"), QStringLiteral("URL")};
+        entry.values = {Letters(planted), QStringLiteral("https://e%1.example/").arg(planted)};
+        entry.cmd = QStringLiteral("\t<Username>");
+        Renumber("Passwords", h->AddEntry(test, entry), planted);
+        Renumber("Deleted", h->AddTrashed(test, QStringLiteral("T") + Number(planted)), planted);
+    }
+    w->UpdateCategoryList(0);
+    Select(w->CategoryListBox, QStringLiteral("Test"));
+    QCOMPARE(w->PasswordListBox->ListCount(), kIds.size());
+}
+
 void TestLargeIds::Select(ListBox* list, const QString& name) {
     const int row = RowNamed(list, 0, name);
     QVERIFY2(row >= 0, qPrintable(name));
@@ -219,31 +243,17 @@ void TestLargeIds::entryCommands_data() {
             QTest::addRow("%s %s", command, chosen) << QString::fromLatin1(command) << QString::fromLatin1(chosen);
 }
 
-// One category of entries "E<ID>" and a trash of entries "T<ID>", each ID
-// of kIds in both; a command on the one chosen.
+// A command on the entry "E<ID>" or "T<ID>" chosen among PlantEntries' rows.
 void TestLargeIds::entryCommands() {
     QFETCH(QString, command);
     QFETCH(QString, chosen);
     const qint64 id = IdNamed(chosen);
-    const qint64 category = h->AddCategory(QStringLiteral("Test"));
-    const qint64 other = h->AddCategory(QStringLiteral("Other"));
-    for (const auto& [name, planted] : kIds) {
-        MainWindowHarness::Entry entry;
-        entry.description = QStringLiteral("E") + Number(planted);
-        entry.names = {QStringLiteral("Username"), QStringLiteral("URL")};
-        entry.values = {Letters(planted), QStringLiteral("https://e%1.example/").arg(planted)};
-        entry.cmd = QStringLiteral("\t<Username>");
-        Renumber("Passwords", h->AddEntry(category, entry), planted);
-        Renumber("Deleted", h->AddTrashed(category, QStringLiteral("T") + Number(planted)), planted);
-    }
-    w->UpdateCategoryList(0);
-    Select(w->CategoryListBox, QStringLiteral("Test"));
-    QCOMPARE(w->PasswordListBox->ListCount(), kIds.size());
+    PlantEntries();
     const QString entry = QStringLiteral("E") + Number(id);
     Select(w->PasswordListBox, entry);
     const QMap<QString, QString> before = Rows();
     const QString key = QStringLiteral("Passwords/") + Number(id);
-    const QString inTest = u'|' + Number(category) + u'|';
+    const QString inTest = u'|' + Number(test) + u'|';
     QStringList expected;
 
     if (command == QLatin1String("trash") || command == QLatin1String("delete for good")) {
@@ -402,6 +412,81 @@ void TestLargeIds::categoryCommands() {
     expected.sort();
     QCOMPARE(ChangesSince(before), expected);
     QCOMPARE(driver->messages, QStringList());
+    QCOMPARE(driver->unexpected, QStringList());
+}
+
+void TestLargeIds::unreadableIdNamesNothing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QStringList>("messages");
+    const QString goneEntry = QStringLiteral(
+        "This password no longer exists; it may have been deleted meanwhile. The lists have been refreshed.");
+    const QString goneCategory = QStringLiteral(
+        "This category no longer exists; it may have been deleted meanwhile. The lists have been refreshed.");
+    for (const char* cell : {"", "x", "5 "}) {
+        QTest::addRow("trash '%s'", cell) << "trash" << cell << QStringList{goneEntry};
+        QTest::addRow("edit '%s'", cell) << "edit" << cell << QStringList{goneEntry};
+        QTest::addRow("duplicate '%s'", cell) << "duplicate" << cell << QStringList{goneEntry};
+        QTest::addRow("auto-complete '%s'", cell) << "auto-complete" << cell << QStringList();
+        QTest::addRow("open '%s'", cell) << "open" << cell << QStringList();
+        QTest::addRow("secure code '%s'", cell)
+            << "secure code" << cell << QStringList{"The secure code for some items could not be set."};
+        QTest::addRow("move '%s'", cell) << "move" << cell
+                                         << QStringList{
+                                                "Some of the selected passwords, or the chosen category, no "
+                                                "longer exist. Nothing was moved; the lists have been "
+                                                "refreshed."};
+        QTest::addRow("delete category '%s'", cell) << "delete category" << cell << QStringList{goneCategory};
+        QTest::addRow("rename category '%s'", cell) << "rename category" << cell << QStringList{goneCategory};
+    }
+}
+
+// A list cell that holds no ID as the program writes it (0 and 5 are
+// entries of the file) names no entry or category: nothing changes.
+void TestLargeIds::unreadableIdNamesNothing() {
+    QFETCH(QString, command);
+    QFETCH(QString, cell);
+    QFETCH(QStringList, messages);
+    PlantEntries();
+    const QMap<QString, QString> before = Rows();
+    if (command.endsWith(QLatin1String("category"))) {
+        w->CategoryListBox->SetCell(w->CategoryListBox->ListIndex(), 1, cell);
+    } else {
+        Select(w->PasswordListBox, QStringLiteral("E5"));
+        w->PasswordListBox->SetCell(w->PasswordListBox->ListIndex(), 1, cell);
+    }
+    if (command == QLatin1String("trash")) {
+        SupPrefs::PutPref(QStringLiteral("PermDelete"), QStringLiteral("False"));
+        w->DeletePassword();
+    } else if (command == QLatin1String("edit")) {
+        QVERIFY(!w->EditPassword(false));
+    } else if (command == QLatin1String("duplicate")) {
+        w->DuplicatePassword();
+    } else if (command == QLatin1String("auto-complete")) {
+        w->AutoComplete(false);
+    } else if (command == QLatin1String("open")) {
+        QVERIFY(w->_PasswordOpenURL_Action());
+        QCOMPARE(recorder.urls, QStringList());
+    } else if (command == QLatin1String("secure code")) {
+        driver->Expect<SecureCodeWindow>([](SecureCodeWindow* prompt) {
+            prompt->edSecureCode->setText(QStringLiteral("sc"));
+            prompt->btnOK->click();
+        });
+        w->SetSecureCode();
+    } else if (command == QLatin1String("move")) {
+        driver->Expect<MoveToWindow>([this](MoveToWindow* dialog) {
+            Select(dialog->Listbox1, QStringLiteral("Other"));
+            dialog->btnOk->click();
+        });
+        QVERIFY(w->_PasswordMove_Action());
+    } else if (command == QLatin1String("delete category")) {
+        SupPrefs::PutPref(QStringLiteral("PermDelete"), QStringLiteral("False"));
+        w->DeleteCategory();
+    } else {
+        QVERIFY(!w->EditCategory(false));
+    }
+    QCOMPARE(ChangesSince(before), QStringList());
+    QCOMPARE(driver->messages, messages);
     QCOMPARE(driver->unexpected, QStringList());
 }
 
