@@ -43,7 +43,7 @@ public:
     static constexpr int kLargeHeight = 433;
 
     QString CmdStr;            // the entry's command script
-    qint32 RecordNumber = -1;  // ID of the entry shown
+    qint64 RecordNumber = -1;  // ID of the entry shown
     bool DontClose = false;    // a DONTCLOSE was played in the last run
     // The secure code the user gave for this entry before the window opened
     // ("" when it had none). A run checks the entry's code again against it.

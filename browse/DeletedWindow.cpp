@@ -171,11 +171,12 @@ void DeletedWindow::btnRestore_Action() {
     for (int row = Listbox1->ListCount() - 1; row >= 0; --row) {
         if (!Listbox1->Selected(row))
             continue;
-        const WriteResult result = TrashStore(*db).Restore(Listbox1->Cell(row, IDColumn).toLongLong());
+        const std::optional<qint64> id = SupMisc::ID(Listbox1->Cell(row, IDColumn));
+        const WriteResult result = id ? TrashStore(*db).Restore(*id) : WriteResult::Failed;
         if (result == WriteResult::Failed) {
             // Neither the entry nor a category made for it stays; the row stays in the trash.
             failed = true;
-            if (!App::Instance()->RollbackOrQuit())
+            if (id && !App::Instance()->RollbackOrQuit())
                 return;
             continue;
         }
@@ -200,7 +201,8 @@ void DeletedWindow::btnView_Action() {
     Database* db = App::ConnectedDatabase();
     if (!db)
         return;
-    const std::optional<Entry> entry = TrashStore(*db).Read(Listbox1->Cell(row, IDColumn).toLongLong());
+    const std::optional<qint64> id = SupMisc::ID(Listbox1->Cell(row, IDColumn));
+    const std::optional<Entry> entry = id ? TrashStore(*db).Read(*id) : std::nullopt;
     if (db->Error())
         return App::Instance()->DisplayDatabaseError(true);
     if (entry)
@@ -222,7 +224,10 @@ void DeletedWindow::btnDelete_Action() {
     if (!db)
         return;
     if (!several) {
-        if (TrashStore(*db).Purge(Listbox1->Cell(current, IDColumn).toLongLong()) == WriteResult::Failed)
+        const std::optional<qint64> id = SupMisc::ID(Listbox1->Cell(current, IDColumn));
+        if (!id)
+            Globals::ErrorMsg(QStringLiteral("There was an error/were errors during deletion."));
+        else if (TrashStore(*db).Purge(*id) == WriteResult::Failed)
             App::Instance()->DisplayDatabaseError(true);
         else
             Listbox1->RemoveRow(current);
@@ -232,9 +237,10 @@ void DeletedWindow::btnDelete_Action() {
     for (int row = Listbox1->ListCount() - 1; row >= 0; --row) {
         if (!Listbox1->Selected(row))
             continue;
-        if (TrashStore(*db).Purge(Listbox1->Cell(row, IDColumn).toLongLong()) == WriteResult::Failed) {
+        const std::optional<qint64> id = SupMisc::ID(Listbox1->Cell(row, IDColumn));
+        if (!id || TrashStore(*db).Purge(*id) == WriteResult::Failed) {
             failed = true;
-            if (!App::Instance()->RollbackOrQuit())
+            if (id && !App::Instance()->RollbackOrQuit())
                 return;
             continue;
         }

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/ListFailure.h"
 #include "core/Pictures.h"
+#include "core/SupMisc.h"
 #include "data/EntryStore.h"
 #include "data/SupPrefs.h"
 #include "data/find/EntrySearch.h"
@@ -274,8 +275,8 @@ void FindWindow::btnGoTo_Action() {
     Database* db = App::ConnectedDatabase();
     if (row < 0 || !db)
         return;
-    const qint64 id = Listbox1->Cell(row, EntryIDColumn).toLongLong();
-    const std::optional<Entry> entry = EntryStore(*db).Read(id);
+    const std::optional<qint64> id = SupMisc::ID(Listbox1->Cell(row, EntryIDColumn));
+    const std::optional<Entry> entry = id ? EntryStore(*db).Read(*id) : std::nullopt;
     if (db->Error()) {
         App::Instance()->DisplayDatabaseError(true);
         return;

@@ -27,7 +27,7 @@ public:
     std::unique_ptr<Database> DB;  // the open password database
     bool WasSaved = false;         // result of the last edit dialog
     bool InputNew = true;          // the edit dialog creates a new record
-    qint32 InputRecNo = -1;        // record handed to an edit dialog, -1 for new
+    qint64 InputRecNo = -1;        // ID of the record an edit dialog changes (unless InputNew)
     qint32 cidx = 0;               // category row to select when the lists fill
     qint32 pidx = -1;              // entry row to select when the lists fill
     SecretText MasterPassword;     // answer of the master-password prompt

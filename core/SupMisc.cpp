@@ -22,4 +22,12 @@ int Val(const QString& text) {
     return static_cast<int>(value);
 }
 
+std::optional<qint64> ID(const QString& text) {
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok, 10);
+    if (!ok || QString::number(id) != text)
+        return std::nullopt;
+    return id;
+}
+
 }  // namespace SupMisc

@@ -75,7 +75,7 @@ QString EntryListing::CategoryQuery() {
         "WHERE P.CategoryID = C.ID AND P.CategoryID = ? ORDER BY P.ID");
 }
 
-std::optional<EntryListing::Columns> EntryListing::Category(const QString& categoryId) {
+std::optional<EntryListing::Columns> EntryListing::Category(qint64 categoryId) {
     try {
         return read(categoryId);
     } catch (...) {
@@ -86,7 +86,7 @@ std::optional<EntryListing::Columns> EntryListing::Category(const QString& categ
     return std::nullopt;
 }
 
-std::optional<EntryListing::Columns> EntryListing::read(const QString& categoryId) {
+std::optional<EntryListing::Columns> EntryListing::read(qint64 categoryId) {
     std::vector<Columns> parts(1);
     qint64 firstRead = 0;
     qint64 lastRead = 0;
@@ -102,8 +102,10 @@ std::optional<EntryListing::Columns> EntryListing::read(const QString& categoryI
     if (*last <= lastRead)
         return std::move(parts.front());
 
-    // The rows left, as many as the first ones' share of their IDs promises.
-    const double rowsLeft = double(*last - lastRead) * kRowsReadAtOnce / double(lastRead - firstRead + 1);
+    // The rows left, as many as the first ones' share of their IDs promises
+    // (worked out in doubles: IDs may lie as far apart as 64 bits allow).
+    const double rowsLeft =
+        (double(*last) - double(lastRead)) * kRowsReadAtOnce / (double(lastRead) - double(firstRead) + 1);
     // Other connections would not see changes not committed yet: then the
     // parts are read here alone. When helpers fail, they are read here again,
     // so that a failure leaves its reason on this connection.
@@ -117,8 +119,7 @@ std::optional<EntryListing::Columns> EntryListing::read(const QString& categoryI
 
 // Reads the category's entries from ID `from` to `last` into the parts after
 // the first of `parts`, with `readers` other connections helping.
-bool EntryListing::readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
-                             std::vector<Columns>& parts) {
+bool EntryListing::readParts(int readers, qint64 from, qint64 last, qint64 categoryId, std::vector<Columns>& parts) {
     const std::vector<PartedRead::Range> ranges =
         PartedRead::Split(from, last, (readers + 1) * PartedRead::kPartsPerThread);
     parts.resize(1);

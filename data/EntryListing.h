@@ -36,12 +36,11 @@ public:
 
     // The entries of the category, in ID order; none when the category does
     // not exist. nullopt when the query failed (the database's error says why).
-    [[nodiscard]] std::optional<Columns> Category(const QString& categoryId);
+    [[nodiscard]] std::optional<Columns> Category(qint64 categoryId);
 
 private:
-    std::optional<Columns> read(const QString& categoryId);  // throws when there is no memory
-    [[nodiscard]] bool readParts(int readers, qint64 from, qint64 last, const QString& categoryId,
-                                 std::vector<Columns>& parts);
+    std::optional<Columns> read(qint64 categoryId);  // throws when there is no memory
+    [[nodiscard]] bool readParts(int readers, qint64 from, qint64 last, qint64 categoryId, std::vector<Columns>& parts);
 
     Database& db_;
 };

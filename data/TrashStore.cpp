@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "database/Database.h"
 #include "database/DatabaseRecord.h"
+#include "database/QueryRow.h"
 #include "database/RecordSet.h"
 
 namespace {
@@ -16,16 +17,6 @@ const char* const kReadTrashed = "SELECT * FROM Deleted WHERE ID = ?";
 const char* const kCategoryByName = "SELECT ID FROM Categories WHERE Category = ? ORDER BY ID LIMIT 1";
 const char* const kAddCategory = "INSERT INTO Categories (Category) VALUES (?)";
 const char* const kDeleteTrashed = "DELETE FROM Deleted WHERE ID = ?";
-
-// The first ID of a query's result; nullopt on failure, -1 when there is no row.
-std::optional<qint64> FirstId(Database& db, const char* sql, const QVariant& value) {
-    auto rs = db.SQLSelect(QString::fromLatin1(sql), {value});
-    if (!rs || db.Error())
-        return std::nullopt;
-    const qint64 id = rs->IsEOF() ? -1 : rs->IdxField(1).IntegerValue();
-    rs->Close();
-    return id;
-}
 
 }  // namespace
 
@@ -62,8 +53,12 @@ std::optional<Entry> TrashStore::Read(qint64 id) {
 }
 
 std::optional<qint64> TrashStore::UnknownCategoryId() {
-    const std::optional<qint64> found = FirstId(db_, kCategoryByName, UnknownCategory());
-    if (!found || *found >= 0)
+    // Found or not by a flag of its own: any ID, -1 too, may be that category's.
+    std::optional<qint64> found;
+    if (!db_.SQLSelectEach(QString::fromLatin1(kCategoryByName), {UnknownCategory()},
+                           [&found](const QueryRow& row) { found = row.Integer(0); }))
+        return std::nullopt;
+    if (found)
         return found;
     if (!db_.SQLExecute(QString::fromLatin1(kAddCategory), {UnknownCategory()}))
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "controls/HelpIcon.h"
 #include "core/App.h"
 #include "core/Pictures.h"
+#include "core/SupMisc.h"
 #include "data/CategoryWriter.h"
 #include "editing/EditingSupport.h"
 #include "lists/ListBox.h"
@@ -81,7 +82,8 @@ void CategoryWindow::btnSave_Action() {
         return;
     CategoryWriter writer(*app->DB);
     qint64 newId = -1;
-    if (app->InputRecNo == -1) {
+    // New or not by the flag: any ID, -1 too, may be a category of the file.
+    if (app->InputNew) {
         const std::optional<qint64> id = writer.Insert(name);
         if (!id) {
             EditingSupport::ReportDatabaseError();
@@ -113,7 +115,7 @@ void CategoryWindow::SelectNewCategory(qint64 id) {
     MainWindow* main = MainWindow::Instance();
     ListBox* list = main->CategoryListBox;
     for (int row = 0; row < list->ListCount(); ++row) {
-        if (list->Cell(row, 1).toLongLong() != id)
+        if (SupMisc::ID(list->Cell(row, 1)) != id)
             continue;
         list->SetListIndex(row);
         list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);

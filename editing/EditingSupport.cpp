@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/SupMisc.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 
@@ -18,12 +19,12 @@ void RefreshLists() {
 
 }  // namespace
 
-qint64 SelectedCategoryId() {
+std::optional<qint64> SelectedCategoryId() {
     if (!MainWindow::Exists())
-        return -1;
+        return std::nullopt;
     const ListBox* list = MainWindow::Instance()->CategoryListBox;
     const int row = list->ListIndex();
-    return row < 0 ? -1 : list->Cell(row, 1).toLongLong();
+    return row < 0 ? std::nullopt : SupMisc::ID(list->Cell(row, 1));
 }
 
 void ReportGoneEntry() {

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ListFailure.h"
 #include "core/Pictures.h"
+#include "core/SupMisc.h"
 #include "data/CategoryStore.h"
 #include "data/EntryWriter.h"
 #include "editing/EditingSupport.h"
@@ -72,7 +73,7 @@ void MoveToWindow::Event_Open() {
         app->DisplayDatabaseError(false);
         return;
     }
-    const qint64 current = EditingSupport::SelectedCategoryId();
+    const std::optional<qint64> current = EditingSupport::SelectedCategoryId();
     // Shown only whole and sorted: without memory for that the list stays
     // empty, as after a failed read, and the user is told.
     QList<QStringList> rows;
@@ -112,17 +113,23 @@ void MoveToWindow::btnOk_Action() {
         Globals::ErrorMsg(QStringLiteral("You need to select a category from the list."));
         return;
     }
-    const qint64 target = Listbox1->Cell(row, 1).toLongLong();
-    if (target == EditingSupport::SelectedCategoryId()) {
+    const std::optional<qint64> target = SupMisc::ID(Listbox1->Cell(row, 1));
+    if (target && target == EditingSupport::SelectedCategoryId()) {
         Globals::ErrorMsg(QStringLiteral("You cannot move passwords to the same category."));
         return;
     }
     MainWindow* main = MainWindow::Instance();
+    // A row whose ID cannot be read names no entry: nothing moves, as when one is gone.
+    bool unreadable = !target;
     QList<qint64> ids;
     for (int entry = 0; entry < main->PasswordListBox->ListCount(); ++entry)
-        if (main->PasswordListBox->Selected(entry))
-            ids << main->PasswordListBox->Cell(entry, 1).toLongLong();
-    switch (EntryWriter(*App::Instance()->DB).Move(ids, target)) {
+        if (main->PasswordListBox->Selected(entry)) {
+            const std::optional<qint64> id = SupMisc::ID(main->PasswordListBox->Cell(entry, 1));
+            unreadable = unreadable || !id;
+            if (id)
+                ids << *id;
+        }
+    switch (unreadable ? WriteResult::Missing : EntryWriter(*App::Instance()->DB).Move(ids, *target)) {
     case WriteResult::Done:
         main->UpdatePasswordList(-1);
         break;

@@ -495,10 +495,16 @@ bool PasswordWindow::SaveEntry() {
     entry.Notes = edNotes->toPlainText();
     entry.Cmd = CmdStr;
     entry.SecureCode = secureCode;
-    entry.CategoryID = EditingSupport::SelectedCategoryId();
+    const std::optional<qint64> categoryId = EditingSupport::SelectedCategoryId();
+    if (!categoryId) {
+        EditingSupport::ReportGoneCategory();
+        return false;
+    }
+    entry.CategoryID = *categoryId;
 
     EntryWriter writer(*app->DB);
-    if (app->InputRecNo == -1) {
+    // New or not by the flag: any ID, -1 too, may be an entry of the file.
+    if (app->InputNew) {
         if (!writer.Insert(entry)) {
             EditingSupport::ReportDatabaseError();
             return false;

@@ -86,7 +86,7 @@ public:
     // Deleting, secure codes, opening and export
     // Moves one entry into the trash and commits. False when a step failed:
     // nothing is committed and the database's error state says why.
-    [[nodiscard]] bool Trash(qint32 entryID);
+    [[nodiscard]] bool Trash(qint64 entryID);
 
     // Menu handlers, bound by item name; true when the command was handled.
     void AddMenuHandlers();
@@ -211,7 +211,7 @@ private:
     void ShowCategoryEntries(int selectIndex);
     void ShowNoEntries();
     void ReturnToShownCategory();
-    int CategoryRow(const QString& id) const;  // -1 when no row holds that category ID
+    int CategoryRow(std::optional<qint64> id) const;  // -1 when no row holds that category ID
     bool ListKeyDown(ListBox* list, QKeyEvent* event);
     void PopUpAt(QMenu* menu, const QPoint& at);
     void SelectRowUnderMouse(ListBox* list, const QPoint& at);
@@ -225,16 +225,16 @@ private:
     void CopyFieldAtToClipboard(int fieldIndex);
 
     // Deleting, secure codes, opening and export
-    [[nodiscard]] bool RemoveEntry(qint32 entryID, bool permanently);  // and commit
+    [[nodiscard]] bool RemoveEntry(qint64 entryID, bool permanently);  // and commit
     void DeleteOnePassword(bool permanently);
     [[nodiscard]] bool DeleteSelectedPasswords(bool permanently);  // false when one failed
     [[nodiscard]] bool WriteSecureCodes(const QString& code);      // false when one failed
-    void OpenEntry(qint32 entryID);
+    void OpenEntry(qint64 entryID);
     void BringToFront();
     [[nodiscard]] PrivateSaveFile::Outcome WriteExport(const QString& path);
 
     QHash<QString, std::function<bool()>> menuHandlers_;
-    bool shownOnce_ = false;     // shown (and so filled) at least once in this run
-    bool listsEmptied_ = false;  // EmptyLists emptied them; UpdateLists fills them
-    QString shownCategory_;      // ID of the category whose entries the entry list holds; "" for none
+    bool shownOnce_ = false;               // shown (and so filled) at least once in this run
+    bool listsEmptied_ = false;            // EmptyLists emptied them; UpdateLists fills them
+    std::optional<qint64> shownCategory_;  // ID of the category whose entries the entry list holds
 };

@@ -48,11 +48,11 @@ void MainWindow::AutoComplete(bool launch) {
         Globals::ErrorMsg(QStringLiteral("You need to highlight a password first."));
         return;
     }
-    const qint64 id = SupMisc::Val(PasswordListBox->Cell(PasswordListBox->ListIndex(), 1));
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(PasswordListBox->ListIndex(), 1));
     Database* db = App::ConnectedDatabase();
-    if (!db)
+    if (!db || !id)
         return;
-    const std::optional<Entry> entry = EntryStore(*db).Read(id);
+    const std::optional<Entry> entry = EntryStore(*db).Read(*id);
     if (db->Error()) {
         App::Instance()->DisplayDatabaseError(true);
         return;
@@ -63,7 +63,7 @@ void MainWindow::AutoComplete(bool launch) {
         return;
 
     QPointer<LaunchWindow> window = LaunchWindow::Instance();
-    window->RecordNumber = static_cast<qint32>(id);
+    window->RecordNumber = *id;
     window->AcceptedSecureCode = entry->SecureCode;
     window->setWindowTitle(QStringLiteral("Brindlecove Passwords - ") + entry->Description);
     Globals::FieldsToListBox(entry->FieldName, entry->FieldValue, entry->FieldMask, window->Listbox1);

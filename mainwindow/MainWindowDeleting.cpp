@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/SupMisc.h"
 #include "data/EntryRemover.h"
+#include "editing/EditingSupport.h"
 #include "lists/ListBox.h"
 
 using namespace MainWindowSupport;
@@ -27,9 +28,13 @@ void MainWindow::DeleteCategory() {
     Database* db = App::ConnectedDatabase();
     if (!db)
         return;
+    const std::optional<qint64> id = SupMisc::ID(CategoryListBox->Cell(row, 1));
+    if (!id) {
+        EditingSupport::ReportGoneCategory();
+        return;
+    }
     // The category and all of its entries go together or not at all.
-    const qint32 id = SupMisc::Val(CategoryListBox->Cell(row, 1));
-    if (!EntryRemover(*db).DeleteCategory(id, SupPrefs::PrefIsTrue(QStringLiteral("PermDelete"))) || !db->Commit()) {
+    if (!EntryRemover(*db).DeleteCategory(*id, SupPrefs::PrefIsTrue(QStringLiteral("PermDelete"))) || !db->Commit()) {
         App::Instance()->DisplayDatabaseError(true);
         return;
     }
@@ -67,7 +72,12 @@ void MainWindow::DeletePassword() {
 
 void MainWindow::DeleteOnePassword(bool permanently) {
     const int row = PasswordListBox->ListIndex();
-    if (!RemoveEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)), permanently)) {
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+    if (!id) {
+        EditingSupport::ReportGoneEntry();
+        return;
+    }
+    if (!RemoveEntry(*id, permanently)) {
         App::Instance()->DisplayDatabaseError(true);
         return;
     }
@@ -80,7 +90,11 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
     // From the bottom up, so removing a row leaves the rows still to visit where they were.
     for (int row = PasswordListBox->ListCount() - 1; row >= 0; --row) {
         if (PasswordListBox->Selected(row)) {
-            if (RemoveEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)), permanently)) {
+            const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+            if (!id) {
+                // No entry of the file is that row's: none is touched.
+                allDone = false;
+            } else if (RemoveEntry(*id, permanently)) {
                 PasswordListBox->RemoveRow(row);
             } else {
                 // Undo this entry's half-done move; the ones before it are committed.
@@ -94,14 +108,14 @@ bool MainWindow::DeleteSelectedPasswords(bool permanently) {
     return allDone;
 }
 
-bool MainWindow::RemoveEntry(qint32 entryID, bool permanently) {
+bool MainWindow::RemoveEntry(qint64 entryID, bool permanently) {
     if (!permanently)
         return Trash(entryID);
     Database* db = App::ConnectedDatabase();
     return db && EntryRemover(*db).DeleteForGood(entryID) && db->Commit();
 }
 
-bool MainWindow::Trash(qint32 entryID) {
+bool MainWindow::Trash(qint64 entryID) {
     Database* db = App::ConnectedDatabase();
     return db && EntryRemover(*db).MoveToTrash(entryID) && db->Commit();
 }

@@ -3,6 +3,7 @@
 
 #include "core/App.h"
 #include "core/Globals.h"
+#include "core/SupMisc.h"
 #include "data/EntryStore.h"
 #include "data/EntryWriter.h"
 #include "editing/CategoryWindow.h"
@@ -50,7 +51,12 @@ bool MainWindow::EditCategory(bool isNew) {
         Globals::ErrorMsg(QStringLiteral("You need to select a category to edit."));
         return false;
     }
-    app->InputRecNo = CategoryListBox->Cell(row, 1).toInt();
+    const std::optional<qint64> id = SupMisc::ID(CategoryListBox->Cell(row, 1));
+    if (!id) {
+        EditingSupport::ReportGoneCategory();
+        return false;
+    }
+    app->InputRecNo = *id;
     CategoryWindow* dialog = CategoryWindow::Instance();
     dialog->edCategoryName->setText(CategoryListBox->Cell(row, 0));
     dialog->ShowModal();
@@ -92,8 +98,9 @@ bool MainWindow::EditPassword(bool isNew) {
         Globals::ErrorMsg(QStringLiteral("You need to select a password to edit."));
         return false;
     }
-    app->InputRecNo = PasswordListBox->Cell(row, 1).toInt();
-    const std::optional<Entry> entry = EntryStore(*app->DB).Read(app->InputRecNo);
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+    app->InputRecNo = id.value_or(-1);
+    const std::optional<Entry> entry = id ? EntryStore(*app->DB).Read(*id) : std::nullopt;
     if (!entry) {
         if (app->DB->Error())
             app->DisplayDatabaseError(true);
@@ -124,10 +131,13 @@ void MainWindow::DuplicatePassword() {
         return;
     }
     App* app = App::Instance();
-    const qint64 id = PasswordListBox->Cell(PasswordListBox->ListIndex(), 1).toLongLong();
-    const int categoryRow = CategoryListBox->ListIndex();
-    const qint64 categoryId = categoryRow < 0 ? -1 : CategoryListBox->Cell(categoryRow, 1).toLongLong();
-    switch (EntryWriter(*app->DB).Duplicate(id, categoryId)) {
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(PasswordListBox->ListIndex(), 1));
+    const std::optional<qint64> categoryId = EditingSupport::SelectedCategoryId();
+    if (!categoryId) {
+        EditingSupport::ReportGoneCategory();
+        return;
+    }
+    switch (id ? EntryWriter(*app->DB).Duplicate(*id, *categoryId) : WriteResult::Missing) {
     case WriteResult::Done:
         UpdatePasswordList(PasswordListBox->ListIndex());
         ToolbarStatus();

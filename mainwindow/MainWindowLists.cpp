@@ -115,10 +115,12 @@ bool MainWindow::FillPasswordList(int selectIndex) {
     const int category = CategoryListBox->ListIndex();
     if (!db || category < 0) {
         PasswordListBox->DeleteAllRows();
-        shownCategory_ = category < 0 ? QString() : CategoryListBox->Cell(category, 1);
+        shownCategory_ = category < 0 ? std::nullopt : SupMisc::ID(CategoryListBox->Cell(category, 1));
         return true;
     }
-    auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
+    const std::optional<qint64> categoryId = SupMisc::ID(CategoryListBox->Cell(category, 1));
+    // A row whose ID cannot be read lists as a category without entries.
+    auto entries = categoryId ? EntryListing(*db).Category(*categoryId) : std::make_optional<EntryListing::Columns>();
     if (!entries) {
         App::Instance()->DisplayDatabaseError(false);
         return false;
@@ -143,7 +145,7 @@ bool MainWindow::FillPasswordList(int selectIndex) {
         return false;
     }
     SelectRow(PasswordListBox, selectIndex);
-    shownCategory_ = CategoryListBox->Cell(category, 1);
+    shownCategory_ = categoryId;
     return true;
 }
 
@@ -189,7 +191,7 @@ void MainWindow::ShowCategoryEntries(int selectIndex) {
 void MainWindow::ShowNoEntries() {
     PasswordListBox->DeleteAllRows();
     PasswordListBox->SetHeading(0, QStringLiteral("Passwords"));
-    shownCategory_.clear();
+    shownCategory_.reset();
 }
 
 // A listing that failed leaves the entry list with the rows it had. The
@@ -219,11 +221,11 @@ void MainWindow::ReturnToShownCategory() {
     PasswordListBox->SetHeading(0, QStringLiteral("Passwords - ") + CategoryListBox->Cell(row, 0));
 }
 
-int MainWindow::CategoryRow(const QString& id) const {
-    if (id.isEmpty())
+int MainWindow::CategoryRow(std::optional<qint64> id) const {
+    if (!id)
         return -1;
     for (int row = 0; row < CategoryListBox->ListCount(); ++row)
-        if (CategoryListBox->Cell(row, 1) == id)
+        if (SupMisc::ID(CategoryListBox->Cell(row, 1)) == id)
             return row;
     return -1;
 }
@@ -323,7 +325,8 @@ QMenu* MainWindow::BuildEntryContextMenu() {
     Database* db = App::ConnectedDatabase();
     if (row < 0 || !db)
         return menu;
-    const std::optional<Entry> entry = EntryStore(*db).Read(PasswordListBox->Cell(row, 1).toLongLong());
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+    const std::optional<Entry> entry = id ? EntryStore(*db).Read(*id) : std::nullopt;
     if (!entry)
         return menu;
     // Split once: an entry may hold thousands of fields.

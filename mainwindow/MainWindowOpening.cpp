@@ -18,7 +18,8 @@ bool MainWindow::_PasswordOpenURL_Action() {
     }
     for (int row = 0; row < PasswordListBox->ListCount(); ++row) {
         if (PasswordListBox->Selected(row))
-            OpenEntry(SupMisc::Val(PasswordListBox->Cell(row, 1)));
+            if (const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1)))
+                OpenEntry(*id);
         GiveEventLoopATurn();
     }
     BringToFront();
@@ -29,7 +30,7 @@ bool MainWindow::_PasswordOpenURL_Action() {
 // file when that exists (one that is not a full path is refused with a
 // message). An entry that cannot be read or whose gate is refused is passed
 // over without a word.
-void MainWindow::OpenEntry(qint32 entryID) {
+void MainWindow::OpenEntry(qint64 entryID) {
     Database* db = App::ConnectedDatabase();
     if (!db)
         return;
@@ -58,7 +59,8 @@ std::optional<Entry> MainWindow::CurrentEntryForCopy() {
         Desktop::Beep();
         return std::nullopt;
     }
-    std::optional<Entry> entry = EntryStore(*db).Read(PasswordListBox->Cell(row, 1).toLongLong());
+    const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+    std::optional<Entry> entry = id ? EntryStore(*db).Read(*id) : std::nullopt;
     if (!entry && db->Error()) {
         App::Instance()->DisplayDatabaseError(true);
         Desktop::Beep();

@@ -56,12 +56,12 @@ bool MainWindow::WriteSecureCodes(const QString& code) {
     bool allWritten = true;
     for (int row = 0; row < PasswordListBox->ListCount() && !Quitting(); ++row) {
         if (PasswordListBox->Selected(row)) {
-            const qint32 id = SupMisc::Val(PasswordListBox->Cell(row, 1));
-            const std::optional<Entry> entry = EntryStore(*db).Read(id);
+            const std::optional<qint64> id = SupMisc::ID(PasswordListBox->Cell(row, 1));
+            const std::optional<Entry> entry = id ? EntryStore(*db).Read(*id) : std::nullopt;
             if (!entry) {
                 allWritten = false;
             } else if (entry->SecureCode.isEmpty() || Globals::GetSecureCode(entry->Description, entry->SecureCode)) {
-                if (!SecureCodeWriter(*db).Write(id, code) || !db->Commit()) {
+                if (!SecureCodeWriter(*db).Write(*id, code) || !db->Commit()) {
                     allWritten = false;
                     if (!App::Instance()->RollbackOrQuit())
                         return false;

@@ -27,7 +27,7 @@ struct Listed {
     QList<bool> secured;
 };
 
-Listed List(Database& db, const QString& category) {
+Listed List(Database& db, qint64 category) {
     const auto columns = EntryListing(db).Category(category);
     if (!columns)
         return {};
@@ -36,7 +36,7 @@ Listed List(Database& db, const QString& category) {
 }
 
 // The category as one query on the connection lists it.
-Listed ListInOnePass(Database& db, const QString& category) {
+Listed ListInOnePass(Database& db, qint64 category) {
     Listed listed;
     const bool ok = db.SQLSelectEach(EntryListing::CategoryQuery(), {category}, [&listed](const QueryRow& row) {
         listed.ids << QString::number(row.Integer(0));
@@ -143,12 +143,12 @@ void TestEntryListing::listsOneExistingCategory() {
     if (indexed)
         QVERIFY(EntryListing(*db_).AddListIndex());
 
-    const Listed mail = List(*db_, u"1"_s);
+    const Listed mail = List(*db_, 1);
     QCOMPARE(mail.ids, (QStringList{u"1"_s, u"3"_s, u"5"_s, u"7"_s, u"9"_s, u"12"_s}));
     QCOMPARE(mail.descriptions, (QStringList{u"Zeta"_s, u"alpha"_s, u"gamma"_s, u"zeta"_s, u"delta"_s, u"beta"_s}));
     QCOMPARE(mail.secured, (QList<bool>{false, false, false, false, true, true}));
 
-    const Listed bank = List(*db_, u"2"_s);
+    const Listed bank = List(*db_, 2);
     QCOMPARE(bank.ids, (QStringList{u"4"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s, u"24"_s, u"25"_s, u"26"_s, u"27"_s}));
     // Read as a record set reads them.
     QStringList descriptions;
@@ -164,8 +164,8 @@ void TestEntryListing::listsOneExistingCategory() {
     QCOMPARE(bank.secured, (QList<bool>{true, true, true, true, true, true, true, true, false}));
     QCOMPARE(bank.descriptions.at(6), QString::fromUtf8("\xef\xbb\xbfmark"));
     QCOMPARE(bank.descriptions.at(7).size(), 9);
-    QVERIFY(List(*db_, u"99"_s).ids.isEmpty());  // its category is gone
-    QVERIFY(List(*db_, u"x"_s).ids.isEmpty());
+    QVERIFY(List(*db_, 99).ids.isEmpty());                     // its category is gone
+    QVERIFY(List(*db_, (qint64(1) << 32) + 1).ids.isEmpty());  // not category 1, whose ID it holds in 32 bits
 }
 
 // A large category is listed without touching the entries themselves.
@@ -185,7 +185,7 @@ void TestEntryListing::readsTheIndexAlone() {
 void TestEntryListing::failedQueryIsNoList() {
     QVERIFY(db_->SQLExecute(u"DROP TABLE Categories"_s));
     QVERIFY(db_->Commit());
-    QVERIFY(!EntryListing(*db_).Category(u"1"_s));
+    QVERIFY(!EntryListing(*db_).Category(1));
     QVERIFY(db_->Error());
 }
 
@@ -219,8 +219,8 @@ void TestEntryListing::readsALargeCategoryInParts() {
         QVERIFY(!db_->OpenReader());
     }
 
-    const Listed listed = List(*db_, u"1"_s);
-    const Listed onePass = ListInOnePass(*db_, u"1"_s);
+    const Listed listed = List(*db_, 1);
+    const Listed onePass = ListInOnePass(*db_, 1);
     QVERIFY(onePass.ids.size() > 20000);
     QCOMPARE(listed.ids, onePass.ids);
     QCOMPARE(listed.descriptions, onePass.descriptions);
@@ -238,7 +238,7 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     const int threadsBefore = Threads();
     fillLarge();
     const QString file = QFileInfo(db_->DatabaseFile()).canonicalFilePath();
-    QCOMPARE(List(*db_, u"1"_s).ids, ListInOnePass(*db_, u"1"_s).ids);
+    QCOMPARE(List(*db_, 1).ids, ListInOnePass(*db_, 1).ids);
     QVERIFY(OpenDescriptors(file) > 1);
 
     // Changed, removed and added near the end, where the readers read.
@@ -248,8 +248,8 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     QVERIFY(db_->SQLExecute(u"DELETE FROM Passwords WHERE ID = ?"_s, {*last - 1}));
     QVERIFY(db_->SQLExecute(u"INSERT INTO Passwords (Description, CategoryID) VALUES ('added', 1)"_s));
     QVERIFY(db_->Commit());
-    Listed listed = List(*db_, u"1"_s);
-    Listed onePass = ListInOnePass(*db_, u"1"_s);
+    Listed listed = List(*db_, 1);
+    Listed onePass = ListInOnePass(*db_, 1);
     QCOMPARE(listed.descriptions.last(), u"added"_s);
     QCOMPARE(listed.ids, onePass.ids);
     QCOMPARE(listed.descriptions, onePass.descriptions);
@@ -258,7 +258,7 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     // Locked: the readers go, the connection stays; the next listing opens them again.
     db_->CloseReaders();
     QCOMPARE(OpenDescriptors(file), 1);
-    QCOMPARE(List(*db_, u"1"_s).ids, onePass.ids);
+    QCOMPARE(List(*db_, 1).ids, onePass.ids);
     QVERIFY(OpenDescriptors(file) > 1);
 
     // A new key writes a new file in the old one's place: no reader keeps
@@ -266,8 +266,8 @@ void TestEntryListing::keptReadersFollowTheConnection() {
     QVERIFY(db_->Encrypt(u"a new key"_s));
     QCOMPARE(OpenDescriptors(file + u" (deleted)"_s), 0);
     QCOMPARE(OpenDescriptors(file), 1);
-    listed = List(*db_, u"1"_s);
-    QCOMPARE(listed.ids, ListInOnePass(*db_, u"1"_s).ids);
+    listed = List(*db_, 1);
+    QCOMPARE(listed.ids, ListInOnePass(*db_, 1).ids);
     QVERIFY(OpenDescriptors(file) > 1);
     QVERIFY(Threads() > threadsBefore);
 

@@ -280,12 +280,12 @@ void TestParallelFaults::failedListingIsAnErrorOrReadHere() {
         QSKIP("The listing reads on one connection here.");
     auto db = open();
     QVERIFY(db);
-    const auto whole = EntryListing(*db).Category(u"1"_s);
+    const auto whole = EntryListing(*db).Category(1);
     QVERIFY(whole);
     QCOMPARE(whole->ids.Count(), kEntries);
 
     std::optional<EntryListing::Columns> got;
-    QVERIFY(WithFailures(what.constData(), 0, thread, [&] { got = EntryListing(*db).Category(u"1"_s); }));
+    QVERIFY(WithFailures(what.constData(), 0, thread, [&] { got = EntryListing(*db).Category(1); }));
     QCOMPARE(got.has_value(), listed);
     if (listed) {
         QCOMPARE(got->ids.ToList(), whole->ids.ToList());
@@ -296,7 +296,7 @@ void TestParallelFaults::failedListingIsAnErrorOrReadHere() {
         QCOMPARE(db->ErrorMessage(), u"out of memory"_s);
     }
     // Nothing is left half done: the next listing is whole.
-    const auto again = EntryListing(*db).Category(u"1"_s);
+    const auto again = EntryListing(*db).Category(1);
     QVERIFY(again);
     QCOMPARE(again->ids.ToList(), whole->ids.ToList());
 }
@@ -378,12 +378,12 @@ void TestParallelFaults::allocationFailingInAListing() {
         QSKIP("The listing reads on one connection here.");
     auto db = open();
     QVERIFY(db);
-    const auto whole = EntryListing(*db).Category(u"1"_s);
+    const auto whole = EntryListing(*db).Category(1);
     QVERIFY(whole);
     std::optional<EntryListing::Columns> got;
     int lost = 0;
     const int failed = EachAllocationFailing(
-        onTestThread, [&] { got.reset(); }, [&] { got = EntryListing(*db).Category(u"1"_s); },
+        onTestThread, [&] { got.reset(); }, [&] { got = EntryListing(*db).Category(1); },
         [&] {
             if (!got) {
                 ++lost;
@@ -396,7 +396,7 @@ void TestParallelFaults::allocationFailingInAListing() {
         });
     QVERIFY(failed > 0);
     qInfo("%d allocations failed one at a time, %d listings lost", failed, lost);
-    const auto again = EntryListing(*db).Category(u"1"_s);
+    const auto again = EntryListing(*db).Category(1);
     QVERIFY(again);
     QVERIFY(again->ids == whole->ids);
 }

@@ -221,7 +221,7 @@ void TestAutofillReal::initTestCase() {
 
 void TestAutofillReal::ShowWindow() {
     window_ = LaunchWindow::Instance();
-    window_->RecordNumber = static_cast<qint32>(id_);
+    window_->RecordNumber = id_;
     window_->CmdStr = QStringLiteral("\t<Password>");
     window_->setWindowTitle(QStringLiteral("Brindlecove Passwords - Shop"));
     window_->show();
