@@ -171,8 +171,11 @@ void LaunchWindow::Build() {
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
     stInfo->setGeometry(39, infoTop, 363 + extraWidth_, 32);
-    const int smallGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true), 32);
-    const int largeGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
+    // The longest of the warning and a run's note.
+    const QString longest = std::max(KeyboardWarning(true, true), KeySynth::MemoryUnlockedText(),
+                                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const int smallGrowth = rowGrowth + CaptionGrowth(longest, 32);
+    const int largeGrowth = rowGrowth + CaptionGrowth(longest + CopyHint(), 42);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setPixmap(help_16());
     Canvas2->move(11 - HelpIcon::Margin, infoTop + 3 - HelpIcon::Margin);
@@ -273,6 +276,7 @@ void LaunchWindow::Event_Open() {
         app->AutoComplete = true;
     ApplyBackground();
     SmallWindow();
+    note_ = KeySynth::UntoldNote();
     InfoStr();
 }
 
@@ -367,7 +371,9 @@ void LaunchWindow::InfoStr() {
     btnAutoFill->setEnabled(warning.isEmpty() && !running_);
     btnDetails->setEnabled(warning.isEmpty());
     QString text = warning;
-    if (warning.isEmpty()) {
+    if (warning.isEmpty() && !note_.isEmpty()) {
+        text = note_;
+    } else if (warning.isEmpty()) {
         const bool small = !large_;
         const QString word = small ? QStringLiteral("Show") : QStringLiteral("Hide");
         const QString verb = small ? QStringLiteral("display") : word.toLower();
@@ -431,12 +437,17 @@ void LaunchWindow::btnAutoFill_Action() {
     // now, and is dropped. Still running: a Close in it ends up below.
     QGuiApplication::sync();
     running_ = false;
+    const bool closedByRun = played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose;
+    // What the run found for the user is told in the window that stays
+    // open, or in the next one.
+    if (!closeAfterRun_ && !closedByRun && note_.isEmpty())
+        note_ = KeySynth::UntoldNote();
     InfoStr();
     if (closeAfterRun_) {
         close();
         return;
     }
-    if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose) {
+    if (closedByRun) {
         closedByRun_ = true;
         close();
     }

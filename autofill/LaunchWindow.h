@@ -124,6 +124,7 @@ private:
     QPointer<QAbstractButton> pushedByKey_;
     int pushKey_ = 0;
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
+    QString note_;               // what a run found for the user (KeySynth::UntoldNote), in place of the hint
     bool keyboardHeld_ = false;  // the window took the keyboard and is active
     bool large_ = false;         // the form shows its details
     // The forms' heights, taller for larger text.
