@@ -450,7 +450,10 @@ void LaunchWindow::btnAutoFill_Action() {
     if (closedByRun) {
         closedByRun_ = true;
         close();
+        return;
     }
+    if (const std::optional<unsigned long> cameFrom = std::exchange(messageCameFrom_, std::nullopt))
+        keyboardOffer_->TakeBack(*cameFrom);
 }
 
 // One run of the script; false when it did not run to its end (the user's
@@ -465,25 +468,25 @@ bool LaunchWindow::Play(const Entry& row) {
     if (OwnWindow(FocusHandback::FocusedWindow())) {
         cameFrom = keyboardOffer_->CameFrom();
         if (cameFrom == 0 || OwnWindow(cameFrom)) {
-            Globals::ErrorBox(KeySynth::NoTargetText());
+            Tell(KeySynth::NoTargetText());
             return false;
         }
         if (!FocusHandback::GiveBack(cameFrom, &why)) {
-            Globals::ErrorBox(why);
+            Tell(why);
             return false;
         }
     }
     const unsigned long target = cameFrom != 0 ? cameFrom : FocusHandback::FocusedWindow();
     std::unique_ptr<KeySynth> keys = KeySynth::Make();
     if (!keys->Begin(&why)) {
-        Globals::ErrorBox(why);
+        Tell(why);
         return false;
     }
     // Another window may have taken the keyboard between the handback and
     // the binding: the run would belong to it.
     if (cameFrom != 0 && !FocusHandback::HasKeyboard(cameFrom)) {
         keys->End();
-        Globals::ErrorBox(KeySynth::FocusMovedText());
+        Tell(KeySynth::FocusMovedText());
         return false;
     }
     // The entry may have been given a secure code since the window opened;
@@ -496,7 +499,7 @@ bool LaunchWindow::Play(const Entry& row) {
     }
     if (asked && target != 0 && !FocusHandback::GiveBack(target, &why)) {
         keys->End();
-        Globals::ErrorBox(why);
+        Tell(why);
         return false;
     }
     CommandPlayer player(*keys, {[this] {
@@ -515,8 +518,17 @@ bool LaunchWindow::Play(const Entry& row) {
     if (player.StopReason().isEmpty())
         return true;
     InfoStr();
-    Globals::ErrorBox(player.StopReason());
+    Tell(player.StopReason());
     return false;
+}
+
+// The message takes the keyboard; once the run is over the window takes it
+// back (btnAutoFill_Action), and the user came from the window that had it
+// before the message, where that is another application's.
+void LaunchWindow::Tell(const QString& text) {
+    const unsigned long before = FocusHandback::FocusedWindow();
+    Globals::ErrorBox(text);
+    messageCameFrom_ = OwnWindow(before) ? keyboardOffer_->CameFrom() : before;
 }
 
 void LaunchWindow::Parse(const QString& token) {
