@@ -65,6 +65,7 @@ void KeyboardOffer::AskWindowManager() {
     request.xclient.format = 32;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
+    ++asked_;
 }
 
 bool KeyboardOffer::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -75,8 +76,13 @@ bool KeyboardOffer::nativeEventFilter(const QByteArray& eventType, void* message
     switch (event->response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY: {
         const auto* changed = static_cast<const xcb_property_notify_event_t*>(message);
-        if (changed->window == probe_ && changed->atom == frameExtents_)
+        if (changed->window == probe_ && changed->atom == frameExtents_) {
             requested_ = false;
+            if (++answered_ >= takeBackAt_ && takeBackAt_ != 0) {
+                takeBackAt_ = 0;
+                Regain();
+            }
+        }
         break;
     }
     case XCB_FOCUS_OUT: {
@@ -150,16 +156,44 @@ void KeyboardOffer::Take(unsigned long time, bool opening) {
         cameFrom_ = 0;
     else if (before != own && before != None && before != PointerRoot && before != root)
         cameFrom_ = before;
+    Hold(time);
+}
+
+void KeyboardOffer::Hold(unsigned long time) {
+    Display* display = X11Display();
+    const auto own = static_cast<Window>(window_->internalWinId());
     XSetInputFocus(display, own, RevertToParent, time);
     XSync(display, False);
     // The server leaves the keyboard where it is when another window was
     // given it after the time of the offer.
     Window now = None;
+    int revertTo = 0;
     XGetInputFocus(display, &now, &revertTo);
     if (now != own || std::exchange(held_, true))
         return;
     if (holding_)
         holding_(true);
+}
+
+void KeyboardOffer::TakeBack(unsigned long cameFrom) {
+    cameFrom_ = cameFrom;
+    Regain();
+    // Asked after the close, so answered after the window manager's own
+    // handling of it.
+    const unsigned long before = asked_;
+    AskWindowManager();
+    if (asked_ != before)
+        takeBackAt_ = asked_;
+}
+
+// Nothing offered it: the time is the server's now, after the window
+// manager's own choice. No click is waited for either: the keyboard was
+// with the program's own window.
+void KeyboardOffer::Regain() {
+    if (!X11Display() || !window_ || !window_->isVisible() || !window_->testAttribute(Qt::WA_WState_Created) ||
+        (willing_ && !willing_()))
+        return;
+    Hold(CurrentTime);
 }
 
 // Qt tells the window it lost the keyboard only a while later, and a button

@@ -43,6 +43,13 @@ public:
     // (the user came from one of the program's own windows).
     unsigned long CameFrom() const { return cameFrom_; }
 
+    // After a window of the program's own that had the keyboard (a message
+    // the window showed) has closed: the window takes the keyboard itself,
+    // at once and again once the window manager has dealt with that close
+    // (it gives the keyboard to a window of its choice then), unless it is
+    // unwilling by then. `cameFrom` becomes the window the user came from.
+    void TakeBack(unsigned long cameFrom);
+
     // For a window that lends the keyboard back as it closes: when it holds
     // the keyboard, the window it came from gets it back, and this returns
     // once the X server says that window has it (or it has gone).
@@ -53,6 +60,10 @@ public:
 private:
     void Offered(unsigned long time);
     void Take(unsigned long time, bool opening);
+    // Gives the window the keyboard as of `time`; tells `holding_` once the
+    // X server says it has it.
+    void Hold(unsigned long time);
+    void Regain();
     void Lost();
     void AskWindowManager();
 
@@ -68,4 +79,10 @@ private:
     unsigned long probe_ = 0;
     bool requested_ = false;  // an offer now answers the program's own request
     bool held_ = false;
+    // The window manager's answers to the questions about the probe, counted
+    // as they are asked and as they come: the keyboard is taken back at the
+    // answer to the question asked for it.
+    unsigned long asked_ = 0;
+    unsigned long answered_ = 0;
+    unsigned long takeBackAt_ = 0;
 };

@@ -171,8 +171,11 @@ void LaunchWindow::Build() {
         small.setPointSizeF(small.pointSizeF() * 10.0 / 13.0);
     stInfo->setFont(small);
     stInfo->setGeometry(39, infoTop, 363 + extraWidth_, 32);
-    const int smallGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true), 32);
-    const int largeGrowth = rowGrowth + CaptionGrowth(KeyboardWarning(true, true) + CopyHint(), 42);
+    // The longest of the warning and a run's note.
+    const QString longest = std::max(KeyboardWarning(true, true), KeySynth::MemoryUnlockedText(),
+                                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const int smallGrowth = rowGrowth + CaptionGrowth(longest, 32);
+    const int largeGrowth = rowGrowth + CaptionGrowth(longest + CopyHint(), 42);
     Canvas2 = new HelpIcon(16, QStringLiteral("Canvas2"), this);
     Canvas2->setPixmap(help_16());
     Canvas2->move(11 - HelpIcon::Margin, infoTop + 3 - HelpIcon::Margin);
@@ -272,6 +275,7 @@ void LaunchWindow::Event_Open() {
         app->AutoComplete = true;
     ApplyBackground();
     SmallWindow();
+    note_ = KeySynth::UntoldNote();
     InfoStr();
     // Placed at the size it opens at.
     PlaceOnScreen();
@@ -369,7 +373,9 @@ void LaunchWindow::InfoStr() {
     btnAutoFill->setEnabled(warning.isEmpty() && !running_);
     btnDetails->setEnabled(warning.isEmpty());
     QString text = warning;
-    if (warning.isEmpty()) {
+    if (warning.isEmpty() && !note_.isEmpty()) {
+        text = note_;
+    } else if (warning.isEmpty()) {
         const bool small = !large_;
         const QString word = small ? QStringLiteral("Show") : QStringLiteral("Hide");
         const QString verb = small ? QStringLiteral("display") : word.toLower();
@@ -433,15 +439,23 @@ void LaunchWindow::btnAutoFill_Action() {
     // now, and is dropped. Still running: a Close in it ends up below.
     QGuiApplication::sync();
     running_ = false;
+    const bool closedByRun = played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose;
+    // What the run found for the user is told in the window that stays
+    // open, or in the next one.
+    if (!closeAfterRun_ && !closedByRun && note_.isEmpty())
+        note_ = KeySynth::UntoldNote();
     InfoStr();
     if (closeAfterRun_) {
         close();
         return;
     }
-    if (played && SupPrefs::PrefIsTrue(QStringLiteral("CloseAutoComplete")) && !DontClose) {
+    if (closedByRun) {
         closedByRun_ = true;
         close();
+        return;
     }
+    if (const std::optional<unsigned long> cameFrom = std::exchange(messageCameFrom_, std::nullopt))
+        keyboardOffer_->TakeBack(*cameFrom);
 }
 
 // One run of the script; false when it did not run to its end (the user's
@@ -456,25 +470,25 @@ bool LaunchWindow::Play(const Entry& row) {
     if (OwnWindow(FocusHandback::FocusedWindow())) {
         cameFrom = keyboardOffer_->CameFrom();
         if (cameFrom == 0 || OwnWindow(cameFrom)) {
-            Globals::ErrorBox(KeySynth::NoTargetText());
+            Tell(KeySynth::NoTargetText());
             return false;
         }
         if (!FocusHandback::GiveBack(cameFrom, &why)) {
-            Globals::ErrorBox(why);
+            Tell(why);
             return false;
         }
     }
     const unsigned long target = cameFrom != 0 ? cameFrom : FocusHandback::FocusedWindow();
     std::unique_ptr<KeySynth> keys = KeySynth::Make();
     if (!keys->Begin(&why)) {
-        Globals::ErrorBox(why);
+        Tell(why);
         return false;
     }
     // Another window may have taken the keyboard between the handback and
     // the binding: the run would belong to it.
     if (cameFrom != 0 && !FocusHandback::HasKeyboard(cameFrom)) {
         keys->End();
-        Globals::ErrorBox(KeySynth::FocusMovedText());
+        Tell(KeySynth::FocusMovedText());
         return false;
     }
     // The entry may have been given a secure code since the window opened;
@@ -487,7 +501,7 @@ bool LaunchWindow::Play(const Entry& row) {
     }
     if (asked && target != 0 && !FocusHandback::GiveBack(target, &why)) {
         keys->End();
-        Globals::ErrorBox(why);
+        Tell(why);
         return false;
     }
     CommandPlayer player(*keys, {[this] {
@@ -506,8 +520,17 @@ bool LaunchWindow::Play(const Entry& row) {
     if (player.StopReason().isEmpty())
         return true;
     InfoStr();
-    Globals::ErrorBox(player.StopReason());
+    Tell(player.StopReason());
     return false;
+}
+
+// The message takes the keyboard; once the run is over the window takes it
+// back (btnAutoFill_Action), and the user came from the window that had it
+// before the message, where that is another application's.
+void LaunchWindow::Tell(const QString& text) {
+    const unsigned long before = FocusHandback::FocusedWindow();
+    Globals::ErrorBox(text);
+    messageCameFrom_ = OwnWindow(before) ? keyboardOffer_->CameFrom() : before;
 }
 
 void LaunchWindow::Parse(const QString& token) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class KeyboardOffer;
 class QAbstractButton;
@@ -28,7 +29,8 @@ struct Entry;
 // manager (Alt+Tab, a task bar): Tab then goes round its controls, Return or
 // Space pushes the button that has the keyboard (Auto-complete when none
 // has), Escape closes it, and a run types into the window the user came
-// from, given the keyboard back first.
+// from, given the keyboard back first. After a message of a run's (why it
+// stopped, or did not start) it holds the keyboard again.
 class LaunchWindow : public DialogBase {
     Q_OBJECT
 
@@ -115,6 +117,8 @@ private:
     // is let go; false for every other key.
     bool PushOnRelease(QKeyEvent* event);
     [[nodiscard]] int CaptionGrowth(const QString& text, int room) const;
+    // Shows a message of the run's.
+    void Tell(const QString& text);
 
     bool running_ = false;
     bool closeAfterRun_ = false;
@@ -124,6 +128,10 @@ private:
     QPointer<QAbstractButton> pushedByKey_;
     int pushKey_ = 0;
     std::unique_ptr<KeyboardOffer> keyboardOffer_;
+    // A message of the run's had the keyboard: the window the user came
+    // from for the window taking it back.
+    std::optional<unsigned long> messageCameFrom_;
+    QString note_;               // what a run found for the user (KeySynth::UntoldNote), in place of the hint
     bool keyboardHeld_ = false;  // the window took the keyboard and is active
     bool large_ = false;         // the form shows its details
     // The forms' heights, taller for larger text.

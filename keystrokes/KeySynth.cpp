@@ -2,11 +2,23 @@
 
 #include "keystrokes/XTestKeySynth.h"
 
+#include <utility>
+
 namespace {
 
 std::function<std::unique_ptr<KeySynth>()>& Factory() {
     static std::function<std::unique_ptr<KeySynth>()> factory;
     return factory;
+}
+
+struct NoteState {
+    QString untold;
+    bool told = false;
+};
+
+NoteState& Notes() {
+    static NoteState notes;
+    return notes;
 }
 
 }  // namespace
@@ -55,6 +67,26 @@ QString KeySynth::HelperStoppedText() {
     return QStringLiteral(
         "Auto-complete stopped: its typing helper was suspended, so it was ended to keep the desktop "
         "responding. Nothing more was typed.");
+}
+
+// Pages that can be written to the disk can hold typed values there, and a
+// key's grab may wait for them to be read back.
+QString KeySynth::MemoryUnlockedText() {
+    return QStringLiteral("The locked-memory limit is too low: typed values may be swapped to disk.");
+}
+
+void KeySynth::Note(const QString& text) {
+    NoteState& notes = Notes();
+    if (!notes.told && notes.untold.isEmpty())
+        notes.untold = text;
+}
+
+QString KeySynth::UntoldNote() {
+    NoteState& notes = Notes();
+    if (notes.untold.isEmpty())
+        return {};
+    notes.told = true;
+    return std::exchange(notes.untold, QString());
 }
 
 std::unique_ptr<KeySynth> KeySynth::Make() {

@@ -58,6 +58,14 @@ public:
     static QString EndingText();
     static QString CapsLockText();
     static QString HelperStoppedText();
+    static QString MemoryUnlockedText();
+
+    // What the runs so far found that stopped none of them but that the
+    // user should know (the user's limit on locked memory left the typing
+    // helper's memory unlocked), told once in the program's run: the note
+    // the first time it is asked for after a run found it, empty ever after
+    // and while there is none.
+    static QString UntoldNote();
 
     // A new back end for one run: the X11 one unless a test installed its own.
     static std::unique_ptr<KeySynth> Make();
@@ -67,6 +75,8 @@ public:
 protected:
     // Records why the run may send no more; always returns false.
     bool Refuse(const QString& why);
+    // Keeps a note for UntoldNote, unless the user has been told one.
+    static void Note(const QString& text);
 
 private:
     QString refusal_;

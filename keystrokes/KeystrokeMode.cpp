@@ -10,8 +10,9 @@
 void KeystrokeMode::ServeIfAsked(int argc, char** argv) {
     if (argc != 3 || !argv || !argv[0] || std::strcmp(argv[1], kArgument) != 0)
         return;
-    // Started as /proc/self/exe, the system would name it "exe" in ps, top
-    // and pgrep; it is the program's, and is named as the program was.
+    // Started by the path of the program's file, the system has named it
+    // after that file; the program may have been started by another name
+    // (a link to it), and the process is named as the program was.
     const char* slash = std::strrchr(argv[0], '/');
     prctl(PR_SET_NAME, slash ? slash + 1 : argv[0], 0, 0, 0);
     char* end = nullptr;

@@ -4,23 +4,28 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 // Only what the run itself decides ends the keystroke process, and nothing
 // but a stop no process can refuse (SIGSTOP) stops it: the terminal's stops
-// and interrupts reach the whole process group, and a stop in the middle of
-// a key would leave the server grabbed. Ignored in the child before exec,
-// so there is no moment without it. It goes when the run closes the socket.
+// and interrupts reach the whole process group (the child is in the
+// program's until it has a session of its own, and any process may send
+// them), and a stop in the middle of a key would leave the server grabbed.
+// Ignored in the child before exec, so there is no moment without it. It
+// goes when the run closes the socket.
 constexpr int kIgnoredSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE};
 
 // The process's environment with every function of every library bound as
@@ -39,6 +44,28 @@ std::vector<char*> BoundNowEnvironment() {
     return variables;
 }
 
+// The program's file by the path it has now: the system names a process
+// after the last part of the path it was started by, from the exec on, and
+// "/proc/self/exe" would show it as "exe" in ps, top and pgrep until it named
+// itself. That path only while it still leads to this very file (not one
+// put in its place, or nothing, since the program started); otherwise
+// "/proc/self/exe", which always leads to the file the program runs from:
+// the right program, named "exe" for its first moments.
+std::string ProgramPath() {
+    static const char kSelf[] = "/proc/self/exe";
+    std::string path(PATH_MAX, '\0');
+    const ssize_t size = readlink(kSelf, path.data(), path.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= path.size())
+        return kSelf;
+    path.resize(static_cast<std::size_t>(size));
+    struct stat running {};
+    struct stat named {};
+    if (stat(kSelf, &running) != 0 || stat(path.c_str(), &named) != 0 || running.st_dev != named.st_dev ||
+        running.st_ino != named.st_ino)
+        return kSelf;
+    return path;
+}
+
 }  // namespace
 
 KeystrokeProcess::~KeystrokeProcess() { Stop(); }
@@ -55,6 +82,7 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
     char* const arguments[] = {program_invocation_name, mode, descriptor, nullptr};
     // Made before the fork: the child may only make async-signal-safe calls.
     std::vector<char*> environment = BoundNowEnvironment();
+    const std::string program = ProgramPath();
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls until exec: the program has other
@@ -67,6 +95,13 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // A session and process group of its own: a stop sent to the
+        // program's group (a debugger's, kill -STOP -PGID) would reach it in
+        // the middle of a key, with the server grabbed and the program,
+        // whose watch would end it, stopped too. It leaves when its socket
+        // closes, whatever group it is in.
+        if (setsid() < 0)
+            _exit(127);
         if (fcntl(ends[1], F_SETFD, 0) != 0)
             _exit(127);
         // None of the program's other open files goes along (its database
@@ -74,7 +109,7 @@ std::optional<KeyReply> KeystrokeProcess::Start() {
         if (ends[1] > 3)
             close_range(3, static_cast<unsigned>(ends[1]) - 1, 0);
         close_range(static_cast<unsigned>(ends[1]) + 1, ~0u, 0);
-        execve("/proc/self/exe", arguments, environment.data());
+        execve(program.c_str(), arguments, environment.data());
         _exit(127);
     }
     close(ends[1]);

@@ -85,8 +85,11 @@ int KeystrokeServer::Serve(int socket) {
     KeyRequest request;
     if (!server.Open() || !Answer(socket, server.Look()))
         return 1;
+    // What the limit leaves out is said in every answer from now on: the
+    // program tells the user.
     if (kLockMemory && !lockedAll)
-        MemoryLock::LockWorkingSet({"libX11.so", "libxcb.so", "libXtst.so", "libXext.so", "libc.so", "ld-linux"});
+        server.memoryUnlocked_ =
+            !MemoryLock::LockWorkingSet({"libX11.so", "libxcb.so", "libXtst.so", "libXext.so", "libc.so", "ld-linux"});
     while (Receive(socket, &request)) {
         KeyReply reply;
         switch (request.kind) {
@@ -170,6 +173,7 @@ KeyReply KeystrokeServer::Look() {
     XGetInputFocus(display_, &reply.focus, &revertTo);
     ReadKeyboardEvents();
     reply.now = now_;
+    reply.memoryUnlocked = memoryUnlocked_;
     return reply;
 }
 

@@ -37,4 +37,5 @@ private:
     int xkbEventType_ = 0;
     KeyboardNow now_;
     std::vector<LentKey> lent_;
+    bool memoryUnlocked_ = false;
 };

@@ -61,4 +61,8 @@ struct KeyReply {
     bool sent = false;
     Window focus = None;  // the window with the focus, asked under the grab
     KeyboardNow now;      // the keyboard at that answer
+    // The user's limit on locked memory left part of what the process's
+    // grabs and the keys go through unlocked (said from the answer after
+    // the first on: it locks once it has answered).
+    bool memoryUnlocked = false;
 };

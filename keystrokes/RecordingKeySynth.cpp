@@ -46,4 +46,8 @@ bool RecordingKeySynth::ReleaseModifier(Modifier modifier) {
     return true;
 }
 
-void RecordingKeySynth::End() { log_->append(QStringLiteral("end")); }
+void RecordingKeySynth::End() {
+    if (!note_.isEmpty())
+        Note(note_);
+    log_->append(QStringLiteral("end"));
+}

@@ -31,10 +31,14 @@ public:
     // refuses it (and every later key) with that reason, as the X11 back
     // end does when the target window has lost the keyboard.
     void CheckTargetWith(std::function<QString()> check) { check_ = std::move(check); }
+    // The run ends with this note for the user (KeySynth::UntoldNote), as the
+    // X11 back end's run does when the typing helper's memory is not all locked.
+    void EndWithNote(const QString& note) { note_ = note; }
 
 private:
     QStringList* log_;
     QString failure_;
     QString untypable_;
     std::function<QString()> check_;
+    QString note_;
 };

@@ -171,7 +171,8 @@ struct XTestKeySynth::State {
     std::vector<KeyCode> spareKeys;
     std::vector<Loan> lent;
     KeystrokeProcess keys;
-    QString problem;  // why the last key could not be worked out
+    QString problem;              // why the last key could not be worked out
+    bool memoryUnlocked = false;  // the keystroke process said its memory is not all locked
 
     // The focus and keyboard of the keystroke process's last answer; false
     // when it is gone.
@@ -180,6 +181,7 @@ struct XTestKeySynth::State {
             return false;
         now = reply->now;
         *focus = reply->focus;
+        memoryUnlocked = memoryUnlocked || reply->memoryUnlocked;
         return true;
     }
 
@@ -524,6 +526,8 @@ void XTestKeySynth::End() {
     if (!d_)
         return;
     d_->GiveBackSpareKeys();
+    if (d_->memoryUnlocked)
+        Note(MemoryUnlockedText());
     d_.reset();
     KeySynthSignals::RunEnded(this);
 }

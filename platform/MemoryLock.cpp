@@ -63,31 +63,36 @@ std::string_view FileName(const std::string& path) {
     return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
 }
 
-// Left out when the user's limit has no room for it.
-void LockRange(std::uintptr_t start, std::uintptr_t end) { mlock(reinterpret_cast<const void*>(start), end - start); }
+// Left out when the user's limit has no room for it: false then.
+bool LockRange(std::uintptr_t start, std::uintptr_t end) {
+    return mlock(reinterpret_cast<const void*>(start), end - start) == 0;
+}
 
 // Only the pages in memory now: the rest of a mapping may be address space
 // reserved and never used.
-void LockResident(const Mapping& mapping, std::size_t page) {
+bool LockResident(const Mapping& mapping, std::size_t page) {
     const std::size_t pages = (mapping.end - mapping.start) / page;
     std::vector<unsigned char> resident(pages);
+    // Unreadable, it is no room the limit refused.
     if (mincore(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start, resident.data()) != 0)
-        return;
+        return true;
+    bool whole = true;
     for (std::size_t first = 0; first < pages;) {
         std::size_t last = first;
         while (last < pages && (resident[last] & 1) != 0)
             ++last;
         if (last > first)
-            LockRange(mapping.start + first * page, mapping.start + last * page);
+            whole = LockRange(mapping.start + first * page, mapping.start + last * page) && whole;
         first = last + 1;
     }
+    return whole;
 }
 
 }  // namespace
 
 bool LockAll() { return mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0; }
 
-void LockWorkingSet(std::initializer_list<const char*> objects) {
+bool LockWorkingSet(std::initializer_list<const char*> objects) {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     TouchStack();
     const std::vector<Mapping> mappings = ReadMappings();
@@ -109,16 +114,20 @@ void LockWorkingSet(std::initializer_list<const char*> objects) {
     const auto privateWritable = [](const Mapping& mapping) {
         return mapping.perms[1] == 'w' && mapping.perms[3] == 'p';
     };
+    // Each range is tried whatever became of the one before: a large one
+    // left out may leave room for the smaller ones after it.
+    bool whole = true;
     for (const Mapping& mapping : mappings)
         if (stack(mapping))
-            LockResident(mapping, page);
+            whole = LockResident(mapping, page) && whole;
     for (const Mapping& mapping : mappings)
         if (privateWritable(mapping) && !stack(mapping))
-            LockResident(mapping, page);
+            whole = LockResident(mapping, page) && whole;
     for (const char* perms : {"r-xp", "r--p"})
         for (const Mapping& mapping : mappings)
             if (named(mapping) && std::string_view(mapping.perms) == perms)
-                LockRange(mapping.start, mapping.end);
+                whole = LockRange(mapping.start, mapping.end) && whole;
+    return whole;
 }
 
 }  // namespace MemoryLock

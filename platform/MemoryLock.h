@@ -21,6 +21,7 @@ bool LockAll();
 //   - the whole code, then the whole read-only data, of the program and of
 //     the shared objects whose file names begin with one of `objects`
 //     (code that first runs later is locked too).
-void LockWorkingSet(std::initializer_list<const char*> objects);
+// False when the limit left any of it out.
+[[nodiscard]] bool LockWorkingSet(std::initializer_list<const char*> objects);
 
 }  // namespace MemoryLock

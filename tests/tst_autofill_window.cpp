@@ -84,6 +84,7 @@ private Q_SLOTS:
     void noDisplayIsSaidPlainly();
     void hintLine_data();
     void hintLine();
+    void aRunsNoteIsToldOnce();
     void position_data();
     void position();
     void fieldListMenu();
@@ -485,6 +486,35 @@ void TestAutofillWindow::hintLine() {
     QCOMPARE(w->btnDetails->isEnabled(), !caps && !shift);
     KeyboardState::SetFixed(KeyboardState::Fixed{});
     QTRY_VERIFY_WITH_TIMEOUT(w->btnAutoFill->isEnabled(), 1500);
+}
+
+// What a run finds for the user (the typing helper's memory left unlocked)
+// is told once in the program's run, in place of the hint line: the run that
+// closes its window leaves it to the next window opened, and no run after
+// that tells it again.
+void TestAutofillWindow::aRunsNoteIsToldOnce() {
+    AddEntry(QStringLiteral("\t<Username>"));
+    const QString note = KeySynth::MemoryUnlockedText();
+    const QString hint = QStringLiteral("Click 'Show details' to display password details.");
+    KeySynth::SetFactory([this, note] {
+        auto synth = std::make_unique<RecordingKeySynth>(&keys);
+        synth->EndWithNote(note);
+        return synth;
+    });
+    QStringList shown;  // the hint line as each window opens, and after its run
+    const auto runIn = [&](LaunchWindow* w) {
+        shown << w->stInfo->text();
+        const QPointer<LaunchWindow> guard(w);
+        w->btnAutoFill->click();
+        shown << (guard && guard->isVisible() ? guard->stInfo->text() : QStringLiteral("<closed>"));
+    };
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("True"));
+    OpenAndDrive(false, runIn);
+    SupPrefs::PutPref(QStringLiteral("CloseAutoComplete"), QStringLiteral("False"));
+    OpenAndDrive(false, runIn);
+    OpenAndDrive(false, runIn);
+    QCOMPARE(shown, (QStringList{hint, QStringLiteral("<closed>"), note, note, hint, hint}));
+    QVERIFY(KeySynth::UntoldNote().isEmpty());
 }
 
 void TestAutofillWindow::position_data() {

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void keysPushTheFocusedButton();
     void openedFromTheMainWindowHoldsTheKeyboard_data();
     void openedFromTheMainWindowHoldsTheKeyboard();
+    void afterAMessageTheWindowHoldsTheKeyboard_data();
+    void afterAMessageTheWindowHoldsTheKeyboard();
     void pauseAnsweredByKeyboard_data();
     void pauseAnsweredByKeyboard();
     void secureCodeAskedInTheRunGivesTheKeyboardBack();
@@ -653,6 +655,117 @@ void TestAutofillReal::openedFromTheMainWindowHoldsTheKeyboard() {
     else if (key == XK_Tab)
         QCOMPARE(focusAfterKey, QStringLiteral("btnDetails"));
     QCOMPARE(recorder_.Text(), QString());
+    QCOMPARE(bystander_.Text(), QString());
+    ShowWindow();
+}
+
+// A message of the auto-complete window's (no window to type into, a run
+// stopped) answered from the keyboard: the window holds the keyboard again
+// (once the window manager has dealt with the message's close too), and
+// Escape closes it.
+void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("opened by Ctrl+K, no window to type into") << QStringLiteral("nowhere") << KeySynth::NoTargetText();
+    QTest::newRow("a run stopped under Caps Lock") << QStringLiteral("caps") << KeySynth::CapsLockText();
+    QTest::newRow("a run stopped: another window took the keyboard")
+        << QStringLiteral("bystander") << KeySynth::FocusMovedText();
+}
+
+void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    UseLayout(QStringLiteral("us"), 0);
+    SetPassword(QStringLiteral("abc"));
+    if (window_)
+        window_->btnClose->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
+    recorder_.Clear();
+    bystander_.Clear();
+    driver_->messages.clear();
+    // The user answers the message with Return, once it has the keyboard.
+    bool answered = false;
+    driver_->AnswerMessage = [&answered](QWidget* shown) {
+        const auto unblock = qScopeGuard([shown] {
+            if (QTest::currentTestFailed() && shown->isVisible())
+                ModalDriver::Click(shown, QStringLiteral("btnOk"));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(shown->winId()), 5000);
+        PressKey(XK_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), 5000);
+        answered = true;
+    };
+    const auto answerByClick = qScopeGuard([this] {
+        driver_->AnswerMessage = nullptr;
+        xtst::LockCaps(false);
+    });
+    // Then the window holds the keyboard, also once the window manager has
+    // handled the message's close, and Escape closes it.
+    bool closedByEscape = false;
+    const auto escapeCloses = [&](const QPointer<LaunchWindow>& launch) {
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(launch->winId()), 5000);
+        QVERIFY(xtst::WaitForWindowManager());
+        QGuiApplication::sync();
+        QCOMPARE(xtst::FocusedWindow(), static_cast<Window>(launch->winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->Running(), 5000);
+        PressKey(XK_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!launch || !launch->isVisible(), 5000);
+        closedByEscape = true;
+    };
+    if (cause == QLatin1String("nowhere")) {
+        // Opened from the main window by Ctrl+K, Return types nowhere.
+        QVERIFY(h_->Activate());
+        QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(h_->window->winId()), 5000);
+        bool opened = false;
+        driver_->QueueHandler([&](QWidget* modal) {
+            const QPointer<LaunchWindow> launch = qobject_cast<LaunchWindow*>(modal);
+            QVERIFY(launch);
+            opened = true;
+            const auto unblock = qScopeGuard([&launch] {
+                if (QTest::currentTestFailed() && launch)
+                    launch->btnClose->click();
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(launch->winId()), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(launch->focusWidget(), launch->btnAutoFill, 5000);
+            PressKey(XK_Return);
+            escapeCloses(launch);
+        });
+        Display* display = xtst::TestDisplay();
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        PressKey(XK_k);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+        XSync(display, False);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LaunchWindow::Exists(), 30000);
+    } else {
+        ShowWindow();
+        const QPointer<LaunchWindow> launch = window_;
+        QVERIFY(recorder_.Focus());
+        if (cause == QLatin1String("caps")) {
+            launch->Timer1->stop();
+            xtst::LockCaps(true);
+        } else {
+            launch->CmdStr = QStringLiteral("\t<Password>\tPAUSE\t<Password>");
+            driver_->QueueHandler([this](QWidget* pause) {
+                QCOMPARE(recorder_.WaitForText(QStringLiteral("abc")), QStringLiteral("abc"));
+                QVERIFY(bystander_.Focus());
+                ModalDriver::Click(pause, QStringLiteral("btnContinue"));
+            });
+        }
+        ClickAutoComplete(launch);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        if (cause == QLatin1String("caps"))
+            xtst::LockCaps(false);
+        escapeCloses(launch);
+        if (!closedByEscape && launch)
+            launch->btnClose->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!LaunchWindow::Exists(), 10000);
+    }
+    QVERIFY(closedByEscape);
+    QCOMPARE(driver_->messages, QStringList{message});
+    QVERIFY(Globals::LaunchWindowClosePushed);
     QCOMPARE(bystander_.Text(), QString());
     ShowWindow();
 }

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -66,35 +67,44 @@ int LenderMain(int argc, char** argv) {
 }
 
 // The program stopped in the middle of runs (the test binary started with
-// --typer TEXT), hardened as the program is: says "ready" once bound to the
-// window with the keyboard, types the text, and exits with 0 when all of it
-// went out; otherwise it ends the run, says "refused" and the reason (in
-// hexadecimal UTF-8), and exits with 4.
+// --typer TEXT [RUNS]), hardened as the program is: says "ready" once bound
+// to the window with the keyboard, types the text (in RUNS runs, one by
+// default), and exits with 0 when all of it went out, having said after
+// each run "note" and the note the program would tell the user then (in
+// hexadecimal UTF-8); otherwise it ends the run, says "refused" and the
+// reason (in hexadecimal UTF-8), and exits with 4.
 int TyperMain(int argc, char** argv) {
     ProcessHardening::Apply();
     QCoreApplication app(argc, argv);
     KeySynthSignals::Install();
-    XTestKeySynth keys;
-    QString why;
-    if (argc < 3 || !keys.Begin(&why))
-        return 3;
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    for (char32_t character : QString::fromUtf8(argv[2]).toUcs4())
-        if (!keys.TypeCharacter(character, false)) {
-            keys.End();
-            std::printf("refused %s\n", keys.Refusal().toUtf8().toHex().constData());
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+    for (int run = 0; run < runs; ++run) {
+        XTestKeySynth keys;
+        QString why;
+        if (argc < 3 || !keys.Begin(&why))
+            return 3;
+        if (run == 0) {
+            std::fputs("ready\n", stdout);
             std::fflush(stdout);
-            return 4;
         }
-    keys.End();
+        for (char32_t character : QString::fromUtf8(argv[2]).toUcs4())
+            if (!keys.TypeCharacter(character, false)) {
+                keys.End();
+                std::printf("refused %s\n", keys.Refusal().toUtf8().toHex().constData());
+                std::fflush(stdout);
+                return 4;
+            }
+        keys.End();
+        std::printf("note %s\n", KeySynth::UntoldNote().toUtf8().toHex().constData());
+        std::fflush(stdout);
+    }
     return 0;
 }
 
 // Starts the typer on the text; true once it has bound its run.
-bool StartTyper(QProcess* typer, const QString& text) {
+bool StartTyper(QProcess* typer, const QString& text, int runs = 1) {
     typer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    typer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--typer"), text});
+    typer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--typer"), text, QString::number(runs)});
     if (!typer->waitForStarted(10000) ||
         !QTest::qWaitFor([&] { return typer->canReadLine() || typer->state() != QProcess::Running; }, 20000))
         return false;
@@ -217,6 +227,15 @@ bool Gone(qint64 pid) {
     return state == '?' || state == 'Z';
 }
 
+// Kills the typer and waits until its helpers are gone too: a key one had in
+// hand still goes out, and the next test's recorder must not get it.
+void EndTyper(QProcess* typer, const QList<qint64>& helpers) {
+    typer->kill();
+    typer->waitForFinished(10000);
+    for (qint64 helper : helpers)
+        (void)QTest::qWaitFor([helper] { return Gone(helper); }, 10000);
+}
+
 QList<KeySym> KeyboardMapping() {
     Display* display = xtst::TestDisplay();
     int min = 0, max = 0;
@@ -255,6 +274,8 @@ private Q_SLOTS:
     void killedTyperTakesItsKeystrokeProcessAlong();
     void helperIsTheProgramsOwn();
     void helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit();
+    void helperSaysOnceWhenTheLimitLeavesItUnlocked_data();
+    void helperSaysOnceWhenTheLimitLeavesItUnlocked();
     void stoppedHelperIsEndedAndTheRunSaysWhy();
     void killedProgramLeavesTheKeyboardAsItWas_data();
     void killedProgramLeavesTheKeyboardAsItWas();
@@ -576,15 +597,18 @@ void TestKeySynth::neverTypesIntoTheProgramsOwnWindow() {
 }
 
 // The typing program stopped at a random moment of its run, 16 times: by
-// SIGSTOP, which nothing can hold back, or by Ctrl+Z's signal or the
+// SIGSTOP, which nothing can hold back, to it alone or to its whole process
+// group (a debugger's, kill -STOP -PGID), or by Ctrl+Z's signal or the
 // terminal's, sent to its whole process group as a terminal does. Its
-// keystroke process holds the grab and is not stopped, so the server
-// answers another client every time; the program really stops, and once
-// continued it finishes the text exactly.
+// keystroke process holds the grab and is not stopped (it is in no group
+// of the program's), so the server answers another client within a second
+// every time; the program really stops, and once continued (as it was
+// stopped) it finishes the text exactly.
 void TestKeySynth::stoppedTyperLeavesTheServerAnswering_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("toGroup");
     QTest::newRow("SIGSTOP") << SIGSTOP << false;
+    QTest::newRow("SIGSTOP to the group") << SIGSTOP << true;
     QTest::newRow("SIGTSTP to the group") << SIGTSTP << true;
     QTest::newRow("SIGTTIN to the group") << SIGTTIN << true;
 }
@@ -622,9 +646,11 @@ void TestKeySynth::stoppedTyperLeavesTheServerAnswering() {
         QVERIFY2(QTest::qWaitFor([&] { return recorder_.Text().size() >= arrived; }, 20000),
                  qPrintable(QStringLiteral("seed %1").arg(seed)));
         usleep(random.bounded(10000u));
-        QVERIFY(::kill(toGroup ? -pid : pid, signalNumber) == 0);
+        const pid_t stopped = toGroup ? -pid : pid;
+        QVERIFY(::kill(stopped, signalNumber) == 0);
         QVERIFY(QTest::qWaitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
-        if (ServerAnswers(other, [pid](bool) { ::kill(pid, SIGCONT); }))
+        if (ServerAnswers(
+                other, [stopped](bool) { ::kill(stopped, SIGCONT); }, std::chrono::seconds(1)))
             ++answered;
     }
     qInfo("the server answered after %d of %d stops", answered, kTries);
@@ -681,22 +707,43 @@ void TestKeySynth::killedTyperTakesItsKeystrokeProcessAlong() {
     QCOMPARE(typed, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20).left(typed.size()));
 }
 
-// The typing helper is the program's: named as it in ps, top and pgrep, the
-// terminal's stop signals ignored from its start, its memory locked.
+// The typing helper is the program's: named as it in ps, top and pgrep from
+// the first moment it runs the program (long before it answers), in a
+// session and process group of its own, the terminal's stop signals ignored
+// from its start, its memory locked.
 void TestKeySynth::helperIsTheProgramsOwn() {
     UseLayout(QStringLiteral("us"), 0);
     recorder_.Clear();
     QVERIFY(recorder_.Focus());
     QProcess typer;
-    QVERIFY(StartTyper(&typer, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20)));
-    const auto stopTyper = qScopeGuard([&typer] {
-        typer.kill();
-        typer.waitForFinished(10000);
-    });
-    const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+    typer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    typer.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--typer"), QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(20)});
+    QVERIFY(typer.waitForStarted(10000));
+    QList<qint64> helpers;
+    const auto stopTyper = qScopeGuard([&typer, &helpers] { EndTyper(&typer, helpers); });
+    // The helper as soon as it runs the program (its arguments are the
+    // helper's), and its name then.
+    QByteArray firstName;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            helpers = KeystrokeProcessesOf(typer.processId());
+            if (!helpers.isEmpty())
+                firstName = ProcessFile(helpers.front(), "comm");
+            return !helpers.isEmpty() || typer.canReadLine() || typer.state() != QProcess::Running;
+        },
+        20000));
     QCOMPARE(helpers.size(), 1);
     const qint64 helper = helpers.front();
-    QCOMPARE(ProcessFile(helper, "comm"), ProcessFile(typer.processId(), "comm"));
+    const QByteArray programName = ProcessFile(typer.processId(), "comm");
+    QCOMPARE(firstName, programName);
+    QVERIFY(QTest::qWaitFor([&] { return typer.canReadLine() || typer.state() != QProcess::Running; }, 20000));
+    QCOMPARE(typer.readLine().trimmed(), QByteArray("ready"));
+    QCOMPARE(ProcessFile(helper, "comm"), programName);
+    // A stop sent to the program's process group does not reach it.
+    QCOMPARE(getsid(static_cast<pid_t>(helper)), static_cast<pid_t>(helper));
+    QCOMPARE(getpgid(static_cast<pid_t>(helper)), static_cast<pid_t>(helper));
+    QVERIFY(getsid(static_cast<pid_t>(helper)) != getsid(static_cast<pid_t>(typer.processId())));
     QCOMPARE(ProcessFile(helper, "cmdline").split('\0').value(0),
              ProcessFile(typer.processId(), "cmdline").split('\0').value(0));
     const quint64 ignored = StatusField(helper, "SigIgn").toULongLong(nullptr, 16);
@@ -731,11 +778,8 @@ void TestKeySynth::helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit() {
         prctl(PR_CAPBSET_DROP, CAP_IPC_LOCK, 0, 0, 0);
     });
     QVERIFY(StartTyper(&typer, QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(40)));
-    const auto stopTyper = qScopeGuard([&typer] {
-        typer.kill();
-        typer.waitForFinished(10000);
-    });
     const QList<qint64> helpers = KeystrokeProcessesOf(typer.processId());
+    const auto stopTyper = qScopeGuard([&typer, &helpers] { EndTyper(&typer, helpers); });
     QCOMPARE(helpers.size(), 1);
     const qint64 helper = helpers.front();
     // Its grabs have run.
@@ -775,6 +819,53 @@ void TestKeySynth::helperLocksWhatItsGrabsGoThroughUnderAnOrdinaryLimit() {
     // Its library calls were bound as it started: a first call bound under
     // a grab would read symbol tables the lock cannot hold.
     QVERIFY(ProcessFile(helper, "environ").split('\0').contains("LD_BIND_NOW=1"));
+}
+
+// The limit on locked memory is what the helper's memory lock has room in:
+// an ordinary one holds what its grabs and the keys go through, and the
+// program says nothing; one that leaves part of that out (64 KiB, a
+// system's default) is said to the user, once in the program's run however
+// many runs find it.
+void TestKeySynth::helperSaysOnceWhenTheLimitLeavesItUnlocked_data() {
+    QTest::addColumn<rlim_t>("limit");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("an ordinary limit") << rlim_t{8} * 1024 * 1024 << QStringList{QString(), QString()};
+    QTest::newRow("64 KiB") << rlim_t{64} * 1024 << QStringList{KeySynth::MemoryUnlockedText(), QString()};
+}
+
+void TestKeySynth::helperSaysOnceWhenTheLimitLeavesItUnlocked() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's shadow memory cannot be locked: the helper locks nothing");
+#endif
+    QFETCH(rlim_t, limit);
+    QFETCH(QStringList, notes);
+    rlimit memlock{};
+    QVERIFY(getrlimit(RLIMIT_MEMLOCK, &memlock) == 0);
+    memlock.rlim_cur = std::min(memlock.rlim_max, limit);
+    UseLayout(QStringLiteral("us"), 0);
+    recorder_.Settle();
+    recorder_.Clear();
+    QVERIFY(recorder_.Focus());
+    QProcess typer;
+    // Without the privilege to pass the limit (root's), as an ordinary user.
+    typer.setChildProcessModifier([memlock] {
+        setrlimit(RLIMIT_MEMLOCK, &memlock);
+        prctl(PR_CAPBSET_DROP, CAP_IPC_LOCK, 0, 0, 0);
+    });
+    const QString text = QStringLiteral("abcdefgh");
+    QVERIFY(StartTyper(&typer, text, notes.size()));
+    if (StatusField(typer.processId(), "CapEff").toULongLong(nullptr, 16) & (quint64{1} << CAP_IPC_LOCK))
+        QSKIP("the privilege to lock memory cannot be given up here");
+    QVERIFY(typer.waitForFinished(60000));
+    QCOMPARE(typer.exitCode(), 0);
+    QStringList told;
+    while (typer.canReadLine()) {
+        const QByteArray line = typer.readLine().trimmed();
+        QVERIFY2(line.startsWith("note"), line.constData());
+        told << QString::fromUtf8(QByteArray::fromHex(line.mid(4).trimmed()));
+    }
+    QCOMPARE(told, notes);
+    QCOMPARE(recorder_.WaitForText(text.repeated(notes.size())), text.repeated(notes.size()));
 }
 
 // The typing helper stopped (SIGSTOP, which it cannot ignore) at a random

@@ -149,6 +149,17 @@ void ModalDriver::AnswerModal(QWidget* modal) {
         messageKinds << QString::fromLatin1(notify->metaObject()->className());
         if (OnMessage)
             OnMessage(notify->stMsg->text());
+        if (AnswerMessage) {
+            QPointer<QWidget> guarded(modal);
+            QMetaObject::invokeMethod(
+                this,
+                [answer = AnswerMessage, guarded] {
+                    if (guarded)
+                        answer(guarded);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         Click(modal, QStringLiteral("btnOk"));
         return;
     }

@@ -17,7 +17,8 @@ class QMenu;
 // nested event loop can be driven without a person. One timer polls; one
 // queue holds the steps, each for one kind of window, served in order within
 // its kind:
-// - message windows are acknowledged with OK and their texts recorded;
+// - message windows are acknowledged with OK (or by AnswerMessage) and their
+//   texts recorded;
 // - questions take queued answers (No when none is queued);
 // - any other modal window goes to the next queued handler, or is rejected
 //   and recorded as unexpected;
@@ -50,6 +51,9 @@ public:
 
     // Runs when a message window shows, before it is acknowledged.
     std::function<void(const QString& text)> OnMessage;
+    // When set, answers each message window (from the event loop) in place
+    // of the driver's click on OK: as a user does, from the keyboard say.
+    Handler AnswerMessage;
 
     void QueueAnswer(bool yes);
     void QueueHandler(Handler handler);
