@@ -21,6 +21,7 @@
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
+#include "platform/GrownList.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -86,14 +87,16 @@ bool MainWindow::FillCategoryList(int selectIndex) {
         return false;
     }
     QList<QStringList> rows;
+    QPixmap folder;
     try {
         for (const CategoryStore::Category& category : *categories)
-            rows.append(QStringList{category.Name, QString::number(category.ID)});
+            rows.append(GrownList({category.Name, QString::number(category.ID)}));
+        folder = folder_16();
     } catch (...) {
         ListFailure::TellNoMemory();
         return false;
     }
-    if (!CategoryListBox->ReplaceRows(rows, folder_16())) {
+    if (!CategoryListBox->ReplaceRows(rows, folder)) {
         ListFailure::TellNoMemory();
         return false;
     }
@@ -112,23 +115,35 @@ void MainWindow::UpdatePasswordList(int selectIndex) {
 bool MainWindow::FillPasswordList(int selectIndex) {
     PasswordListBox->SetSortedColumn(0);
     Database* db = App::ConnectedDatabase();
-    const int category = CategoryListBox->ListIndex();
+    // The category's ID is read aside as the rows are: no memory for it is told too.
+    int category = -1;
+    QString id;
+    try {
+        category = CategoryListBox->ListIndex();
+        if (category >= 0)
+            id = CategoryListBox->Cell(category, 1);
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
     if (!db || category < 0) {
         PasswordListBox->DeleteAllRows();
-        shownCategory_ = category < 0 ? QString() : CategoryListBox->Cell(category, 1);
+        shownCategory_ = id;
         return true;
     }
-    auto entries = EntryListing(*db).Category(CategoryListBox->Cell(category, 1));
+    auto entries = EntryListing(*db).Category(id);
     if (!entries) {
         App::Instance()->DisplayDatabaseError(false);
         return false;
     }
     // Pictures by number: 0 a plain entry, 1 one behind a secure code.
     QList<int> pictureOfRow;
+    QList<QPixmap> pictures;
     QList<TextColumn> columns;
     try {
         for (const bool secured : entries->secured)
             pictureOfRow.append(secured ? 1 : 0);
+        pictures = GrownList({document_16(), padlock_16()});
         // Moved in, not copied: an initializer list would copy them.
         columns.append(std::move(entries->descriptions));
         columns.append(std::move(entries->ids));
@@ -136,14 +151,12 @@ bool MainWindow::FillPasswordList(int selectIndex) {
         ListFailure::TellNoMemory();
         return false;
     }
-    // A screen reader hears in words what the padlock shows.
-    PasswordListBox->DescribePicture(padlock_16(), QStringLiteral("Has a secure code"));
-    if (!PasswordListBox->ReplaceRows(std::move(columns), pictureOfRow, {document_16(), padlock_16()})) {
+    if (!PasswordListBox->ReplaceRows(std::move(columns), pictureOfRow, pictures)) {
         ListFailure::TellNoMemory();
         return false;
     }
     SelectRow(PasswordListBox, selectIndex);
-    shownCategory_ = CategoryListBox->Cell(category, 1);
+    shownCategory_ = id;
     return true;
 }
 
