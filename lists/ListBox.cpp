@@ -380,10 +380,11 @@ bool ListBox::TypeSelect(const QString& key) {
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    if ((KeyDownHandler && KeyDownHandler(event)) || SelectByKey(event)) {
-        event->accept();
+    event->accept();
+    if (KeyDownHandler && (KeyDownHandler(event) || !event->isAccepted()))
         return;
-    }
+    if (SelectByKey(event))
+        return;
     QTableView::keyPressEvent(event);
 }
 

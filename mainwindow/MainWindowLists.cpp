@@ -260,16 +260,20 @@ void MainWindow::PasswordListBox_DoubleClick() {
 // Ctrl+M is also the Move item's shortcut. Qt offers a key to enabled
 // shortcuts before any key handler, so while entries are selected Ctrl+M
 // moves them; otherwise it reaches the lists and the window and hides.
+// The list answers its own keys (moving, Space, Tab) and, while it has rows,
+// letters and digits by selecting; every other key goes on to the window
+// untouched by the list, with rows or without: F6 to the split bar.
 bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
     if (IsHideKey(event)) {
         HideWindow();
         return false;
     }
-    if (list->ListCount() == 0 || KeyPress::IsListKey(event))
+    if (KeyPress::IsListKey(event))
         return false;
-    list->TypeSelect(KeyPress::KeyCharacter(event));
-    // While the list has rows no other key gets the list's own handling.
-    return true;
+    if (list->ListCount() > 0 && list->TypeSelect(KeyPress::KeyCharacter(event)))
+        return true;
+    event->ignore();
+    return false;
 }
 
 bool MainWindow::CategoryListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(CategoryListBox, event); }
