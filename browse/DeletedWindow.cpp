@@ -10,6 +10,7 @@
 #include "database/Database.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/GrownList.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -107,30 +108,39 @@ void DeletedWindow::ShowModal() {
 
 void DeletedWindow::Event_Open() {
     Canvas1->setPixmap(trash_48());
-    stInfo->clear();
-    Listbox1->DeleteAllRows();
     Listbox1->SetSortedColumn(CategoryColumn);
-    if (Database* db = App::ConnectedDatabase()) {
-        const std::optional<QList<TrashItem>> items = TrashStore(*db).List();
-        if (!items) {
-            App::Instance()->DisplayDatabaseError(false);
-        } else if (!FillList(*items)) {
-            // Shown whole and sorted, or not at all.
-            ListFailure::TellNoMemory();
-        }
-    }
-    if (Listbox1->ListCount() > 0) {
+    if (ReadList() && Listbox1->ListCount() > 0) {
         Listbox1->ScrollToRow(0);
         Listbox1->SetListIndex(0);
     }
     DoButtonStatus();
 }
 
+// Read aside and shown whole and sorted: a read that fails, or finds no
+// memory for the rows, is told and leaves the list as it was.
+bool DeletedWindow::ReadList() {
+    Database* db = App::ConnectedDatabase();
+    if (!db) {
+        Listbox1->DeleteAllRows();
+        return true;
+    }
+    const std::optional<QList<TrashItem>> items = TrashStore(*db).List();
+    if (!items) {
+        App::Instance()->DisplayDatabaseError(false);
+        return false;
+    }
+    if (!FillList(*items)) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
+    return true;
+}
+
 bool DeletedWindow::FillList(const QList<TrashItem>& items) {
     QList<QStringList> rows;
     try {
         for (const TrashItem& item : items)
-            rows.append(QStringList{item.category, item.description, QString::number(item.id)});
+            rows.append(GrownList({item.category, item.description, QString::number(item.id)}));
     } catch (...) {
         return false;
     }

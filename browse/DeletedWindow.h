@@ -42,6 +42,9 @@ public:
     void btnClose_Action();
     void Event_Open();
     void DoButtonStatus();
+    // The list filled again from the trash; false (told, the list as it was)
+    // when the read or the rows failed.
+    bool ReadList();
 
 private:
     friend class ImplicitInstance<DeletedWindow>;

@@ -1,6 +1,7 @@
 #include "data/PartedRead.h"
 
 #include "database/Database.h"
+#include "platform/GrownList.h"
 #include "platform/WorkerThreads.h"
 
 #include <algorithm>
@@ -21,12 +22,7 @@ std::vector<PartedRead::Range> PartedRead::Split(qint64 low, qint64 high, int co
     return ranges;
 }
 
-QVariantList PartedRead::Values(std::initializer_list<QVariant> values) {
-    QVariantList list;
-    for (const QVariant& value : values)
-        list.append(value);
-    return list;
-}
+QVariantList PartedRead::Values(std::initializer_list<QVariant> values) { return GrownList(values); }
 
 PartedRead::Query PartedRead::InRange(const char* sql, QVariantList values, const Range& range) {
     values << range.from;

@@ -36,9 +36,8 @@ public:
     // after every other "?" of `sql`.
     static Query InRange(const char* sql, QVariantList values, const Range& range);
 
-    // Values to bind, as a brace list gives them but made one by one: a
-    // list made at once from a brace list writes through memory it did not
-    // get, where one that grows throws std::bad_alloc.
+    // Values to bind, as a brace list gives them but grown one by one
+    // (GrownList): a failure to find memory for them throws.
     static QVariantList Values(std::initializer_list<QVariant> values);
 
     // Reads one part on the connection given; false when it failed.

@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "platform/GrownList.h"
 
 namespace {
 
@@ -110,8 +111,10 @@ bool Schema::CreateDeletedTable() {
 bool Schema::AddCategoryIndex() { return db_.SQLExecute(CategoryIndex()); }
 
 std::optional<QStringList> Schema::tableNames() {
-    return FirstColumn(
-        db_.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("table")}));
+    // Grown, not made at once: the trash's listing asks here, and no memory
+    // for it must be told.
+    return FirstColumn(db_.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"),
+                                     GrownList<QVariant>({QStringLiteral("table")})));
 }
 
 std::optional<bool> Schema::holdsNothing() {

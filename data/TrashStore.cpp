@@ -22,25 +22,31 @@ const char* const kDeleteTrashed = "DELETE FROM Deleted WHERE ID = ?";
 
 QString TrashStore::UnknownCategory() { return QStringLiteral("Unknown"); }
 
+// No memory for the rows is the connection's error, as a failed read is.
 std::optional<QList<TrashItem>> TrashStore::List() {
-    if (!Schema(db_).CreateDeletedTable())
+    try {
+        if (!Schema(db_).CreateDeletedTable())
+            return std::nullopt;
+        auto rs = db_.SQLSelect(QString::fromLatin1(kListTrash));
+        if (!rs || db_.Error())
+            return std::nullopt;
+        QList<TrashItem> items;
+        items.reserve(rs->RowCount());
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            TrashItem item;
+            item.id = rs->IdxField(1).IntegerValue();
+            item.description = rs->IdxField(2).StringValue();
+            item.category = rs->IdxField(3).StringValue();
+            if (item.category.isEmpty())
+                item.category = UnknownCategory();
+            items.append(item);
+        }
+        rs->Close();
+        return items;
+    } catch (...) {
+        db_.SetErrorFrom(std::current_exception());
         return std::nullopt;
-    auto rs = db_.SQLSelect(QString::fromLatin1(kListTrash));
-    if (!rs || db_.Error())
-        return std::nullopt;
-    QList<TrashItem> items;
-    items.reserve(rs->RowCount());
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        TrashItem item;
-        item.id = rs->IdxField(1).IntegerValue();
-        item.description = rs->IdxField(2).StringValue();
-        item.category = rs->IdxField(3).StringValue();
-        if (item.category.isEmpty())
-            item.category = UnknownCategory();
-        items.append(item);
     }
-    rs->Close();
-    return items;
 }
 
 std::optional<Entry> TrashStore::Read(qint64 id) {

@@ -144,8 +144,15 @@ bool Database::run(const QString& sql, const QVariantList& params, const std::fu
     }
     if (ok && isWriteKeyword(keyword))
         ok = beginIfNeeded(statement);
-    if (ok)
-        ok = stepAll(statement);
+    // A row that finds no memory ends the statement as an error; let out,
+    // it would leave the statement unfinished, holding the read open.
+    try {
+        if (ok)
+            ok = stepAll(statement);
+    } catch (...) {
+        SetErrorFrom(std::current_exception());
+        ok = false;
+    }
     releaseStatement(sql, statement);
     if (ok)
         clearError();
@@ -205,7 +212,12 @@ void Database::releaseStatement(const QString& sql, sqlite3_stmt* statement) {
     sqlite3_clear_bindings(statement);
     if (statements_.size() >= kStatementCacheLimit)
         clearStatementCache();
-    statements_.insert(sql, statement);
+    try {
+        statements_.insert(sql, statement);
+    } catch (...) {
+        sqlite3_finalize(statement);  // not kept, so not left behind either
+        throw;
+    }
 }
 
 void Database::clearStatementCache() {

@@ -14,9 +14,8 @@ bool isRowidName(const QString& name) {
 
 RecordSet::RecordSet(QList<Column> columns, QList<QVariant> cells, std::weak_ptr<Database*> owner)
     : columns_(std::move(columns)), cells_(std::move(cells)), owner_(std::move(owner)) {
-    // Filled backwards so that the first of equal names wins.
-    for (int i = int(columns_.size()) - 1; i >= 0; --i)
-        columnByName_[columns_[i].name.toLower()] = i;
+    for (const Column& column : columns_)
+        lowerNames_.append(column.name.toLower());
 }
 
 bool RecordSet::IsEOF() const { return current_ >= RowCount(); }
@@ -32,10 +31,10 @@ int RecordSet::RowCount() const { return columns_.isEmpty() ? 0 : int(cells_.siz
 int RecordSet::FieldCount() const { return int(columns_.size()); }
 
 DatabaseField RecordSet::Field(const QString& name) {
-    const auto found = columnByName_.constFind(name.toLower());
-    if (found == columnByName_.constEnd() || IsEOF())
+    const qsizetype found = lowerNames_.indexOf(name.toLower());
+    if (found < 0 || IsEOF())
         return {};
-    return DatabaseField(this, current_, found.value());
+    return DatabaseField(this, current_, int(found));
 }
 
 DatabaseField RecordSet::IdxField(int oneBasedIndex) {

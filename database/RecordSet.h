@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -53,8 +54,10 @@ private:
     bool reportFailure(const QString& message);
 
     QList<Column> columns_;
-    QList<QVariant> cells_;             // row after row
-    QHash<QString, int> columnByName_;  // lower-case name -> first column
+    QList<QVariant> cells_;  // row after row
+    // Lower-case names by column, the first of equal names found first. Not a
+    // hash: Qt's hash ends the program when an insertion finds no memory.
+    QStringList lowerNames_;
     int current_ = 0;
     std::weak_ptr<Database*> owner_;
 

@@ -11,6 +11,7 @@
 #include "lists/KeyPress.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/GrownList.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,34 +66,37 @@ void MoveToWindow::ShowModal() {
 void MoveToWindow::Event_Open() {
     Canvas1->setPixmap(move_48());
     Listbox1->SetHeading(0, QStringLiteral("Categories"));
-    Listbox1->DeleteAllRows();
     Listbox1->SetSortedColumn(0);
+    if (ReadList() && Listbox1->ListCount() > 0)
+        Listbox1->SetListIndex(0);
+}
+
+// Read aside and shown only whole and sorted: without memory for that the
+// list stays as it was, as after a failed read, and the user is told.
+bool MoveToWindow::ReadList() {
     App* app = App::Instance();
     const auto categories = CategoryStore(*app->DB).All();
     if (!categories) {
         app->DisplayDatabaseError(false);
-        return;
+        return false;
     }
-    const std::optional<qint64> current = EditingSupport::SelectedCategoryId();
-    // Shown only whole and sorted: without memory for that the list stays
-    // empty, as after a failed read, and the user is told.
     QList<QStringList> rows;
     try {
+        const std::optional<qint64> current = EditingSupport::SelectedCategoryId();
         for (const CategoryStore::Category& category : *categories) {
             // The current category is left out by its ID: another of the same name stays.
             if (category.ID != current)
-                rows << QStringList{category.Name, QString::number(category.ID)};
+                rows << GrownList({category.Name, QString::number(category.ID)});
         }
     } catch (...) {
         ListFailure::TellNoMemory();
-        return;
+        return false;
     }
     if (!Listbox1->ReplaceRows(rows)) {
         ListFailure::TellNoMemory();
-        return;
+        return false;
     }
-    if (Listbox1->ListCount() > 0)
-        Listbox1->SetListIndex(0);
+    return true;
 }
 
 bool MoveToWindow::Listbox1_KeyDown(QKeyEvent* event) {

@@ -31,4 +31,7 @@ public:
     void btnOk_Action();
     void btnCancel_Action();
     void Event_Open();
+    // The categories read again into the list; false (told, the list as it
+    // was) when the read or the rows failed.
+    bool ReadList();
 };

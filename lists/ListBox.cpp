@@ -4,6 +4,7 @@
 #include "lists/ElidingHeadingStyle.h"
 #include "lists/KeyPress.h"
 #include "lists/ListBoxModel.h"
+#include "platform/GrownList.h"
 
 #include <QCollator>
 #include <QContextMenuEvent>
@@ -315,23 +316,30 @@ bool ListBox::Sort() {
 
 bool ListBox::ReplaceRows(QList<TextColumn> columns, const QList<int>& pictureOfRow, const QList<QPixmap>& pictures,
                           bool sorted) {
+    bool selected = false;
     try {
+        selected = selectionModel()->hasSelection();
         if (!rows_->Stage(std::move(columns), pictureOfRow, pictures, sorted ? sortedColumn_ : -1, ListCollator()))
             return false;
     } catch (...) {
-        return false;  // no memory for the collator
+        return false;  // no memory for the collator, or to read the selection
     }
-    // As DeleteAllRows does: the selection's end is reported.
-    selectionModel()->clear();
+    // The reset ends the selection without a word (clearing it first could
+    // find no memory once the new rows are made); its end is reported after,
+    // as DeleteAllRows reports it.
     rows_->ShowStaged();
     lastIndex_ = rows_->rowCount() - 1;
+    if (selected)
+        Q_EMIT Change();
     return true;
 }
 
 bool ListBox::ReplaceRows(const QList<QStringList>& rows, const QPixmap& picture) {
     QList<TextColumn> columns;
     QList<int> pictureOfRow;
+    QList<QPixmap> pictures;
     try {
+        pictures = GrownList({picture});
         // Every cell the rows hold, hidden columns too; the list keeps those it has.
         qsizetype count = 0;
         for (const QStringList& row : rows)
@@ -349,7 +357,7 @@ bool ListBox::ReplaceRows(const QList<QStringList>& rows, const QPixmap& picture
     } catch (...) {
         return false;
     }
-    return ReplaceRows(std::move(columns), pictureOfRow, {picture});
+    return ReplaceRows(std::move(columns), pictureOfRow, pictures);
 }
 
 bool ListBox::TypeSelect(const QString& key) {
@@ -372,10 +380,11 @@ bool ListBox::TypeSelect(const QString& key) {
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    if ((KeyDownHandler && KeyDownHandler(event)) || SelectByKey(event)) {
-        event->accept();
+    event->accept();
+    if (KeyDownHandler && (KeyDownHandler(event) || !event->isAccepted()))
         return;
-    }
+    if (SelectByKey(event))
+        return;
     QTableView::keyPressEvent(event);
 }
 

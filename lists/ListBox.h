@@ -87,8 +87,9 @@ public:
     // part (whether or not a row matched).
     bool TypeSelect(const QString& key);
 
-    // A key press reaches this first; true consumes it. Those it leaves
-    // (KeyPress::IsListKey) answer as in every list: the arrows, Page Up,
+    // A key press reaches this first; true consumes it. One it ignores
+    // (QEvent::ignore) goes on to the window, untouched by the list. Those
+    // it leaves otherwise (KeyPress::IsListKey) answer as in every list: the arrows, Page Up,
     // Page Down, Home and End select the row they reach, also when nothing
     // was selected, and with Shift (multiple selection) select the range from
     // the current row to it; Ctrl moves the current row alone; Space selects

@@ -35,7 +35,7 @@ void ListBoxModel::SetShownColumns(int count) {
 }
 
 void ListBoxModel::DescribePicture(const QPixmap& picture, const QString& description) {
-    if (picture.isNull())
+    if (picture.isNull() || pictureDescriptions_.value(picture.cacheKey()) == description)
         return;
     if (description.isEmpty())
         pictureDescriptions_.remove(picture.cacheKey());

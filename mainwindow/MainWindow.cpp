@@ -144,6 +144,8 @@ void MainWindow::ConnectEvents() {
         return PasswordListBox_MouseDown(at, contextual);
     };
     PasswordListBox->RowBackground = [this](int row) { return PasswordListBox_RowBackground(row); };
+    // A screen reader hears in words what the padlock shows.
+    PasswordListBox->DescribePicture(padlock_16(), QStringLiteral("Has a secure code"));
 
     connect(Toolbar11, &Toolbar1::Action, this, &MainWindow::Toolbar11_Action);
 

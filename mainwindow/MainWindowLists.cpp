@@ -21,6 +21,7 @@
 #include "mainwindow/RowHeightDelegate.h"
 #include "mainwindow/ScrollableMenuStyle.h"
 #include "platform/Desktop.h"
+#include "platform/GrownList.h"
 #include "security/ChangeMasterWindow.h"
 #include "security/RemoveMasterWindow.h"
 
@@ -86,14 +87,16 @@ bool MainWindow::FillCategoryList(int selectIndex) {
         return false;
     }
     QList<QStringList> rows;
+    QPixmap folder;
     try {
         for (const CategoryStore::Category& category : *categories)
-            rows.append(QStringList{category.Name, QString::number(category.ID)});
+            rows.append(GrownList({category.Name, QString::number(category.ID)}));
+        folder = folder_16();
     } catch (...) {
         ListFailure::TellNoMemory();
         return false;
     }
-    if (!CategoryListBox->ReplaceRows(rows, folder_16())) {
+    if (!CategoryListBox->ReplaceRows(rows, folder)) {
         ListFailure::TellNoMemory();
         return false;
     }
@@ -112,13 +115,23 @@ void MainWindow::UpdatePasswordList(int selectIndex) {
 bool MainWindow::FillPasswordList(int selectIndex) {
     PasswordListBox->SetSortedColumn(0);
     Database* db = App::ConnectedDatabase();
-    const int category = CategoryListBox->ListIndex();
+    // The category's ID is read aside as the rows are: no memory for it is told too.
+    int category = -1;
+    QString id;
+    try {
+        category = CategoryListBox->ListIndex();
+        if (category >= 0)
+            id = CategoryListBox->Cell(category, 1);
+    } catch (...) {
+        ListFailure::TellNoMemory();
+        return false;
+    }
     if (!db || category < 0) {
         PasswordListBox->DeleteAllRows();
-        shownCategory_ = category < 0 ? std::nullopt : SupMisc::ID(CategoryListBox->Cell(category, 1));
+        shownCategory_ = category < 0 ? std::nullopt : SupMisc::ID(id);
         return true;
     }
-    const std::optional<qint64> categoryId = SupMisc::ID(CategoryListBox->Cell(category, 1));
+    const std::optional<qint64> categoryId = SupMisc::ID(id);
     // A row whose ID cannot be read lists as a category without entries.
     auto entries = categoryId ? EntryListing(*db).Category(*categoryId) : std::make_optional<EntryListing::Columns>();
     if (!entries) {
@@ -127,10 +140,12 @@ bool MainWindow::FillPasswordList(int selectIndex) {
     }
     // Pictures by number: 0 a plain entry, 1 one behind a secure code.
     QList<int> pictureOfRow;
+    QList<QPixmap> pictures;
     QList<TextColumn> columns;
     try {
         for (const bool secured : entries->secured)
             pictureOfRow.append(secured ? 1 : 0);
+        pictures = GrownList({document_16(), padlock_16()});
         // Moved in, not copied: an initializer list would copy them.
         columns.append(std::move(entries->descriptions));
         columns.append(std::move(entries->ids));
@@ -138,9 +153,7 @@ bool MainWindow::FillPasswordList(int selectIndex) {
         ListFailure::TellNoMemory();
         return false;
     }
-    // A screen reader hears in words what the padlock shows.
-    PasswordListBox->DescribePicture(padlock_16(), QStringLiteral("Has a secure code"));
-    if (!PasswordListBox->ReplaceRows(std::move(columns), pictureOfRow, {document_16(), padlock_16()})) {
+    if (!PasswordListBox->ReplaceRows(std::move(columns), pictureOfRow, pictures)) {
         ListFailure::TellNoMemory();
         return false;
     }
@@ -249,16 +262,20 @@ void MainWindow::PasswordListBox_DoubleClick() {
 // Ctrl+M is also the Move item's shortcut. Qt offers a key to enabled
 // shortcuts before any key handler, so while entries are selected Ctrl+M
 // moves them; otherwise it reaches the lists and the window and hides.
+// The list answers its own keys (moving, Space, Tab) and, while it has rows,
+// letters and digits by selecting; every other key goes on to the window
+// untouched by the list, with rows or without: F6 to the split bar.
 bool MainWindow::ListKeyDown(ListBox* list, QKeyEvent* event) {
     if (IsHideKey(event)) {
         HideWindow();
         return false;
     }
-    if (list->ListCount() == 0 || KeyPress::IsListKey(event))
+    if (KeyPress::IsListKey(event))
         return false;
-    list->TypeSelect(KeyPress::KeyCharacter(event));
-    // While the list has rows no other key gets the list's own handling.
-    return true;
+    if (list->ListCount() > 0 && list->TypeSelect(KeyPress::KeyCharacter(event)))
+        return true;
+    event->ignore();
+    return false;
 }
 
 bool MainWindow::CategoryListBox_KeyDown(QKeyEvent* event) { return ListKeyDown(CategoryListBox, event); }

@@ -2,6 +2,8 @@
 // category list, type-to-select and other keys, double-clicks, row pictures
 // and row colours.
 
+#include "controls/SplitBar.h"
+#include "controls/Splitview.h"
 #include "core/App.h"
 #include "core/ListFailure.h"
 #include "data/SecureCode.h"
@@ -58,6 +60,8 @@ private slots:
     void typeToSelect_data();
     void typeToSelect();
     void keysOnAnEmptyList();
+    void f6ReachesTheSplitBar_data();
+    void f6ReachesTheSplitBar();
     void keysSelectAnEntry_data();
     void keysSelectAnEntry();
     void rangeAfterTypeToSelect();
@@ -258,8 +262,9 @@ void TestMainWindowLists::typeToSelect_data() {
     QTest::newRow("arrow moves as usual") << int(Qt::Key_Down) << 0 << 4 << 1;
     QTest::newRow("Home moves as usual") << int(Qt::Key_Home) << 0 << 0 << 1;
     QTest::newRow("Space selects the current row") << int(Qt::Key_Space) << 0 << 3 << 1;
-    QTest::newRow("Return is swallowed") << int(Qt::Key_Return) << 0 << 3 << 1;
-    QTest::newRow("Delete is swallowed") << int(Qt::Key_Delete) << 0 << 3 << 1;
+    QTest::newRow("Return goes on to the window") << int(Qt::Key_Return) << 0 << 3 << 1;
+    QTest::newRow("Delete goes on to the window") << int(Qt::Key_Delete) << 0 << 3 << 1;
+    QTest::newRow("a sign goes on to the window") << int(Qt::Key_Minus) << 0 << 3 << 1;
 }
 
 void TestMainWindowLists::typeToSelect() {
@@ -274,13 +279,16 @@ void TestMainWindowLists::typeToSelect() {
     QCOMPARE(w->CategoryListBox->ListIndex(), expectedRow);
     QVERIFY(w->isVisible());
 
-    // The entry list answers the same way: handled unless a navigation key.
+    // The entry list answers the same way: a letter or a digit is handled,
+    // a navigation key left to the list, any other key to the window.
     w->UpdateCategoryList(2);
     w->UpdatePasswordList(1);
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
                     key < 0x100 ? QString(QChar(key)) : QString());
     const bool navigation = key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_Space;
-    QCOMPARE(w->PasswordListBox_KeyDown(&press), !navigation);
+    const bool toWindow = key == Qt::Key_Return || key == Qt::Key_Delete || key == Qt::Key_Minus;
+    QCOMPARE(w->PasswordListBox_KeyDown(&press), !navigation && !toWindow);
+    QCOMPARE(press.isAccepted(), !toWindow);
     QCOMPARE(w->PasswordListBox->ListIndex(), expectedEntryRow);
 }
 
@@ -293,6 +301,43 @@ void TestMainWindowLists::keysOnAnEmptyList() {
     QVERIFY(!w->PasswordListBox_KeyDown(&hide));
     QVERIFY(!w->isVisible());
     QVERIFY(h->app->WasClosed);
+}
+
+void TestMainWindowLists::f6ReachesTheSplitBar_data() {
+    QTest::addColumn<bool>("entries");  // the entry list, else the category list
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("categories") << false << true;
+    QTest::newRow("no categories") << false << false;
+    QTest::newRow("entries") << true << true;
+    QTest::newRow("no entries") << true << false;
+}
+
+// F6 in either list, with rows or without, gives the bar between them the
+// keyboard and changes nothing in the list; F6 on the bar goes on to the
+// entry list.
+void TestMainWindowLists::f6ReachesTheSplitBar() {
+    QFETCH(bool, entries);
+    QFETCH(bool, rows);
+    w->UpdateCategoryList(rows ? 2 : 4);  // banking, or Zoo: no entries
+    if (!entries && !rows)
+        w->CategoryListBox->DeleteAllRows();
+    ListBox* list = entries ? w->PasswordListBox : w->CategoryListBox;
+    if (entries && rows)
+        w->UpdatePasswordList(1);
+    QCOMPARE(list->ListCount() > 0, rows);
+    const QStringList names = MainWindowHarness::Names(list);
+    const QList<int> selected = MainWindowHarness::SelectedRows(list);
+    QVERIFY(h->Activate());
+    list->setFocus();
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    QTest::keyClick(list, Qt::Key_F6);
+    QCOMPARE(w->Splitview1->Bars().size(), 1);
+    QCOMPARE(QApplication::focusWidget(), w->Splitview1->Bars().first());
+    QCOMPARE(MainWindowHarness::Names(list), names);
+    QCOMPARE(MainWindowHarness::SelectedRows(list), selected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), w->PasswordListBox);
 }
 
 void TestMainWindowLists::keysSelectAnEntry_data() {

@@ -3,9 +3,10 @@
 // end every thread and come back with an error (or do the work on the
 // calling thread alone), never hang or end the program, and leave the list
 // empty or as it was. The failures come through WorkerThreads' test hook,
-// and through this program's own allocator, which fails any one allocation
-// asked for: one that a Qt container makes as it grows (Qt writes through
-// what it got without looking) as well as the engine's and the threads'.
+// and through this program's own allocator (support/FailingAllocator), which
+// fails any one allocation asked for: one that a Qt container makes as it
+// grows (Qt writes through what it got without looking) as well as the
+// engine's and the threads'.
 
 #include "data/EntryListing.h"
 #include "data/find/EntrySearch.h"
@@ -13,6 +14,7 @@
 #include "lists/ListBoxModel.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
+#include "support/FailingAllocator.h"
 #include "support/TestDatabase.h"
 
 #include <QCollator>
@@ -21,11 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -35,94 +33,9 @@ using On = WorkerThreads::On;
 
 Q_DECLARE_METATYPE(WorkerThreads::On)
 
-// ---- an allocator that fails one allocation on request ---------------------
-//
-// This program's malloc, calloc and realloc stand in for the C library's in
-// every library it loads (Qt, the engine, the C++ library's new). Armed, they
-// count the allocations made on the threads asked for (the test's own, or
-// every other) and fail the one numbered as asked. The sanitizers bring an
-// allocator of their own, which this one cannot stand in for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRINDLECOVE_FAILING_ALLOCATOR 0
-#else
-#define BRINDLECOVE_FAILING_ALLOCATOR 1
-#endif
-
 namespace {
 
-std::atomic<bool> gArmed{false};
-std::atomic<bool> gOnTestThread{false};
-pthread_t gTestThread;
-std::atomic<long> gAllocations{0};
-long gFailAt = 0;
-std::atomic<int> gFailedAllocations{0};
-
-[[maybe_unused]] bool FailsNow(size_t size) {
-    if (size == 0 || !gArmed.load(std::memory_order_acquire))
-        return false;
-    if ((pthread_equal(pthread_self(), gTestThread) != 0) != gOnTestThread.load(std::memory_order_relaxed))
-        return false;
-    if (gAllocations.fetch_add(1) != gFailAt)
-        return false;
-    ++gFailedAllocations;
-    return true;
-}
-
-}  // namespace
-
-#if BRINDLECOVE_FAILING_ALLOCATOR
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-
-void* malloc(size_t size) noexcept { return FailsNow(size) ? nullptr : __libc_malloc(size); }
-void* calloc(size_t count, size_t size) noexcept {
-    return FailsNow(count * size) ? nullptr : __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) noexcept { return FailsNow(size) ? nullptr : __libc_realloc(block, size); }
-}
-#endif
-
-namespace {
-
-// Runs `attempt` again and again, each time with another of the allocations
-// it makes on the threads asked for failing (on the test's thread, or on
-// every other), until one run makes fewer; `prepare` comes before and `check`
-// after each run. Of many allocations, every so many fail in turn, so that a
-// test runs a few hundred times. Returns the allocations that failed.
-template <typename Prepare, typename Attempt, typename Check>
-int EachAllocationFailing(bool onTestThread, const Prepare& prepare, const Attempt& attempt, const Check& check) {
-    constexpr long kMostRuns = 500;
-    const auto run = [&](long failAt) {
-        prepare();
-        gTestThread = pthread_self();
-        gOnTestThread = onTestThread;
-        gFailAt = failAt;
-        gAllocations = 0;
-        gFailedAllocations = 0;
-        gArmed.store(true, std::memory_order_release);
-        attempt();
-        gArmed = false;
-    };
-    run(-1);  // counted only
-    const long step = std::max(1L, gAllocations.load() / kMostRuns);
-    int failed = 0;
-    for (long at = 0;; at += step) {
-        run(at);
-        // Pieces go to whichever thread comes first, and on a busy machine
-        // the calling thread now and then takes them all: such a run says
-        // nothing of the other threads' allocations.
-        for (int again = 0; again < 20 && !onTestThread && gAllocations == 0; ++again)
-            run(at);
-        if (gFailedAllocations == 0)
-            return failed;
-        ++failed;
-        check();
-        if (QTest::currentTestFailed())
-            return failed;
-    }
-}
+using FailingAllocator::EachAllocationFailing;
 
 constexpr int kEntries = 30000;  // enough for every section to use threads when each takes a thousand rows
 
@@ -372,7 +285,7 @@ void TestParallelFaults::allocationFailing_data() {
 // is whole or there is none and the connection says there was no memory.
 void TestParallelFaults::allocationFailingInAListing() {
     QFETCH(bool, onTestThread);
-    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+    if (!FailingAllocator::Works())
         QSKIP("The sanitizer's allocator cannot be made to fail.");
     if (!onTestThread && !manyThreads())
         QSKIP("The listing reads on one connection here.");
@@ -414,7 +327,7 @@ void TestParallelFaults::allocationFailingInASort_data() {
 void TestParallelFaults::allocationFailingInASort() {
     QFETCH(QString, locale);
     QFETCH(bool, onTestThread);
-    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+    if (!FailingAllocator::Works())
         QSKIP("The sanitizer's allocator cannot be made to fail.");
     if (!onTestThread && !manyThreads())
         QSKIP("The sort runs on one thread here.");
@@ -451,7 +364,7 @@ void TestParallelFaults::allocationFailingInASort() {
 // none and the connection says there was no memory.
 void TestParallelFaults::allocationFailingInAFind() {
     QFETCH(bool, onTestThread);
-    if (!BRINDLECOVE_FAILING_ALLOCATOR)
+    if (!FailingAllocator::Works())
         QSKIP("The sanitizer's allocator cannot be made to fail.");
     auto db = open();
     QVERIFY(db);
