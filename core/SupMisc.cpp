@@ -23,10 +23,20 @@ int Val(const QString& text) {
 }
 
 std::optional<qint64> ID(const QString& text) {
+    // Exactly what QString::number writes, checked in place: reading an ID
+    // must not need memory, since the lists read them where none may be left.
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (first == text.size())
+        return std::nullopt;
+    if (text.at(first) == QLatin1Char('0') && (first == 1 || text.size() > 1))
+        return std::nullopt;  // "-0" and leading zeros are not written
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return std::nullopt;
     bool ok = false;
     const qint64 id = text.toLongLong(&ok, 10);
-    if (!ok || QString::number(id) != text)
-        return std::nullopt;
+    if (!ok)
+        return std::nullopt;  // beyond 64 bits
     return id;
 }
 
