@@ -1,6 +1,7 @@
 #include "platform/SecretText.h"
 
 #include <algorithm>
+#include <cstring>
 
 SecretText::SecretText(QStringView text) { Set(text); }
 
@@ -28,4 +29,9 @@ void SecretText::Wipe(QByteArray& secret) {
     if (secret.isDetached())
         std::fill(secret.data(), secret.data() + secret.size(), '\0');
     secret.clear();
+}
+
+void SecretText::WipeBytes(void* bytes, size_t size) {
+    if (bytes && size > 0)
+        explicit_bzero(bytes, size);
 }
