@@ -119,7 +119,7 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), qsiz
 
 // The entry's hits in column order, and with `texts` their texts.
 void AddHits(qint64 id, int category, const FoundRecord& entry, FoundHits& hits, QStringList* texts) {
-    hits.AddEntry(id, category, Utf8(entry.description));
+    hits.AddEntry(id, category, QByteArrayView(entry.description.data(), qsizetype(entry.description.size())));
     const bool secured = entry.hits & FoundRecord::SecuredBit;
     if (entry.hits & FoundRecord::DescriptionBit) {
         hits.AddHit(FindColumn::Description, secured);
