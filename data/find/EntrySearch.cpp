@@ -6,6 +6,7 @@
 #include "data/find/MaskedValues.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "platform/SecretText.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
 
@@ -45,7 +46,7 @@ struct FoundPart {
         size_t at;     // its result in bytes
         size_t size;
     };
-    std::string bytes;
+    WipedBytes bytes;  // descriptions and texts of entries, overwritten as they are freed
     std::vector<Row> rows;
 };
 
@@ -143,7 +144,7 @@ std::optional<QString> EntrySearch::HitText(const FindHit& hit) {
         return QString();
     std::optional<QString> text;
     const bool ok = db_.SQLSelectEach(QString::fromLatin1(kOneEntry), {hit.entryID}, [&](const QueryRow& row) {
-        thread_local std::string shown;
+        thread_local WipedBytes shown;
         switch (hit.column) {
         case FindColumn::Description:
             text = row.Text(0);
@@ -156,6 +157,7 @@ std::optional<QString> EntrySearch::HitText(const FindHit& hit) {
             const std::string_view masks(row.Bytes(3).data(), size_t(row.Bytes(3).size()));
             const std::string_view stars = MaskedValues::Shown(values, masks, shown);
             text = QString::fromUtf8(stars.data(), qsizetype(stars.size()));
+            SecretText::WipeBytes(shown.data(), shown.size());
             break;
         }
         case FindColumn::File:
