@@ -32,6 +32,10 @@ public:
     // Overwrites memory about to be freed or handed back (explicit_bzero: a
     // store just before a free is not left out by the compiler).
     static void WipeBytes(void* bytes, size_t size);
+    // Overwrites the calling thread's stack below the caller's frame, as far
+    // as the deepest work of the program reaches (a search, a listing): what
+    // those calls left there stays until something deeper overwrites it.
+    static void WipeStackBelow();
 
 private:
     QString text_;  // never shared: filled from a view, handed out as one
