@@ -175,8 +175,9 @@ private Q_SLOTS:
     // hidden and locked, and while the prompt waits, none is; the right
     // password brings the lists and the find back.
     void nothingOfTheEntriesStaysWhenLocked() {
-        if (!SecretWatch::CanSearch())
-            QSKIP("the heap cannot be searched in this build");
+        // Where the heap cannot be searched the lock and the unlock still
+        // run (their threads, the connection closed and opened again).
+        const bool searched = SecretWatch::CanSearch();
         home = std::make_unique<TestHome>();
         QCOMPARE(SupPrefs::PrefsFolder(), home->PrefsFolder());  // the data folder, made on demand
         QVERIFY(MakeDatabase(home->DatabasePath()));
@@ -197,9 +198,9 @@ private Q_SLOTS:
         find->btnFind->click();
         QCOMPARE(find->Listbox1->ListCount(), kEntries);
         // Every entry's texts are found: the search reaches them.
-        const AllLeft unlocked = LeftInMemory();
-        QVERIFY2(unlocked.masked.entries >= kEntries && unlocked.notes.entries >= kEntries &&
-                     unlocked.descriptions.entries >= kEntries,
+        const AllLeft unlocked = searched ? LeftInMemory() : AllLeft{};
+        QVERIFY2(!searched || (unlocked.masked.entries >= kEntries && unlocked.notes.entries >= kEntries &&
+                               unlocked.descriptions.entries >= kEntries),
                  Described(unlocked).constData());
         delete find;
         ListBox* list = window->PasswordListBox;
@@ -207,15 +208,16 @@ private Q_SLOTS:
 
         QTest::keyClick(list, Qt::Key_W, Qt::ControlModifier);
         QVERIFY(!window->isVisible());
-        const AllLeft locked = LeftInMemory();
+        const AllLeft locked = searched ? LeftInMemory() : AllLeft{};
         QVERIFY2(NothingLeft(locked, rowsOnScreen), Described(locked).constData());
 
         std::optional<AllLeft> whilePrompted;
-        AnswerPrompt(driver, &whilePrompted);
+        AnswerPrompt(driver, searched ? &whilePrompted : nullptr);
         QVERIFY(app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
         QVERIFY(!driver.HandlersLeft());
-        QVERIFY(whilePrompted);
-        QVERIFY2(NothingLeft(*whilePrompted, rowsOnScreen), Described(*whilePrompted).constData());
+        QVERIFY(whilePrompted || !searched);
+        QVERIFY2(NothingLeft(whilePrompted.value_or(AllLeft{}), rowsOnScreen),
+                 Described(whilePrompted.value_or(AllLeft{})).constData());
         QVERIFY(driver.messages.isEmpty());
         QVERIFY(window->isVisible());
         QCOMPARE(window->PasswordListBox->ListCount(), kEntries);
@@ -223,6 +225,8 @@ private Q_SLOTS:
         find->edFind->setText(kDescriptionEnd);
         find->btnFind->click();
         QCOMPARE(find->Listbox1->ListCount(), kEntries);
+        if (!searched)
+            QSKIP("the heap cannot be searched in this build: the lock and unlock ran, memory was not read");
     }
 };
 
