@@ -454,8 +454,9 @@ void App::ShowLogIn(bool startup) {
                 MasterPassword.Clear();
                 if (DB->IsConnected() || DB->Connect())
                     return Pass::Accepted;
-                // The file went away or changed while the program was locked.
-                DisplayDatabaseError(false);
+                // The file went away or changed while the program was locked:
+                // the engine's reason, even where it would say "wrong key".
+                Globals::ErrorBox(DatabaseErrorDetails());
                 Quit();
                 return Pass::Stop;
             }

@@ -442,6 +442,40 @@ private slots:
         QCOMPARE(NamesIn(AccessibleTexts()), QStringList({"Alpha", "Beta", "Bank", "Mail"}));
     }
 
+    void reopenWhenTheFileChangedWhileLocked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("another key") << "another key";
+    }
+
+    // Locked, the program has the database closed: when the file it opens
+    // again after the right password is gone or no longer opens with the
+    // key, the user is told the engine's reason and the program quits.
+    void reopenWhenTheFileChangedWhileLocked() {
+        QFETCH(QString, change);
+        MakeDatabase(home->DatabasePath(), kKey);
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        QueuePrompt(driver, seen, kKey);
+        Start();
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        MainWindow::Instance()->close();
+        QVERIFY(QFile::remove(home->DatabasePath()));
+        if (change == u"another key")
+            MakeDatabase(home->DatabasePath(), QStringLiteral("Another Lantern"));
+        QueuePrompt(driver, seen, kKey);
+
+        QVERIFY(app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
+
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(QStringLiteral("Database error: ")),
+                 qPrintable(driver.messages.first()));
+        QVERIFY(app->IsQuitting());
+        QVERIFY(app->MasterPassword.IsEmpty());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+    }
+
     void quitAtTheReopenPrompt() {
         MakeDatabase(home->DatabasePath(), kKey);
         ModalDriver driver;
