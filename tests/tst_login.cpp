@@ -123,6 +123,14 @@ private:
 
     // Starts the program on the database made for the test.
     void Start() { app->Event_Open(); }
+    // Starts it on an encrypted database, the right password typed, set to
+    // ask for the master password again when it comes back from hiding.
+    void StartLocking(ModalDriver& driver, QList<PromptSeen>& seen) {
+        MakeDatabase(home->DatabasePath(), kKey);
+        QueuePrompt(driver, seen, kKey);
+        Start();
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+    }
     // Closes the main window (which hides it) and asks for it again.
     void HideAndReopen() {
         MainWindow::Instance()->close();
@@ -453,12 +461,9 @@ private slots:
     // key, the user is told the engine's reason and the program quits.
     void reopenWhenTheFileChangedWhileLocked() {
         QFETCH(QString, change);
-        MakeDatabase(home->DatabasePath(), kKey);
         ModalDriver driver;
         QList<PromptSeen> seen;
-        QueuePrompt(driver, seen, kKey);
-        Start();
-        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        StartLocking(driver, seen);
         MainWindow::Instance()->close();
         QVERIFY(QFile::remove(home->DatabasePath()));
         if (change == u"another key")
@@ -477,12 +482,9 @@ private slots:
     }
 
     void quitAtTheReopenPrompt() {
-        MakeDatabase(home->DatabasePath(), kKey);
         ModalDriver driver;
         QList<PromptSeen> seen;
-        QueuePrompt(driver, seen, kKey);
-        Start();
-        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        StartLocking(driver, seen);
         QueuePrompt(driver, seen, kKey, Answer::Quit);
 
         HideAndReopen();
