@@ -433,14 +433,9 @@ void App::LogIn(bool startup) {
 // matches the key in force (reopen). The main window stays hidden meanwhile.
 void App::ShowLogIn(bool startup) {
     LoggingIn = true;
-    if (MainWindowHooks* window = MainWindowHooks::Instance()) {
+    if (MainWindowHooks* window = MainWindowHooks::Instance())
         window->Widget()->setVisible(false);
-        window->EmptyLists();
-    }
-    // Locked, nothing is listed: the readers kept for the lists go, with
-    // their copies of the key.
-    if (DB)
-        DB->CloseReaders();
+    Lock();
 
     const auto onePass = [this, startup]() -> Pass {
         const bool fileExists = QFileInfo::exists(DB->DatabaseFile());
@@ -460,8 +455,16 @@ void App::ShowLogIn(bool startup) {
 
         if (!startup) {
             // The key in force is the reference; only the exact text matches.
-            if (DB->EncryptionKey() == MasterPassword.View())
-                return Pass::Accepted;
+            if (DB->EncryptionKey() == MasterPassword.View()) {
+                MasterPassword.Clear();
+                if (DB->IsConnected() || DB->Connect())
+                    return Pass::Accepted;
+                // The file went away or changed while the program was locked:
+                // the engine's reason, even where it would say "wrong key".
+                Globals::ErrorBox(DatabaseErrorDetails());
+                Quit();
+                return Pass::Stop;
+            }
             MasterPassword.Clear();
             Globals::ErrorBox(QStringLiteral("You entered an invalid password, try again."));
             return IsQuitting() ? Pass::Stop : Pass::Again;
@@ -508,6 +511,16 @@ void App::ShowLogIn(bool startup) {
     if (startup)
         KeepDatabaseToOwner(DB->DatabaseFile());
     ShowAndFillMainWindow();
+}
+
+void App::Lock() {
+    if (MainWindowHooks* window = MainWindowHooks::Live())
+        window->EmptyLists();
+    if (DB && DB->IsConnected())
+        DB->Close();
+    // The texts the program last worked on may lie below this frame, in
+    // stack memory the listing or a search used.
+    SecretText::WipeStackBelow();
 }
 
 void App::ShowAndFillMainWindow() {

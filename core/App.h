@@ -82,6 +82,13 @@ public:
     // Positions, shows and refills the main window; ends every successful log-in.
     void ShowAndFillMainWindow();
     void ShowLogIn(bool startup);
+    // Locks the program, from a hide that will need the master password and
+    // at its prompt: no window lists a category or an entry, and the
+    // connection closes with its readers, so that nothing of the database's
+    // contents stays in memory (the engine overwrites the blocks it frees,
+    // its page cache among them). The key stays in its buffer; the right
+    // password connects again.
+    void Lock();
     void ShowEditMenu();
     void ShowEditMenu(const QPoint& at);  // at a point of the screen
 

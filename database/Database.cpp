@@ -3,6 +3,7 @@
 #include "database/Database.h"
 
 #include "database/DatabaseSupport.h"
+#include "database/EngineMemory.h"
 #include "platform/WorkerThreads.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -243,6 +244,9 @@ Database::Key Database::rawKeyFor(const Key& key, const QString& path) {
 
 bool Database::openConnection(const QString& path, const Key& key, const Key& rawKey) {
     StopCountingEngineMemory();
+    // What the engine read goes with the memory it frees: nothing of a
+    // closed connection's cache stays readable (see EngineMemory).
+    EngineMemory::WipeFreedBlocks();
     if (!readOnly_ && openingHook_) {
         QString problem;
         if (!openingHook_(path, &problem)) {

@@ -1,6 +1,7 @@
 #include "lists/TextColumn.h"
 
 #include "lists/Utf8Decoder.h"
+#include "platform/SecretText.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,50 @@ constexpr qsizetype kBlockUnits = qsizetype(1) << 16;
 constexpr qsizetype kRowsForThreads = 20000;
 
 }  // namespace
+
+TextColumn& TextColumn::operator=(const TextColumn& other) {
+    if (this != &other) {
+        // Taken first: the other column may share these blocks.
+        QList<QString> blocks = other.blocks_;
+        QList<Cell> cells = other.cells_;
+        WipeBlocks();
+        blocks_ = std::move(blocks);
+        cells_ = std::move(cells);
+        lastEnd_ = other.lastEnd_;
+    }
+    return *this;
+}
+
+TextColumn& TextColumn::operator=(TextColumn&& other) noexcept {
+    if (this != &other) {
+        WipeBlocks();
+        blocks_ = std::move(other.blocks_);
+        cells_ = std::move(other.cells_);
+        lastEnd_ = std::exchange(other.lastEnd_, 0);
+    }
+    return *this;
+}
+
+TextColumn::~TextColumn() { WipeBlocks(); }
+
+// A copy shares the list of blocks (each block is then only in that list);
+// a column changed since shares single blocks. Either way the column that
+// lets go last overwrites them.
+void TextColumn::WipeBlocks(qsizetype first) {
+    if (!blocks_.isDetached())
+        return;
+    for (qsizetype block = first; block < blocks_.size(); ++block)
+        WipeBlock(blocks_[block]);
+}
+
+void TextColumn::WipeBlock(QString& block) {
+    // A moved-from block is null, and a null string is never detached. A
+    // row removed from the front leaves room before the text (capacity
+    // counts it).
+    if (block.isDetached())
+        SecretText::WipeBytes(block.data() - block.data_ptr().freeSpaceAtBegin(),
+                              size_t(block.capacity()) * sizeof(QChar));
+}
 
 TextColumn TextColumn::FromList(const QStringList& texts) {
     TextColumn column;
@@ -164,7 +210,16 @@ void TextColumn::Replace(qsizetype row, QStringView text) {
     const qsizetype start = Start(row);
     const Cell cell = cells_[row];
     const qsizetype grown = text.size() - (qsizetype(cell.end) - start);
-    blocks_[cell.block].replace(start, qsizetype(cell.end) - start, text.data(), text.size());
+    QString& block = blocks_[cell.block];
+    if (block.isDetached() && grown > block.data_ptr().freeSpaceAtEnd()) {
+        // Grown here, not by the string, which would free the old block as it is.
+        QString larger;
+        larger.reserve(block.size() + grown);
+        larger.append(block);
+        WipeBlock(block);
+        block = std::move(larger);
+    }
+    block.replace(start, qsizetype(cell.end) - start, text.data(), text.size());
     Shift(cell.block, row, grown);
 }
 
@@ -193,16 +248,19 @@ void TextColumn::Resize(qsizetype rows) {
     }
     cells_.resize(rows);
     if (cells_.isEmpty()) {
+        WipeBlocks();
         blocks_.clear();
         lastEnd_ = 0;
         return;
     }
+    WipeBlocks(qsizetype(cells_.last().block) + 1);
     blocks_.resize(qsizetype(cells_.last().block) + 1);
     lastEnd_ = cells_.last().end;
 }
 
 void TextColumn::Clear() {
     // Emptied, not cleared: a long list gives its memory back.
+    WipeBlocks();
     blocks_ = QList<QString>();
     cells_ = QList<Cell>();
     lastEnd_ = 0;

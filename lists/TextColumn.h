@@ -14,9 +14,18 @@
 // query's UTF-8 and is freed at once. A block is never moved once made, so a
 // long fill copies nothing it has read and touches no more memory than the
 // texts need.
+//
+// The texts are entry titles and category names: the last column to let go
+// of a block overwrites it (unused room too) before it is freed, so that no
+// list leaves them in freed memory, where they would outlive a lock.
 class TextColumn {
 public:
     TextColumn() = default;
+    TextColumn(const TextColumn&) = default;
+    TextColumn(TextColumn&&) noexcept = default;
+    TextColumn& operator=(const TextColumn& other);
+    TextColumn& operator=(TextColumn&& other) noexcept;
+    ~TextColumn();
     static TextColumn FromList(const QStringList& texts);
     // The rows of `parts` one after the other, their blocks moved, not
     // copied. Throws what its threads threw (no memory), once all have
@@ -67,6 +76,9 @@ private:
     char16_t* Room(qsizetype units);
     void Added(qsizetype units);  // a text of `units` was written at Room
     void Shift(quint32 block, qsizetype row, qsizetype units);
+    // Overwrites the blocks from `first` on that no other column shares.
+    void WipeBlocks(qsizetype first = 0);
+    static void WipeBlock(QString& block);
 
     QList<QString> blocks_;  // each as long as its capacity; the last one used up to lastEnd_
     QList<Cell> cells_;

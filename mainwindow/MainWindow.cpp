@@ -225,7 +225,8 @@ void MainWindow::HideWindow() {
     CloseApp();
     hide();
     if (LocksWhenHidden())
-        EmptyLists();
+        if (App* app = App::Instance())
+            app->Lock();
 }
 
 void MainWindow::DoTitle() { setWindowTitle(QStringLiteral("Brindlecove Passwords")); }

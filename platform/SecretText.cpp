@@ -1,6 +1,7 @@
 #include "platform/SecretText.h"
 
 #include <algorithm>
+#include <cstring>
 
 SecretText::SecretText(QStringView text) { Set(text); }
 
@@ -28,4 +29,26 @@ void SecretText::Wipe(QByteArray& secret) {
     if (secret.isDetached())
         std::fill(secret.data(), secret.data() + secret.size(), '\0');
     secret.clear();
+}
+
+namespace {
+
+// Deeper than the program's calls go below the event loop or a worker
+// thread's loop, and a small part of a thread's stack (8 MB).
+constexpr size_t kStackWiped = 128 * 1024;
+
+// A frame of its own that is never inlined, so that the area lies below
+// the caller's frame.
+[[gnu::noinline]] void WipeArea() {
+    char area[kStackWiped];
+    explicit_bzero(area, sizeof area);
+}
+
+}  // namespace
+
+void SecretText::WipeStackBelow() { WipeArea(); }
+
+void SecretText::WipeBytes(void* bytes, size_t size) {
+    if (bytes && size > 0)
+        explicit_bzero(bytes, size);
 }

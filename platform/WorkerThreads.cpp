@@ -1,5 +1,7 @@
 #include "platform/WorkerThreads.h"
 
+#include "platform/SecretText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -91,8 +93,14 @@ public:
         try {
             while (threads_.size() < helpers) {
                 threads_.reserve(threads_.size() + 1);
-                // It first waits for the round about to begin.
-                threads_.emplace_back([this, index = threads_.size(), seen = round_] { Serve(index, seen); });
+                // It first waits for the round about to begin. What its
+                // sections read (entries' texts) may be left in its stack,
+                // which the C library keeps for a thread to come: overwritten
+                // as it ends.
+                threads_.emplace_back([this, index = threads_.size(), seen = round_] {
+                    Serve(index, seen);
+                    SecretText::WipeStackBelow();
+                });
             }
         } catch (...) {
             // No thread or no memory for one more: those there take all the
@@ -156,7 +164,10 @@ void RunOnNewThreads(Section& section, size_t count) {
     try {
         helpers.reserve(count > 0 ? count - 1 : 0);
         for (size_t worker = 1; worker < count; ++worker)
-            helpers.emplace_back([&section, worker] { section.RunWorker(worker, true); });
+            helpers.emplace_back([&section, worker] {
+                section.RunWorker(worker, true);
+                SecretText::WipeStackBelow();  // as a kept thread does
+            });
     } catch (...) {
         // No thread or no memory for one more: those started take all the
         // work between them and this thread.

@@ -262,7 +262,7 @@ void TestSearchText::matchesAsQStringDoes() {
 void TestSearchText::capitalsAreQtCapitals() {
     const quint32 seed = Seed();
     QRandomGenerator random(seed);
-    std::string buffer;
+    WipedBytes buffer;
     for (int round = 0; round < 2000; ++round) {
         const QByteArray stored = RandomStored(random, random.bounded(40), random.bounded(4) == 0);
         const auto capitals = Capitals::OfUtf8(View(stored), buffer);
@@ -321,10 +321,10 @@ void TestSearchText::maskedValues() {
     QFETCH(QByteArray, masks);
     QFETCH(QByteArray, leftOut);
     QFETCH(QByteArray, shown);
-    std::string out;
+    WipedBytes out;
     MaskedValues::LeftOut(View(values), View(masks), out);
-    QCOMPARE(QByteArray::fromStdString(out), leftOut);
-    QCOMPARE(QByteArray::fromStdString(out), LeftOutByRule(values, masks));
+    QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), leftOut);
+    QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), LeftOutByRule(values, masks));
     const std::string_view stars = MaskedValues::Shown(View(values), View(masks), out);
     QCOMPARE(QByteArray(stars.data(), qsizetype(stars.size())), shown);
     QFETCH(bool, anyMasked);

@@ -123,6 +123,14 @@ private:
 
     // Starts the program on the database made for the test.
     void Start() { app->Event_Open(); }
+    // Starts it on an encrypted database, the right password typed, set to
+    // ask for the master password again when it comes back from hiding.
+    void StartLocking(ModalDriver& driver, QList<PromptSeen>& seen) {
+        MakeDatabase(home->DatabasePath(), kKey);
+        QueuePrompt(driver, seen, kKey);
+        Start();
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+    }
     // Closes the main window (which hides it) and asks for it again.
     void HideAndReopen() {
         MainWindow::Instance()->close();
@@ -442,13 +450,41 @@ private slots:
         QCOMPARE(NamesIn(AccessibleTexts()), QStringList({"Alpha", "Beta", "Bank", "Mail"}));
     }
 
-    void quitAtTheReopenPrompt() {
-        MakeDatabase(home->DatabasePath(), kKey);
+    void reopenWhenTheFileChangedWhileLocked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("another key") << "another key";
+    }
+
+    // Locked, the program has the database closed: when the file it opens
+    // again after the right password is gone or no longer opens with the
+    // key, the user is told the engine's reason and the program quits.
+    void reopenWhenTheFileChangedWhileLocked() {
+        QFETCH(QString, change);
         ModalDriver driver;
         QList<PromptSeen> seen;
+        StartLocking(driver, seen);
+        MainWindow::Instance()->close();
+        QVERIFY(QFile::remove(home->DatabasePath()));
+        if (change == u"another key")
+            MakeDatabase(home->DatabasePath(), QStringLiteral("Another Lantern"));
         QueuePrompt(driver, seen, kKey);
-        Start();
-        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+
+        QVERIFY(app->Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp")));
+
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(driver.messages.size(), 1);
+        QVERIFY2(driver.messages.first().startsWith(QStringLiteral("Database error: ")),
+                 qPrintable(driver.messages.first()));
+        QVERIFY(app->IsQuitting());
+        QVERIFY(app->MasterPassword.IsEmpty());
+        QVERIFY(!MainWindow::Instance()->isVisible());
+    }
+
+    void quitAtTheReopenPrompt() {
+        ModalDriver driver;
+        QList<PromptSeen> seen;
+        StartLocking(driver, seen);
         QueuePrompt(driver, seen, kKey, Answer::Quit);
 
         HideAndReopen();

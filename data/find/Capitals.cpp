@@ -37,7 +37,7 @@ const Capitals& Capitals::Table() {
     return table;
 }
 
-std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, std::string& buffer) {
+std::optional<std::string_view> Capitals::OfUtf8(std::string_view text, WipedBytes& buffer) {
     // No character has capitals more than three times as long as itself.
     if (buffer.size() < 3 * text.size())
         buffer.resize(3 * text.size());

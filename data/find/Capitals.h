@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WipingAllocator.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -16,7 +18,7 @@ class Capitals {
 public:
     // The capitals of the text, written to `buffer`; nullopt for text that is
     // not well-formed UTF-8.
-    static std::optional<std::string_view> OfUtf8(std::string_view text, std::string& buffer);
+    static std::optional<std::string_view> OfUtf8(std::string_view text, WipedBytes& buffer);
     // Eight ASCII bytes in capitals.
     static quint64 OfAscii(quint64 eightBytes);
 

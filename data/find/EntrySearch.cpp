@@ -6,6 +6,7 @@
 #include "data/find/MaskedValues.h"
 #include "database/Database.h"
 #include "database/RecordSet.h"
+#include "platform/SecretText.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
 
@@ -45,7 +46,7 @@ struct FoundPart {
         size_t at;     // its result in bytes
         size_t size;
     };
-    std::string bytes;
+    WipedBytes bytes;  // descriptions and texts of entries, overwritten as they are freed
     std::vector<Row> rows;
 };
 
@@ -119,7 +120,7 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), qsiz
 
 // The entry's hits in column order, and with `texts` their texts.
 void AddHits(qint64 id, int category, const FoundRecord& entry, FoundHits& hits, QStringList* texts) {
-    hits.AddEntry(id, category, Utf8(entry.description));
+    hits.AddEntry(id, category, QByteArrayView(entry.description.data(), qsizetype(entry.description.size())));
     const bool secured = entry.hits & FoundRecord::SecuredBit;
     if (entry.hits & FoundRecord::DescriptionBit) {
         hits.AddHit(FindColumn::Description, secured);
@@ -143,7 +144,7 @@ std::optional<QString> EntrySearch::HitText(const FindHit& hit) {
         return QString();
     std::optional<QString> text;
     const bool ok = db_.SQLSelectEach(QString::fromLatin1(kOneEntry), {hit.entryID}, [&](const QueryRow& row) {
-        thread_local std::string shown;
+        thread_local WipedBytes shown;
         switch (hit.column) {
         case FindColumn::Description:
             text = row.Text(0);
@@ -156,6 +157,7 @@ std::optional<QString> EntrySearch::HitText(const FindHit& hit) {
             const std::string_view masks(row.Bytes(3).data(), size_t(row.Bytes(3).size()));
             const std::string_view stars = MaskedValues::Shown(values, masks, shown);
             text = QString::fromUtf8(stars.data(), qsizetype(stars.size()));
+            SecretText::WipeBytes(shown.data(), shown.size());
             break;
         }
         case FindColumn::File:

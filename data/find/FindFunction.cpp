@@ -5,6 +5,7 @@
 #include "data/find/MaskedValues.h"
 #include "data/find/SearchText.h"
 #include "database/Database.h"
+#include "platform/SecretText.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -54,8 +55,9 @@ struct Search {
 // The search of one entry: column[0..6] are Description, FieldName,
 // FieldValue, FieldMask, File, Notes and SecureCode.
 void SearchEntry(sqlite3_context* context, const SearchText& search, bool withTexts, sqlite3_value** column) {
-    thread_local std::string shown;
-    thread_local std::string bytes;
+    // Overwritten after each entry: the thread keeps them as long as it lives.
+    thread_local WipedBytes shown;
+    thread_local WipedBytes bytes;
     const std::string_view fieldValues = TextOf(column[2]);
     const std::string_view masks = TextOf(column[3]);
     FoundRecord found;
@@ -85,6 +87,8 @@ void SearchEntry(sqlite3_context* context, const SearchText& search, bool withTe
         found.texts[1] = MaskedValues::Shown(fieldValues, masks, shown);
     found.Write(withTexts, bytes);
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    SecretText::WipeBytes(bytes.data(), bytes.size());
+    SecretText::WipeBytes(shown.data(), shown.size());
 }
 
 void FindInEntry(sqlite3_context* context, sqlite3_value** arguments) {

@@ -19,12 +19,7 @@ qint64 FoundHits::CategoryID(qsizetype hit) const { return categoryIDs_.at(entry
 
 QString FoundHits::Category(qsizetype hit) const { return categoryNames_.at(entryOf(hit).category); }
 
-QString FoundHits::Description(qsizetype hit) const {
-    const size_t entry = size_t(hits_[size_t(hit)].entry);
-    const qsizetype from = entries_[entry].descriptionAt;
-    const qsizetype to = entry + 1 < entries_.size() ? entries_[entry + 1].descriptionAt : descriptions_.size();
-    return descriptions_.mid(from, to - from);
-}
+QString FoundHits::Description(qsizetype hit) const { return descriptions_.Text(hits_[size_t(hit)].entry); }
 
 FindColumn FoundHits::Column(qsizetype hit) const { return hits_[size_t(hit)].column; }
 
@@ -35,9 +30,9 @@ void FoundHits::AddCategory(qint64 id, const QString& name) {
     categoryNames_ << name;
 }
 
-void FoundHits::AddEntry(qint64 id, int category, QStringView description) {
-    entries_.push_back({id, descriptions_.size(), category});
-    descriptions_.append(description);
+void FoundHits::AddEntry(qint64 id, int category, QByteArrayView description) {
+    entries_.push_back({id, category});
+    descriptions_.AppendUtf8(description);
 }
 
 void FoundHits::AddHit(FindColumn column, bool secured) {
@@ -60,6 +55,5 @@ std::vector<qsizetype> FoundHits::GroupByCategory() {
     hits_ = std::move(grouped);
     // Built once and kept while the results are shown: no room to spare.
     entries_.shrink_to_fit();
-    descriptions_.squeeze();
     return from;
 }

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "data/find/FindHit.h"
+#include "lists/TextColumn.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <vector>
 
 // The hits of a search that may find a good part of a million entries, kept
 // small: per hit its entry and column, per entry its ID, category and
-// description (all descriptions in one buffer), each category's name once.
-// The hits' texts are not kept; EntrySearch::HitText reads one when needed.
+// description (all descriptions in one column of texts, which overwrites
+// them as it frees them), each category's name once. The hits' texts are not
+// kept; EntrySearch::HitText reads one when needed.
 // Hits are counted from 0 in the order EntrySearch lists them.
 class FoundHits {
 public:
@@ -33,7 +35,8 @@ public:
     // in column order), then GroupByCategory.
     void AddCategory(qint64 id, const QString& name);
     // `category` counts the categories in the order they were added.
-    void AddEntry(qint64 id, int category, QStringView description);
+    // The description as stored (UTF-8), read as QString::fromUtf8 reads it.
+    void AddEntry(qint64 id, int category, QByteArrayView description);
     void AddHit(FindColumn column, bool secured);  // of the entry added last
     // Orders the hits by category (in the order the categories were added),
     // each category's hits keeping their order. Returns, for each hit's new
@@ -42,8 +45,7 @@ public:
 
 private:
     struct Entry {
-        qint64 id;
-        qsizetype descriptionAt;  // into descriptions_; it ends where the next one starts
+        qint64 id;  // its description is the row of descriptions_ of the same number
         int category;
     };
     struct Hit {
@@ -56,6 +58,6 @@ private:
     QList<qint64> categoryIDs_;
     QStringList categoryNames_;
     std::vector<Entry> entries_;
-    QString descriptions_;
+    TextColumn descriptions_;
     std::vector<Hit> hits_;
 };

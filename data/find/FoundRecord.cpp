@@ -6,9 +6,9 @@
 
 namespace {
 
-void Put(std::string& out, const void* data, size_t size) { out.append(static_cast<const char*>(data), size); }
+void Put(WipedBytes& out, const void* data, size_t size) { out.append(static_cast<const char*>(data), size); }
 
-void PutText(std::string& out, std::string_view text) {
+void PutText(WipedBytes& out, std::string_view text) {
     const auto size = quint32(text.size());
     Put(out, &size, sizeof size);
     Put(out, text.data(), text.size());
@@ -33,7 +33,7 @@ bool TakeText(std::string_view& rest, std::string_view& out) {
 
 }  // namespace
 
-void FoundRecord::Write(bool withTexts, std::string& out) const {
+void FoundRecord::Write(bool withTexts, WipedBytes& out) const {
     out.clear();
     Put(out, &hits, sizeof hits);
     PutText(out, description);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WipingAllocator.h"
+
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,7 @@ public:
 
     // The bytes: the hits, then the description and the text of each column
     // with a hit, each as its length and its UTF-8 bytes.
-    void Write(bool withTexts, std::string& out) const;
+    void Write(bool withTexts, WipedBytes& out) const;
     // false when the bytes are not such a record.
     bool Read(std::string_view bytes, bool withTexts);
 

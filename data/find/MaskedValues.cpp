@@ -20,7 +20,7 @@ std::string_view NextItem(std::string_view& rest, bool& more) {
 }
 
 // One "*" per character of a UTF-8 value, as the record view shows it.
-void AppendStars(std::string_view value, std::string& out) {
+void AppendStars(std::string_view value, WipedBytes& out) {
     for (const char c : value)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             out += '*';
@@ -37,16 +37,16 @@ bool MaskedValues::Any(std::string_view masks) {
     return false;
 }
 
-void MaskedValues::LeftOut(std::string_view values, std::string_view masks, std::string& out) {
+void MaskedValues::LeftOut(std::string_view values, std::string_view masks, WipedBytes& out) {
     rewrite(values, masks, Masked::LeftOut, out);
 }
 
-std::string_view MaskedValues::Shown(std::string_view values, std::string_view masks, std::string& out) {
+std::string_view MaskedValues::Shown(std::string_view values, std::string_view masks, WipedBytes& out) {
     rewrite(values, masks, Masked::Stars, out);
     return out;
 }
 
-void MaskedValues::rewrite(std::string_view values, std::string_view masks, Masked masked, std::string& out) {
+void MaskedValues::rewrite(std::string_view values, std::string_view masks, Masked masked, WipedBytes& out) {
     out.clear();
     std::string_view valueRest = values;
     std::string_view maskRest = masks;

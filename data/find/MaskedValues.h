@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WipingAllocator.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,12 +14,12 @@ public:
     // Whether any value is masked.
     static bool Any(std::string_view masks);
     // The values with each masked one left out (an empty line), in `out`.
-    static void LeftOut(std::string_view values, std::string_view masks, std::string& out);
+    static void LeftOut(std::string_view values, std::string_view masks, WipedBytes& out);
     // The values as the results show them, each masked one as stars; a view
     // of `out`.
-    static std::string_view Shown(std::string_view values, std::string_view masks, std::string& out);
+    static std::string_view Shown(std::string_view values, std::string_view masks, WipedBytes& out);
 
 private:
     enum class Masked { LeftOut, Stars };
-    static void rewrite(std::string_view values, std::string_view masks, Masked masked, std::string& out);
+    static void rewrite(std::string_view values, std::string_view masks, Masked masked, WipedBytes& out);
 };

@@ -3,9 +3,11 @@
 #include "data/find/Capitals.h"
 #include "data/find/MaskedValues.h"
 #include "lists/Utf8Decoder.h"
+#include "platform/SecretText.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -80,11 +82,15 @@ std::u16string_view Utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
 }
 
-// Scratch space of the thread's searches, grown once.
-std::string& Scratch() {
-    thread_local std::string scratch;
+// Scratch space of the thread's searches, grown once. What an entry's texts
+// leave in it is overwritten after each use (see Used): it would hold the
+// last entry searched, masked values too, for as long as the thread lives.
+WipedBytes& Scratch() {
+    thread_local WipedBytes scratch;
     return scratch;
 }
+
+void Used(WipedBytes& scratch, size_t size) { SecretText::WipeBytes(scratch.data(), std::min(size, scratch.size())); }
 
 }  // namespace
 
@@ -110,8 +116,13 @@ bool SearchText::Matches(std::string_view utf8) const {
     if (caseSensitive_) {
         if (!hasReplacement_ || Utf8Decoder::IsWellFormed(utf8))
             return Holds(utf8.substr(Utf8Decoder::Start(utf8)), std::string_view(utf8_), wholeWord_);
-    } else if (const auto capitals = Capitals::OfUtf8(utf8, Scratch())) {
-        return Holds(*capitals, std::string_view(utf8_), wholeWord_);
+    } else {
+        const auto capitals = Capitals::OfUtf8(utf8, Scratch());
+        // Text that is not well formed leaves capitals of a part behind.
+        const bool found = capitals && Holds(*capitals, std::string_view(utf8_), wholeWord_);
+        Used(Scratch(), capitals ? capitals->size() : 3 * utf8.size());
+        if (capitals)
+            return found;
     }
     // Text that is not well formed is read as QString reads it.
     const QString read = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -126,7 +137,9 @@ bool SearchText::MatchesValues(std::string_view values, std::string_view masks) 
         return false;
     if (!MaskedValues::Any(masks))
         return hasLineEnd_ ? Matches(values) : true;
-    thread_local std::string unmasked;
+    thread_local WipedBytes unmasked;
     MaskedValues::LeftOut(values, masks, unmasked);
-    return Matches(unmasked);
+    const bool found = Matches(unmasked);
+    Used(unmasked, unmasked.size());
+    return found;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -76,9 +77,12 @@ QList<Range> WritableMappings() {
     return ranges;
 }
 
+// Hands each copy, with what follows it in the chunk read, to `seen`.
+using CopySeen = std::function<void(QByteArrayView copyAndAfter)>;
+
 // Reads the range in chunks that overlap by one byte less than the text, so
 // that a copy across two chunks is seen, and counts each copy once.
-int CountIn(int mem, Range range, QByteArrayView bytes, char* buffer) {
+int CountIn(int mem, Range range, QByteArrayView bytes, char* buffer, const CopySeen& seen) {
     const std::size_t length = std::size_t(bytes.size());
     const std::size_t step = kChunk - (length - 1);
     int count = 0;
@@ -91,13 +95,16 @@ int CountIn(int mem, Range range, QByteArrayView bytes, char* buffer) {
         const char* end = buffer + got;
         for (const char* hit = buffer;
              (hit = static_cast<const char*>(memmem(hit, std::size_t(end - hit), bytes.data(), length))); ++hit)
-            if (std::size_t(hit - buffer) < counted)
+            if (std::size_t(hit - buffer) < counted) {
                 ++count;
+                if (seen)
+                    seen(QByteArrayView(hit, end - hit));
+            }
     }
     return count;
 }
 
-int CopiesInMemory(QByteArrayView bytes) {
+int CopiesInMemory(QByteArrayView bytes, const CopySeen& seen = {}) {
     const QList<Range> mappings = WritableMappings();
     // The buffer the memory is read into is left out of the search.
     void* mapped = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -121,7 +128,7 @@ int CopiesInMemory(QByteArrayView bytes) {
         for (const Range& part : {Range{mapping.start, std::min(mapping.end, own.start)},
                                   Range{std::max(mapping.start, own.end), mapping.end}}) {
             if (part.end > part.start)
-                count += CountIn(mem, part, bytes, buffer);
+                count += CountIn(mem, part, bytes, buffer, seen);
         }
     }
     ::close(mem);
@@ -176,4 +183,10 @@ int SecretWatch::CopiesLeft(QByteArrayView secret) const {
             std::memcmp(watched[i].bytes, secret.data(), watched[i].size) == 0)
             freed = watched[i].freedWithIt.load();
     return CopiesInMemory(secret) + freed;
+}
+
+int SecretWatch::InMemory(QByteArrayView text) { return CopiesInMemory(text); }
+
+void SecretWatch::ForEachInMemory(QByteArrayView text, const std::function<void(QByteArrayView)>& seen) {
+    CopiesInMemory(text, seen);
 }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 
 // Finds copies of secrets the program leaves behind. A copy counts when it
@@ -30,6 +31,15 @@ public:
     // Copies of one of the watched secrets in memory now, plus the blocks
     // freed with it inside since the watch began.
     int CopiesLeft(QByteArrayView secret) const;
+
+    // Copies of a text in the process's writable memory now, as a core dump
+    // would hold them; freed blocks count only while they still hold it.
+    // Needs no watch; the text must be a literal too.
+    static int InMemory(QByteArrayView text);
+    // Hands each of those copies to `seen`, with the bytes after it (as far as
+    // the search read at once; valid only during the call, which must not
+    // allocate anything that holds the text).
+    static void ForEachInMemory(QByteArrayView text, const std::function<void(QByteArrayView)>& seen);
 
     // Whether the heap can be searched at all. ThreadSanitizer's heap is one
     // reservation of terabytes, which the search passes over as it passes
