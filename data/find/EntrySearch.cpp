@@ -9,12 +9,10 @@
 #include "platform/SecretText.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
-
-#include <QHash>
-
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,8 +48,10 @@ struct FoundPart {
     std::vector<Row> rows;
 };
 
-// Category IDs -> their place in the order of the IDs.
-using CategoryIndex = QHash<qint64, int>;
+// Category IDs -> their place in the order of the IDs. A standard map, since
+// Qt's hash ends the program when an insertion finds no memory rather than
+// throwing, and the find must tell that as it tells every other.
+using CategoryIndex = std::unordered_map<qint64, int>;
 
 // One pass of the search query (the search text and options in `values`)
 // over the entries of `range`, keeping the entries found that belong to a
@@ -61,7 +61,8 @@ bool FindEntries(Database& db, const QVariantList& values, const PartedRead::Ran
     const PartedRead::Query query = PartedRead::InRange(kFindEntries, values, range);
     return db.SQLSelectEach(query.sql, query.values, [&](const QueryRow& row) {
         // Only entries of existing categories count; category IDs are whole numbers.
-        const int category = row.IsInteger(1) ? categories.value(row.Integer(1), -1) : -1;
+        const auto known = row.IsInteger(1) ? categories.find(row.Integer(1)) : categories.end();
+        const int category = known == categories.end() ? -1 : known->second;
         if (category < 0)
             return;
         const QByteArrayView result = row.Bytes(2);
@@ -228,7 +229,7 @@ bool EntrySearch::search(const QString& text, FindOptions options, FoundHits& hi
     CategoryIndex categories;
     for (int index = 0; !rs->IsEOF(); rs->MoveNext(), ++index) {
         const qint64 id = rs->IdxField(1).IntegerValue();
-        categories.insert(id, index);
+        categories.insert_or_assign(id, index);
         hits.AddCategory(id, rs->IdxField(2).StringValue());
     }
     rs->Close();
