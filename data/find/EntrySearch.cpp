@@ -9,6 +9,7 @@
 #include "platform/SecretText.h"
 #include "platform/ThreadCount.h"
 #include "platform/WorkerThreads.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
