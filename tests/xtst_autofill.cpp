@@ -144,6 +144,9 @@ private:
     void SetPassword(const QString& value);
     void UseLayout(const QString& layouts, int group);
     void ClickAutoComplete(LaunchWindow* window);
+    // Closes the auto-complete window if open and forgets what the recorders
+    // and the driver were given, for a row that opens it afresh.
+    void CloseWindowAndForget();
     // Waits until the run has closed the window; closes it when the run
     // stopped instead (its message is in the driver's list).
     // Takes a guarded pointer: the run may have closed and deleted the
@@ -219,6 +222,15 @@ void TestAutofillReal::initTestCase() {
     QVERIFY2(bystander_.Start(&why, QPoint(680, 440)), qPrintable(why));
     QVERIFY2(recorder_.Start(&why), qPrintable(why));
     QVERIFY(recorder_.Focus());
+}
+
+void TestAutofillReal::CloseWindowAndForget() {
+    if (window_)
+        window_->btnClose->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
+    recorder_.Clear();
+    bystander_.Clear();
+    driver_->messages.clear();
 }
 
 void TestAutofillReal::ShowWindow() {
@@ -611,12 +623,9 @@ void TestAutofillReal::openedFromTheMainWindowHoldsTheKeyboard() {
     QFETCH(int, key);
     UseLayout(QStringLiteral("us"), 0);
     SetPassword(QStringLiteral("not typed"));
-    if (window_)
-        window_->btnClose->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
-    recorder_.Clear();
-    bystander_.Clear();
-    driver_->messages.clear();
+    CloseWindowAndForget();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(h_->Activate());
     QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(h_->window->winId()), 5000);
     bool opened = false;
@@ -677,12 +686,9 @@ void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
     QFETCH(QString, message);
     UseLayout(QStringLiteral("us"), 0);
     SetPassword(QStringLiteral("abc"));
-    if (window_)
-        window_->btnClose->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!window_, 5000);
-    recorder_.Clear();
-    bystander_.Clear();
-    driver_->messages.clear();
+    CloseWindowAndForget();
+    if (QTest::currentTestFailed())
+        return;
     // The user answers the message with Return, once it has the keyboard.
     bool answered = false;
     driver_->AnswerMessage = [&answered](QWidget* shown) {

@@ -94,14 +94,8 @@ void TestWindowFrames::initTestCase() {
     QString why;
     if (!manager_.Start(&why))
         QSKIP(qPrintable(why));
-    // openbox owns the display a moment before it takes in what maps: a
-    // window shown in that moment is never framed. Once it answers a request
-    // of its own event loop, it frames every window that maps.
-    QVERIFY2(WindowManagerEvents().Settle(), "openbox answers nothing");
-    QWidget first;
-    first.show();
-    const bool framed = !ManagedFrame(&first).isEmpty();
-    QVERIFY2(framed, "openbox frames no window");
+    const char* wrong = "";
+    QVERIFY2(FramesWhatMaps(&wrong), wrong);
 }
 
 void TestWindowFrames::buttonsAsTheWindowManagerSeesThem_data() {

@@ -240,4 +240,22 @@ inline bool HoldsTheKeyboard(QWidget* window) {
     return false;
 }
 
+// Once the window manager frames what maps. openbox owns the display a
+// moment before it takes in what maps: a window shown in that moment is
+// never framed. Once it answers a request of its own event loop, it frames
+// every window that maps. Says what went wrong where it does not.
+inline bool FramesWhatMaps(const char** why) {
+    if (!WindowManagerEvents().Settle()) {
+        *why = "openbox answers nothing";
+        return false;
+    }
+    QWidget first;
+    first.show();
+    if (ManagedFrame(&first).isEmpty()) {
+        *why = "openbox frames no window";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace xtst

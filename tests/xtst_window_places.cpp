@@ -77,10 +77,8 @@ void TestWindowPlaces::initTestCase() {
     QString why;
     if (!manager_.Start(&why))
         QSKIP(qPrintable(why));
-    QVERIFY2(WindowManagerEvents().Settle(), "openbox answers nothing");
-    QWidget first;
-    first.show();
-    QVERIFY2(!ManagedFrame(&first).isEmpty(), "openbox frames no window");
+    const char* wrong = "";
+    QVERIFY2(FramesWhatMaps(&wrong), wrong);
 }
 
 void TestWindowPlaces::cleanup() { program_.reset(); }
