@@ -39,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 // X11 last: its macros clash with names in the Qt headers.
 #include "xtst_autofill_stacking.h"
@@ -669,9 +670,9 @@ void TestAutofillReal::openedFromTheMainWindowHoldsTheKeyboard() {
 }
 
 // A message of the auto-complete window's (no window to type into, a run
-// stopped) answered from the keyboard: the window holds the keyboard again
-// (once the window manager has dealt with the message's close too), and
-// Escape closes it.
+// stopped, a launch file refused) answered from the keyboard: the window
+// holds the keyboard again (once the window manager has dealt with the
+// message's close too), and Escape closes it.
 void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
@@ -679,6 +680,8 @@ void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard_data() {
     QTest::newRow("a run stopped under Caps Lock") << QStringLiteral("caps") << KeySynth::CapsLockText();
     QTest::newRow("a run stopped: another window took the keyboard")
         << QStringLiteral("bystander") << KeySynth::FocusMovedText();
+    QTest::newRow("Launch refused a file that is not a full path")
+        << QStringLiteral("launch") << QStringLiteral("It is not a full path");
 }
 
 void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
@@ -719,8 +722,20 @@ void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
         QTRY_VERIFY_WITH_TIMEOUT(!launch || !launch->isVisible(), 5000);
         closedByEscape = true;
     };
-    if (cause == QLatin1String("nowhere")) {
-        // Opened from the main window by Ctrl+K, Return types nowhere.
+    const bool launching = cause == QLatin1String("launch");
+    const auto setFile = [this](const QString& file) {
+        return h_->app->DB->SQLExecute(QStringLiteral("UPDATE Passwords SET File = ? WHERE ID = ?"), {file, id_}) &&
+               h_->app->DB->Commit();
+    };
+    if (launching)
+        QVERIFY(setFile(QStringLiteral("README.md")));
+    const auto noFile = qScopeGuard([&] {
+        if (launching)
+            QVERIFY(setFile(QStringLiteral("")));
+    });
+    if (cause == QLatin1String("nowhere") || launching) {
+        // Opened from the main window by Ctrl+K, Return types nowhere (or
+        // pushes Launch, given the keyboard, with a file it refuses).
         QVERIFY(h_->Activate());
         QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(h_->window->winId()), 5000);
         bool opened = false;
@@ -734,6 +749,12 @@ void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
             });
             QTRY_COMPARE_WITH_TIMEOUT(xtst::FocusedWindow(), static_cast<Window>(launch->winId()), 5000);
             QTRY_COMPARE_WITH_TIMEOUT(launch->focusWidget(), launch->btnAutoFill, 5000);
+            if (launching) {
+                launch->btnDetails->click();
+                QTRY_VERIFY_WITH_TIMEOUT(launch->btnOpen->isVisible() && launch->btnOpen->isEnabled(), 5000);
+                launch->btnOpen->setFocus();
+                QTRY_COMPARE_WITH_TIMEOUT(launch->focusWidget(), launch->btnOpen, 5000);
+            }
             PressKey(XK_Return);
             escapeCloses(launch);
         });
@@ -770,7 +791,8 @@ void TestAutofillReal::afterAMessageTheWindowHoldsTheKeyboard() {
         QTRY_VERIFY_WITH_TIMEOUT(!LaunchWindow::Exists(), 10000);
     }
     QVERIFY(closedByEscape);
-    QCOMPARE(driver_->messages, QStringList{message});
+    QCOMPARE(driver_->messages.size(), 1);
+    QVERIFY2(driver_->messages.first().contains(message), qPrintable(driver_->messages.first()));
     QVERIFY(Globals::LaunchWindowClosePushed);
     QCOMPARE(bystander_.Text(), QString());
     ShowWindow();
