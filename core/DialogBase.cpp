@@ -7,6 +7,7 @@
 #include "core/App.h"
 #include "core/MainWindowHooks.h"
 #include "core/SingleLineValidator.h"
+#include "platform/SecretText.h"
 #include "platform/WindowFrame.h"
 
 #include <QApplication>
@@ -19,8 +20,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <limits>
@@ -28,6 +35,31 @@
 namespace {
 // Qt cuts a line edit's text at 32,767 characters unless told otherwise.
 constexpr int kNoMaximumLength = std::numeric_limits<int>::max();
+
+// Emptying the field lets go of its text, the text it laid out and its undo
+// history; the signals stay silent, for the window may be half destroyed.
+void WipeField(QLineEdit* field) {
+    QString text = field->text();
+    const QSignalBlocker blocker(field);
+    field->setText(QString());
+    SecretText::Wipe(text);
+}
+
+// Each block's laid-out line is a string of its own. The document's own
+// buffer is out of reach: Qt hands out only copies of it, so it is only
+// emptied here.
+void WipeDocument(QTextDocument* document) {
+    const QSignalBlocker blocker(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) {
+            QString line = layout->text();
+            layout->setText(QString());
+            SecretText::Wipe(line);
+        }
+    }
+    document->clear();
+    document->clearUndoRedoStacks();
+}
 }  // namespace
 
 // The window manager learns the title-bar buttons from the flags each window
@@ -36,6 +68,17 @@ constexpr int kNoMaximumLength = std::numeric_limits<int>::max();
 DialogBase::DialogBase(QWidget* parent) : QDialog(parent) {
     WindowFrame::Follow(this);
     ComboBoxAccessible::Install();
+}
+
+DialogBase::~DialogBase() { WipeInputs(this); }
+
+void DialogBase::WipeInputs(QWidget* window) {
+    for (QLineEdit* field : window->findChildren<QLineEdit*>())
+        WipeField(field);
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>())
+        WipeDocument(box->document());
+    for (QTextEdit* box : window->findChildren<QTextEdit*>())
+        WipeDocument(box->document());
 }
 
 void DialogBase::SetUpWindow(const QString& name, const QString& title, Frame frame) {

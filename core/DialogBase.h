@@ -25,6 +25,8 @@ class DialogBase : public QDialog {
 
 public:
     explicit DialogBase(QWidget* parent = nullptr);
+    // Overwrites what the window's text inputs hold (see WipeInputs).
+    ~DialogBase() override;
 
     // The frames the program's windows wear.
     enum class Frame {
@@ -117,6 +119,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Empties every text input of the window and overwrites the text each
+    // held, once no other string shares it: Qt frees what a control held
+    // without overwriting it, and a window may have shown an entry's masked
+    // values and notes. A text another string still shares (the clipboard's,
+    // a list's) is only let go of; its last holder overwrites it, if it is one
+    // of the program's own (an Entry, a FieldList).
+    static void WipeInputs(QWidget* window);
+
     bool floating_ = false;
     QPointer<QPushButton> escapeButton_;
     QPointer<QPushButton> returnButton_;

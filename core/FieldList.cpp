@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "lists/ListBox.h"
+#include "platform/SecretText.h"
 
 namespace {
 
@@ -19,11 +20,19 @@ FieldList* FieldList::Of(ListBox* list) {
     return new FieldList(list);
 }
 
+FieldList::~FieldList() { WipeValues(); }
+
+void FieldList::WipeValues() {
+    for (QString& value : values_)
+        SecretText::Wipe(value);
+    values_.clear();
+}
+
 QString FieldList::NewKey() { return QString::number(++lastKey_); }
 
 void FieldList::Fill(const QString& names, const QString& values, const QString& masks) {
     list_->DeleteAllRows();
-    values_.clear();
+    WipeValues();
     const QStringList nameItems = names.isEmpty() ? QStringList() : names.split(Globals::EndOfLine);
     const QStringList valueItems = values.split(Globals::EndOfLine);
     const QStringList maskItems = masks.split(Globals::EndOfLine);
@@ -49,6 +58,8 @@ int FieldList::Put(int row, const QString& name, const QString& value, bool mask
     if (!values_.contains(key)) {
         key = NewKey();
         list_->SetCell(row, kKeyColumn, key);
+    } else {
+        SecretText::Wipe(values_[key]);
     }
     values_.insert(key, value);
     list_->SetCell(row, 1, Globals::Mask(value, masked));

@@ -18,6 +18,8 @@ class FieldList : public QObject {
 public:
     // The list's values, made on first use; they go with the list.
     static FieldList* Of(ListBox* list);
+    // Overwrites the values no other string shares (masked ones among them).
+    ~FieldList() override;
 
     // Refills the list from an entry's three packed columns.
     void Fill(const QString& names, const QString& values, const QString& masks);
@@ -31,6 +33,7 @@ public:
 private:
     explicit FieldList(ListBox* list);
     QString NewKey();
+    void WipeValues();
 
     ListBox* list_;
     QHash<QString, QString> values_;  // by row key

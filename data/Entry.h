@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SecretText.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,4 +18,11 @@ struct Entry {
     QString Notes;
     QString Cmd;
     QString SecureCode;
+
+    // The program's copies of an entry's texts are overwritten as they go,
+    // each once no other string shares it (the last holder overwrites it).
+    ~Entry() {
+        for (QString* text : {&Description, &FieldName, &FieldValue, &FieldMask, &File, &Notes, &Cmd, &SecureCode})
+            SecretText::Wipe(*text);
+    }
 };

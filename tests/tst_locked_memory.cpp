@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "data/SupPrefs.h"
 #include "database/Database.h"
+#include "editing/PasswordWindow.h"
 #include "lists/ListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ThreadCount.h"
@@ -19,6 +20,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -55,8 +57,8 @@ const QString kDescriptionEnd = QStringLiteral("~#[");
 QString Marked(const Kind& kind, int entry) { return QString::fromUtf8(kind.utf8) + QString::number(100000 + entry); }
 
 // Made in a child process: the test's own memory never holds the texts.
-bool MakeDatabase(const QString& path) {
-    const int status = InChild([&path] {
+bool MakeDatabase(const QString& path, int entries = kEntries) {
+    const int status = InChild([&path, entries] {
         Database db;
         db.SetDatabaseFile(path);
         db.SetEncryptionKey(kKey);
@@ -67,7 +69,7 @@ bool MakeDatabase(const QString& path) {
             _exit(1);
         TestDatabase data(db);
         const qint64 category = data.AddCategory(QStringLiteral("Everything"));
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             TestDatabase::Entry entry;
             entry.description = Marked(kKinds[2], i) + kDescriptionEnd;
             entry.names = QStringList{QStringLiteral("User"), QStringLiteral("Password")};
@@ -227,6 +229,52 @@ private Q_SLOTS:
         QCOMPARE(find->Listbox1->ListCount(), kEntries);
         if (!searched)
             QSKIP("the heap cannot be searched in this build: the lock and unlock ran, memory was not read");
+    }
+
+    // The editor shows an entry's masked value and notes; cancelled, it
+    // leaves no copy of the value once the program locks. Not checked: the
+    // notes, of which Qt's text box keeps copies out of the program's reach,
+    // and what saving leaves.
+    void noMaskedValueOfAnEditedEntryStaysWhenLocked() {
+        const bool searched = SecretWatch::CanSearch();
+        home = std::make_unique<TestHome>();
+        QCOMPARE(SupPrefs::PrefsFolder(), home->PrefsFolder());
+        QVERIFY(MakeDatabase(home->DatabasePath(), 3));
+        App* app = home->MakeApp();
+        ModalDriver driver;
+        AnswerPrompt(driver, nullptr);
+        app->Event_Open();
+        SupPrefs::PutPref(QStringLiteral("Master"), QStringLiteral("True"));
+        MainWindow* window = MainWindow::Instance();
+        QVERIFY(window->isVisible());
+        ListBox* list = window->PasswordListBox;
+        list->SetListIndex(0);
+
+        std::optional<AllLeft> whileEditing;
+        bool shown = false;
+        driver.Expect<PasswordWindow>([&](PasswordWindow* editor) {
+            // Not read as a text: the test's own copy would stay.
+            shown = !editor->edNotes->document()->isEmpty();
+            if (searched)
+                whileEditing = LeftInMemory();
+            editor->btnCancel->click();
+        });
+        window->EditPassword(false);
+        QVERIFY(!driver.HandlersLeft());
+        QVERIFY(shown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!PasswordWindow::Exists());
+        // Open, the editor's texts are found: the search reaches them.
+        QVERIFY2(!searched || (whileEditing && whileEditing->masked.copies > 0 && whileEditing->notes.copies > 0),
+                 Described(whileEditing.value_or(AllLeft{})).constData());
+
+        QTest::keyClick(list, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+        const AllLeft locked = searched ? LeftInMemory() : AllLeft{};
+        QVERIFY2(locked.masked.copies == 0, Described(locked).constData());
+        QVERIFY(driver.messages.isEmpty());
+        if (!searched)
+            QSKIP("the heap cannot be searched in this build: the editor and the lock ran, memory was not read");
     }
 };
 
